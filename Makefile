@@ -1,0 +1,43 @@
+# Kelmir: the two entry points are `make run` and `make test`.
+BUILD_DIR    ?= build
+SANITIZE_DIR ?= build-sanitize
+BUILD_TYPE   ?= RelWithDebInfo
+JOBS         ?= $(shell nproc)
+ARGS         ?=
+
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+.PHONY: deps configure build sanitize test run bench clean
+
+deps:
+	@./scripts/install-deps.sh
+
+configure: deps
+	@$(CMAKE_CONFIGURE) -S . -B $(BUILD_DIR) -DKELMIR_SANITIZE_DIR=$(abspath $(SANITIZE_DIR)) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+sanitize: deps
+	@$(CMAKE_CONFIGURE) -S . -B $(SANITIZE_DIR) -DKELMIR_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+# Builds both configurations, then one ctest run over the project tests, the
+# sanitized project tests and the built-in suite.
+test: build sanitize
+	@cd $(BUILD_DIR) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@if [ -x $(BUILD_DIR)/bin/Kelmir ]; then \
+		cd assets && ../$(BUILD_DIR)/bin/Kelmir $(ARGS); \
+	else \
+		echo "The Kelmir executable is not part of this build yet."; exit 1; \
+	fi
+
+# Benchmark cases are hidden from ctest; this runs them all.
+bench: build
+	@for t in $(BUILD_DIR)/bin/*-tests; do echo "== $$t"; $$t "[!benchmark]" --benchmark-samples 20 || exit 1; done
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
