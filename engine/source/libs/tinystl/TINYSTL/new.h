@@ -1,0 +1,21 @@
+#pragma once
+// Placement construction tag of the container module.
+
+#include <cstddef>
+
+namespace tinystl
+{
+    struct placeholder
+    {
+    };
+}
+
+inline void* operator new(size_t, tinystl::placeholder, void* ptr) noexcept
+{
+    return ptr;
+}
+
+// Matching form, only called by the compiler if a placement construction throws.
+inline void operator delete(void*, tinystl::placeholder, void*) noexcept
+{
+}
