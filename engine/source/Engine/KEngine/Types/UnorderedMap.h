@@ -1,6 +1,7 @@
 #pragma once
-// ke::unordered_map. Includes the text key hashes so every table hashes views and strings by their bytes.
+// ke::unordered_map. Brings in the key hashes of texts and pointers, so that every table of one key type hashes alike.
 
+#include "KEngine/Types/SharedPtrHash.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/StringView.h"
 

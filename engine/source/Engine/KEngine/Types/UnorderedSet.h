@@ -1,6 +1,7 @@
 #pragma once
-// ke::unordered_set. Includes the text key hashes so every set hashes views and strings by their bytes.
+// ke::unordered_set. Brings in the key hashes of texts and pointers, so that every set of one key type hashes alike.
 
+#include "KEngine/Types/SharedPtrHash.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/StringView.h"
 

@@ -22,11 +22,19 @@ namespace tinystl
     }
 
     class string_view;
+    template<typename T>
+    class shared_ptr;
+
+    template<typename T>
+    constexpr bool is_shared_ptr_v = false;
+    template<typename T>
+    constexpr bool is_shared_ptr_v<shared_ptr<T>> = true;
 
     template<typename T>
     inline size_t hash(const T& value)
     {
         static_assert(!std::is_same_v<T, string_view>, "views hash their bytes: include KEngine/Types/StringView.h");
+        static_assert(!is_shared_ptr_v<T>, "shared pointers hash their object pointer: include KEngine/Types/SharedPtrHash.h");
         return hash_string(reinterpret_cast<const char*>(&value), sizeof(T));
     }
 }

@@ -4,7 +4,6 @@
 
 #include <TINYSTL/new.h>
 
-#include <concepts>
 #include <type_traits>
 
 namespace tinystl
@@ -39,10 +38,10 @@ namespace tinystl
         return static_cast<typename remove_reference<T>::type&&>(x);
     }
 
-    // A type with a public member void swap(T&) and a default constructor moves by swapping.
+    // A type with a public member void swap(T&) (exactly that signature) moves by swapping.
     template<typename T>
-    concept swap_capable = std::is_default_constructible_v<T> && requires(T& a, T& b) {
-        { a.swap(b) } -> std::same_as<void>;
+    concept swap_capable = std::is_default_constructible_v<T> && requires {
+        static_cast<void (T::*)(T&)>(&T::swap);
     };
 
     template<typename T>
