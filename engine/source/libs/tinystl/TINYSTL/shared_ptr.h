@@ -158,7 +158,7 @@ namespace tinystl
             if (!p)
                 return;
             mRefCount = new ref_count_sp_t<T>(1, 0);
-            pointerBase = p;
+            pointerBase = untyped(p);
             init_enable_shared_from_this();
         }
 
@@ -169,7 +169,7 @@ namespace tinystl
             if (!p)
                 return;
             mRefCount = new ref_count_sp_with_deleter_t<T, D>(1, 0, std::move(deleter));
-            pointerBase = p;
+            pointerBase = untyped(p);
             init_enable_shared_from_this();
         }
 
@@ -178,7 +178,7 @@ namespace tinystl
         {
             block.addref();
             mRefCount = &block;
-            pointerBase = object;
+            pointerBase = untyped(object);
             init_enable_shared_from_this();
         }
 
@@ -198,7 +198,7 @@ namespace tinystl
         shared_ptr(shared_ptr<U>&& other) noexcept
         {
             mRefCount = other.mRefCount;
-            pointerBase = static_cast<T*>(other.get());
+            pointerBase = untyped(other.get());
             other.mRefCount = nullptr;
             other.pointerBase = nullptr;
         }
@@ -257,10 +257,12 @@ namespace tinystl
         int use_count() const { return mRefCount ? mRefCount->mRefCount : 0; }
 
     private:
+        static void* untyped(T* object) { return const_cast<void*>(static_cast<const volatile void*>(object)); }
+
         void copy_from(ref_count_sp* block, T* object)
         {
             mRefCount = block;
-            pointerBase = object;
+            pointerBase = untyped(object);
             if (mRefCount)
                 mRefCount->addref();
         }
@@ -382,6 +384,8 @@ namespace tinystl
         T* pointer = nullptr;
 
     private:
+        static void* untyped(T* object) { return const_cast<void*>(static_cast<const volatile void*>(object)); }
+
         void copy_from(ref_count_sp* block, T* object)
         {
             mRefCount = block;
