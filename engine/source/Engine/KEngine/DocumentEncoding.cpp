@@ -1,0 +1,238 @@
+// The YAML object encoding: field maps, sequences, reference texts and the
+// objects a document writes inline under "TypeName$index".
+
+#include <stdio.h>
+#include <kyaml/kyaml.h>
+#include "KEngine/AssetNameService.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Object.h"
+#include "KEngine/Reflect.h"
+#include "KEngine/SerializationContext.h"
+
+namespace
+{
+    ke::string_view ToView(const ke::string& text)
+    {
+        return ke::string_view(text.c_str(), text.size());
+    }
+
+    using ObjectList = ke::vector<tinystl::shared_ptr<Object>>;
+
+    // Appends the entries added to `list` since the last call to `index`.
+    void IndexNewEntries(const ObjectList& list, ke::unordered_map<const Object*, size_t>& index, size_t& indexedCount)
+    {
+        for (; indexedCount < list.size(); ++indexedCount)
+        {
+            const Object* object = list[indexedCount].get();
+            if (index.find(object) == index.end())
+                index[object] = indexedCount;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Field maps.
+
+void ReflectedTypeBase::SerializeFields(SerializationContext& ctx, const void* object) const
+{
+    ctx.SetType(SerializationContextType::Map);
+    for (const ReflectedField& field : fields)
+    {
+        const ke::string_view name = ToView(field.name);
+        if (ctx.IsSkipSerialization(name))
+            continue;
+        SerializationContext child = ctx.Child(name);
+        field.type->Serialize(child, field.GetPtr(object));
+    }
+}
+
+void ReflectedTypeBase::DeserializeFields(const SerializationContext& ctx, void* object) const
+{
+    if (!ctx.IsDefined())
+        return;
+    for (const ReflectedField& field : fields)
+    {
+        SerializationContext child = ctx.Child(ToView(field.name));
+        child.isOwningField = field.isOwningObject;
+        if (child.IsDefined())
+            field.type->Deserialize(child, field.GetPtr(object));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sequences.
+
+void ReflectedTypeStdVectorBase::Serialize(SerializationContext& ctx, const void* vec) const
+{
+    ctx.ClearValue();
+    ctx.SetType(SerializationContextType::Sequence);
+    const int32_t count = int32_t(GetSize(vec));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        SerializationContext child = ctx.Child(int(i));
+        m_elementType->Serialize(child, GetElement(const_cast<void*>(vec), size_t(i)));
+    }
+}
+
+void ReflectedTypeStdVectorBase::Deserialize(const SerializationContext& ctx, void* vec) const
+{
+    if (!ctx.IsDefined() || !ctx.IsSequence())
+        return;
+    const int count = ctx.Size();
+    Resize(vec, size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        SerializationContext child = ctx.Child(i);
+        if (ctx.isOwningField)
+            child.isOwningField = true;
+        m_elementType->Deserialize(child, GetElement(vec, size_t(i)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// References.
+
+void ReflectedTypeSharedPtrBase::Serialize(SerializationContext& ctx, const void* p) const
+{
+    RequestSerialization(ctx, *static_cast<const tinystl::shared_ptr<Object>*>(p));
+}
+
+void ReflectedTypeSharedPtrBase::Deserialize(const SerializationContext& ctx, void* p) const
+{
+    if (!ctx.IsDefined())
+        return;
+    auto* pointer = static_cast<tinystl::shared_ptr<Object>*>(p);
+    ke::string text;
+    ctx >> text;
+    if (text.empty())
+    {
+        *pointer = nullptr;
+        return;
+    }
+    RequestDeserialization(ctx, pointer, m_elementType, text);
+}
+
+// ---------------------------------------------------------------------------
+// The document's objects.
+
+bool SerializationContext::IsRequested(const Object* object)
+{
+    IndexNewEntries(objectsRequestedToSerialize, requestedIndex, requestedIndexedCount);
+    return requestedIndex.find(object) != requestedIndex.end();
+}
+
+void SerializationContext::AddRequested(const tinystl::shared_ptr<Object>& object)
+{
+    requestedIndex[object.get()] = objectsRequestedToSerialize.size();
+    objectsRequestedToSerialize.push_back(object);
+}
+
+bool SerializationContext::IsAllowed(const Object* object)
+{
+    IndexNewEntries(objectsAllowedToSerialize, allowedIndex, allowedIndexedCount);
+    return allowedIndex.find(object) != allowedIndex.end();
+}
+
+void SerializationContext::RequestSerialization(const tinystl::shared_ptr<Object>& object)
+{
+    SerializationContext* root = Root();
+    if (!root->IsRequested(object.get()))
+        root->AddRequested(object);
+    root->objectsRequestedToSerializeRequesters[object].push_back(yamlNode);
+}
+
+// The asset database's name of an object outside the document; "$id" when it
+// belongs to the file the document is stored as.
+ke::string SerializationContext::NameOutsideObject(const tinystl::shared_ptr<Object>& object)
+{
+    const ke::string_view uid = database->GetAssetUID(object);
+    size_t split = uid.size();
+    for (size_t i = uid.size(); i > 0; --i)
+    {
+        if (uid.data()[i - 1] == '$')
+        {
+            split = i - 1;
+            break;
+        }
+    }
+    const ke::string_view path(uid.data(), split);
+    const ke::string_view id = split < uid.size() ? ke::string_view(uid.data() + split + 1, uid.size() - split - 1) : ke::string_view();
+    const bool sameFile = path == ToView(assetFilePathForUIDLocality);
+    ke::string text;
+    if (!sameFile)
+        text.append(path.data(), path.data() + path.size());
+    if (!id.empty())
+    {
+        text.append('$');
+        text.append(id.data(), id.data() + id.size());
+    }
+    return text;
+}
+
+void SerializationContext::FlushRequiestedToSerialize()
+{
+    if (rootContext)
+        return;
+
+    ke::vector<ke::string> texts;
+    for (size_t i = 0; i < objectsRequestedToSerialize.size(); ++i)
+    {
+        texts.resize(objectsRequestedToSerialize.size());
+        const tinystl::shared_ptr<Object> object = objectsRequestedToSerialize[i];
+        if (!object)
+            continue;
+
+        const bool noneAllowed = objectsAllowedToSerialize.empty();
+        if (!noneAllowed && IsAllowed(object.get()))
+        {
+            ReflectedTypeBase* type = object->GetType();
+            char index[16];
+            snprintf(index, sizeof(index), "%d", int(i));
+            ke::string key(type->GetName());
+            key.append("$");
+            key.append(index);
+            SerializationContext child = Child(ToView(key));
+            type->Serialize(child, object.get());
+            ReflectUtils::GetChildObjects(object, objectsAllowedToSerialize);
+            texts.resize(objectsRequestedToSerialize.size());
+            texts[i] = ke::string("$");
+            texts[i].append(index);
+            continue;
+        }
+
+        if (!database)
+        {
+            const ke::string name = object->GetDbgName();
+            if (noneAllowed)
+                Log(LogLevel::Warning, "SerializationContext: Asset '%s' is not allowed to be serialized and database is null", name.c_str());
+            else
+                Log(LogLevel::Warning, "SerializationContext: Asset '%s' is not allowed to be serialized and database is null while deserializing '%s'",
+                    name.c_str(), Object::GetDbgName(objectsAllowedToSerialize[0], nullptr).c_str());
+            continue;
+        }
+
+        texts[i] = NameOutsideObject(object);
+        if (texts[i].empty())
+        {
+            const ke::string name = object->GetDbgName();
+            if (noneAllowed)
+                Log(LogLevel::Warning, "SerializationContext: Asset '%s' not found in database", name.c_str());
+            else
+                Log(LogLevel::Warning, "SerializationContext: Asset '%s' not found in database while deserializing '%s'", name.c_str(),
+                    Object::GetDbgName(objectsAllowedToSerialize[0], nullptr).c_str());
+        }
+    }
+    texts.resize(objectsRequestedToSerialize.size());
+    IndexNewEntries(objectsRequestedToSerialize, requestedIndex, requestedIndexedCount);
+
+    for (auto& entry : objectsRequestedToSerializeRequesters)
+    {
+        const auto found = requestedIndex.find(entry.first.get());
+        const ke::string* text = found != requestedIndex.end() ? &texts[found->second] : nullptr;
+        for (RymlNodeRefDummy& node : entry.second)
+        {
+            const char* chars = text ? text->c_str() : "";
+            node.ToNodeRef().SetValString(std::string_view(chars, text ? text->size() : 0));
+        }
+    }
+}
