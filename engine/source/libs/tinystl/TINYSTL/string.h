@@ -211,9 +211,10 @@ namespace tinystl
         if (m_first + capacity + 1 <= m_capacity)
             return;
 
+        // The terminator moves along, so c_str() stays valid right after a reserve.
         const size_t size = (size_t)(m_last - m_first);
         char_type* newfirst = static_cast<char_type*>(Allocator::static_allocate(sizeof(char_type) * (capacity + 1)));
-        std::memcpy(newfirst, m_first, size * sizeof(char_type));
+        std::memcpy(newfirst, m_first, (size + 1) * sizeof(char_type));
         if (m_first != m_buffer)
             Allocator::static_deallocate(m_first, (size_t)((char*)m_capacity - (char*)m_first) + sizeof(char_type));
 
