@@ -20,6 +20,8 @@ namespace
         int* copies;
     };
 
+    int Twice(int value) { return value * 2; }
+
     template<typename T>
     T& Same(T& value)
     {
@@ -35,6 +37,11 @@ TEST_CASE("Calling an empty function does nothing", "[function]")
 
     function<int(int)> emptyWithResult = nullptr;
     CHECK(emptyWithResult(4) == 0);
+
+    int (*noFunction)(int) = nullptr;
+    function<int(int)> fromNullPointer = noFunction;
+    CHECK_FALSE(fromNullPointer);
+    CHECK(fromNullPointer(4) == 0);
 }
 
 TEST_CASE("A function forwards its arguments and result", "[function]")
@@ -50,6 +57,9 @@ TEST_CASE("A function forwards its arguments and result", "[function]")
 
     function<void(int)> ignoresResult = [](int value) { return value * 2; };
     ignoresResult(1);
+
+    function<int(int)> fromFunction = Twice;
+    CHECK(fromFunction(4) == 8);
 }
 
 TEST_CASE("Copying a function clones its callable", "[function]")

@@ -31,6 +31,11 @@ namespace
     {
     };
 
+    struct SubNode : Node
+    {
+        using Node::Node;
+    };
+
     struct NonVirtualBase
     {
         int tag = 1;
@@ -182,6 +187,14 @@ TEST_CASE("shared_from_this follows the owning pointers", "[shared_ptr]")
         CHECK(UseCount(weak) == 3);
         CHECK(WeakCount(weak) == 2);
         CHECK(node->weak_from_this() == weak);
+    }
+
+    SECTION("a subclass object created through its own type is shareable too")
+    {
+        shared_ptr<SubNode> sub = make_shared<SubNode>(counts);
+        shared_ptr<Node> self = sub->shared_from_this();
+        CHECK(self.get() == sub.get());
+        CHECK(sub.use_count() == 2);
     }
 
     SECTION("the const overload gives a pointer to const")

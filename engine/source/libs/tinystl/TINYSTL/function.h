@@ -48,10 +48,18 @@ namespace tinystl
         function() {}
         function(decltype(nullptr)) {}
 
+        // Stores a copy of callable; a null function pointer gives an empty function.
         template<typename F>
             requires(!std::is_same_v<std::decay_t<F>, function> && std::is_invocable_r_v<R, F&, Args...>)
-        function(const F& callable) : f(new concrete_function<F, R, Args...>(callable))
+        function(const F& callable)
         {
+            using Stored = std::decay_t<F>;
+            if constexpr (std::is_pointer_v<F>)
+            {
+                if (!callable)
+                    return;
+            }
+            f = new concrete_function<Stored, R, Args...>(callable);
         }
 
         function(const function& other) : f(other.f ? other.f->clone() : nullptr) {}

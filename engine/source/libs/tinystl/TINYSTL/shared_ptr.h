@@ -268,17 +268,20 @@ namespace tinystl
         }
 
         // Points the object's own weak reference at this pointer's block, when T
-        // derives from an enable_shared_from_this.
+        // derives from an enable_shared_from_this (directly or through a base).
         void init_enable_shared_from_this()
         {
             if constexpr (!std::is_void_v<T>)
-                bind_this_weak(const_cast<std::remove_cv_t<T>*>(get()));
+            {
+                if (pointerBase)
+                    bind_this_weak(const_cast<std::remove_cv_t<T>*>(get()));
+            }
         }
 
         template<typename U>
         void bind_this_weak(enable_shared_from_this<U>* base)
         {
-            base->thisWeak.assign(*mRefCount, static_cast<U*>(const_cast<std::remove_cv_t<T>*>(get())));
+            base->thisWeak.assign(*mRefCount, static_cast<U*>(base));
         }
 
         void bind_this_weak(const volatile void*) {}

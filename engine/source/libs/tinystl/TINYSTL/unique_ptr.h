@@ -52,8 +52,7 @@ namespace tinystl
             return *this;
         }
 
-        T* get() { return pointer; }
-        const T* get() const { return pointer; }
+        T* get() const { return pointer; }
         T* operator->() const { return pointer; }
         T& operator*() const { return *pointer; }
         explicit operator bool() const { return pointer != nullptr; }
