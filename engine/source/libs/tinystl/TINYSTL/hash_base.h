@@ -99,20 +99,29 @@ namespace tinystl
         return hash(key);
     }
 
-    // The node with a key equal to key, or null.
+    // The node with a key equal to key (whose hash is given), or null.
     template<typename Node, typename Key>
-    inline Node* unordered_hash_find(const Key& key, Node* const* slots, size_t nslots)
+    inline Node* unordered_hash_find_hashed(const Key& key, size_t hash, Node* const* slots, size_t nslots)
     {
         if (nslots == 0)
             return nullptr;
 
-        const size_t bucket = unordered_hash_of(key) & (nslots - 2);
+        const size_t bucket = hash & (nslots - 2);
         for (Node* it = slots[bucket], *end = slots[bucket + 1]; it != end; it = it->next)
         {
             if (it->first == key)
                 return it;
         }
         return nullptr;
+    }
+
+    // The node with a key equal to key, or null.
+    template<typename Node, typename Key>
+    inline Node* unordered_hash_find(const Key& key, Node* const* slots, size_t nslots)
+    {
+        if (nslots == 0)
+            return nullptr;
+        return unordered_hash_find_hashed(key, unordered_hash_of(key), slots, nslots);
     }
 
     // Links node at the end of its bucket's run; node->next and node->prev are null.

@@ -35,11 +35,17 @@ namespace tinystl
     }
 
     template<typename Node, typename Alloc>
-    inline void unordered_hash_link(Node* node, buffer<Node*, Alloc>* slots)
+    inline void unordered_hash_link(Node* node, size_t hash, buffer<Node*, Alloc>* slots)
     {
         node->next = nullptr;
         node->prev = nullptr;
-        unordered_hash_node_insert(node, unordered_hash_of(node->first), slots->first, unordered_hash_slot_count(slots) - 1);
+        unordered_hash_node_insert(node, hash, slots->first, unordered_hash_slot_count(slots) - 1);
+    }
+
+    template<typename Node, typename Alloc>
+    inline void unordered_hash_link(Node* node, buffer<Node*, Alloc>* slots)
+    {
+        unordered_hash_link(node, unordered_hash_of(node->first), slots);
     }
 
     template<typename Node, typename Alloc, typename... Args>

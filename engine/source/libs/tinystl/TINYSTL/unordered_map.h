@@ -38,8 +38,6 @@ namespace tinystl
 
         bool empty() const;
         size_t size() const;
-        // Number of buckets (a power of two); 0 only for a table that was moved from.
-        size_t bucket_count() const;
 
         iterator find(const Key& key);
         const_iterator find(const Key& key) const;
@@ -147,13 +145,6 @@ namespace tinystl
     }
 
     template<typename Key, typename Value, typename Alloc>
-    inline size_t unordered_map<Key, Value, Alloc>::bucket_count() const
-    {
-        const size_t nslots = unordered_hash_slot_count(&m_buckets);
-        return nslots == 0 ? 0 : nslots - 1;
-    }
-
-    template<typename Key, typename Value, typename Alloc>
     inline typename unordered_map<Key, Value, Alloc>::iterator unordered_map<Key, Value, Alloc>::find(const Key& key)
     {
         return iterator(unordered_hash_find(key, m_buckets.first, unordered_hash_slot_count(&m_buckets)));
@@ -171,16 +162,17 @@ namespace tinystl
     {
         unordered_hash_ensure_slots(&m_buckets);
 
-        iterator found = find(p.first);
-        if (found.node)
-            return pair<iterator, bool>(found, false);
+        const size_t hash = unordered_hash_of(p.first);
+        pointer found = unordered_hash_find_hashed(p.first, hash, m_buckets.first, unordered_hash_slot_count(&m_buckets));
+        if (found)
+            return pair<iterator, bool>(iterator(found), false);
 
         pointer node;
         if constexpr (std::is_lvalue_reference_v<P>)
             node = unordered_hash_new_node<node_type, Alloc>(p.first, p.second);
         else
             node = unordered_hash_new_node<node_type, Alloc>(tinystl::move(p.first), tinystl::move(p.second));
-        unordered_hash_link(node, &m_buckets);
+        unordered_hash_link(node, hash, &m_buckets);
         ++m_size;
 
         rehash(unordered_hash_slot_count(&m_buckets));

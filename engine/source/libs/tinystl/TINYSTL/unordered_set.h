@@ -35,8 +35,6 @@ namespace tinystl
 
         bool empty() const;
         size_t size() const;
-        // Number of buckets (a power of two); 0 only for a set that was moved from.
-        size_t bucket_count() const;
 
         iterator find(const Key& key) const;
 
@@ -130,13 +128,6 @@ namespace tinystl
     }
 
     template<typename Key, typename Alloc>
-    inline size_t unordered_set<Key, Alloc>::bucket_count() const
-    {
-        const size_t nslots = unordered_hash_slot_count(&m_buckets);
-        return nslots == 0 ? 0 : nslots - 1;
-    }
-
-    template<typename Key, typename Alloc>
     inline typename unordered_set<Key, Alloc>::iterator unordered_set<Key, Alloc>::find(const Key& key) const
     {
         return iterator(unordered_hash_find(key, m_buckets.first, unordered_hash_slot_count(&m_buckets)));
@@ -148,12 +139,13 @@ namespace tinystl
     {
         unordered_hash_ensure_slots(&m_buckets);
 
-        iterator found = find(key);
-        if (found.node)
-            return pair<iterator, bool>(found, false);
+        const size_t hash = unordered_hash_of(key);
+        pointer found = unordered_hash_find_hashed(key, hash, m_buckets.first, unordered_hash_slot_count(&m_buckets));
+        if (found)
+            return pair<iterator, bool>(iterator(found), false);
 
         pointer node = unordered_hash_new_node<node_type, Alloc>(static_cast<K&&>(key));
-        unordered_hash_link(node, &m_buckets);
+        unordered_hash_link(node, hash, &m_buckets);
         ++m_size;
 
         rehash(unordered_hash_slot_count(&m_buckets));
