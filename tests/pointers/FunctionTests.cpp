@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "PointerFixtures.h"
 #include "TestSupport.h"
 
 #include <TINYSTL/function.h>
@@ -21,12 +22,6 @@ namespace
     };
 
     int Twice(int value) { return value * 2; }
-
-    template<typename T>
-    T& Same(T& value)
-    {
-        return value;
-    }
 }
 
 TEST_CASE("Calling an empty function does nothing", "[function]")

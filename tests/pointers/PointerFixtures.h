@@ -5,6 +5,13 @@
 
 namespace pointers_test
 {
+    // Hides self-assignment from the compiler's warnings.
+    template<typename T>
+    T& Same(T& value)
+    {
+        return value;
+    }
+
     struct Counts
     {
         int destroyed = 0;

@@ -26,12 +26,6 @@ namespace
         Counts* counts;
         shared_ptr<ResetsItsOwner>* owner;
     };
-
-    template<typename T>
-    T& Same(T& value)
-    {
-        return value;
-    }
 }
 
 TEST_CASE("Assigning a shared pointer takes the new owner before releasing the old", "[shared_ptr]")

@@ -40,12 +40,6 @@ namespace
         int number;
         double ratio;
     };
-
-    template<typename T>
-    T& Same(T& value)
-    {
-        return value;
-    }
 }
 
 TEST_CASE("make_unique value-initialises and passes its arguments", "[unique_ptr]")
