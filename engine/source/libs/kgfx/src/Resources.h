@@ -1,0 +1,39 @@
+#pragma once
+// Handle checks shared by the front-end files.
+
+#include "Context.h"
+#include "Log.h"
+
+namespace kgfx
+{
+    // True when the layer runs and the handle names a live object; logs otherwise.
+    inline bool checkHandle(const HandlePool Context::*pool, uint16_t idx, const char* call, const char* what)
+    {
+        if (!g_context)
+        {
+            KGFX_ERROR("%s: the layer is not initialised", call);
+            return false;
+        }
+        if (!(g_context->*pool).isAlive(idx))
+        {
+            KGFX_ERROR("%s: invalid %s handle %u", call, what, idx);
+            return false;
+        }
+        return true;
+    }
+
+    inline bool checkContext(const char* call)
+    {
+        if (g_context)
+            return true;
+        KGFX_ERROR("%s: the layer is not initialised", call);
+        return false;
+    }
+
+    inline std::string nameFrom(const char* name, int32_t length)
+    {
+        if (!name)
+            return {};
+        return std::string(name, strnlen(name, length < 0 ? 0 : size_t(length)));
+    }
+}
