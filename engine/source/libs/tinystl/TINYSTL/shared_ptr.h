@@ -387,8 +387,6 @@ namespace tinystl
         T* pointer = nullptr;
 
     private:
-        static void* untyped(T* object) { return const_cast<void*>(static_cast<const volatile void*>(object)); }
-
         void copy_from(ref_count_sp* block, T* object)
         {
             mRefCount = block;
