@@ -30,7 +30,8 @@ test: build sanitize
 
 run: build
 	@if [ -x $(BUILD_DIR)/bin/Kelmir ]; then \
-		cd assets && ../$(BUILD_DIR)/bin/Kelmir $(ARGS); \
+		cd assets && if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then export $(HEADLESS_ENV); fi; \
+		../$(BUILD_DIR)/bin/Kelmir $(ARGS); \
 	else \
 		echo "The Kelmir executable is not part of this build yet."; exit 1; \
 	fi

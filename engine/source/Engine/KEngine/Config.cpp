@@ -1,0 +1,282 @@
+#include "KEngine/Config.h"
+
+#include "KEngine/Logging.h"
+
+#include <kyaml/Emit.h>
+#include <kyaml/NodeRef.h>
+#include <kyaml/Parse.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace
+{
+    constexpr const char* settingsFile = "settings.yaml";
+    constexpr const char* settingsTempFile = "settings.yaml.tmp";
+
+    kyaml::Tree config;
+    kyaml::Tree settings;
+    YamlFileStatus settingsStatus = YamlFileStatus::Missing;
+
+    std::string_view View(const ke::string& text)
+    {
+        return std::string_view(text.c_str(), text.size());
+    }
+
+    void MakeEmptyMap(kyaml::Tree& tree)
+    {
+        tree.Clear();
+        tree.Root().SetType(kyaml::MAP);
+    }
+
+    // The first child of the root map named name, or a null reference.
+    kyaml::NodeRef FindKey(kyaml::Tree& tree, const ke::string& name)
+    {
+        kyaml::NodeRef root = tree.Root();
+        if (!root.IsMap())
+        {
+            return kyaml::NodeRef();
+        }
+        return root.Find(View(name));
+    }
+
+    // Sets a top-level key to a plain scalar, appending it when absent.
+    void SetKeyText(kyaml::Tree& tree, std::string_view key, std::string_view value)
+    {
+        kyaml::NodeRef node = tree.Root().Find(key);
+        if (!node.Valid())
+        {
+            node = tree.Root().AppendChild(key);
+        }
+        node.SetVal(value);
+    }
+
+    kyaml::NodeRef SettingsNodeForWrite(const ke::string& name)
+    {
+        kyaml::NodeRef root = settings.Root();
+        if (!root.IsMap())
+        {
+            MakeEmptyMap(settings);
+            root = settings.Root();
+        }
+        kyaml::NodeRef node = root.Find(View(name));
+        if (node.Valid())
+        {
+            node.RemoveChildren();
+            node.SetType(kyaml::KEY);
+            return node;
+        }
+        return root.AppendChild(View(name));
+    }
+
+    // A text that does not suit the type is reported through the YAML error hook; value stays.
+    void ReadValue(kyaml::NodeRef node, bool& value) { node.Read(value); }
+    void ReadValue(kyaml::NodeRef node, int& value) { node.Read(value); }
+
+    void ReadValue(kyaml::NodeRef node, ke::string& value)
+    {
+        std::string_view text = node.Val();
+        value = ke::string(text.data(), text.size());
+    }
+
+    // A list is read from a sequence only; a scalar leaves the list as it was.
+    void ReadValue(kyaml::NodeRef node, ke::vector<ke::string>& value)
+    {
+        if (!node.IsSeq())
+        {
+            return;
+        }
+        value.clear();
+        for (kyaml::NodeRef child : node.Children())
+        {
+            std::string_view text = child.Val();
+            value.push_back(ke::string(text.data(), text.size()));
+        }
+    }
+
+    template <typename T>
+    bool TryGet(kyaml::Tree& tree, const ke::string& name, T& value)
+    {
+        kyaml::NodeRef node = FindKey(tree, name);
+        if (!node.Valid())
+        {
+            return false;
+        }
+        ReadValue(node, value);
+        return true;
+    }
+
+    void ReadPathFlags(int argc, const char** argv, ke::string& configPath, ke::string& settingsPath)
+    {
+        for (int i = 0; i + 1 < argc; i++)
+        {
+            if (strcmp(argv[i], "--config_path") == 0)
+            {
+                configPath = argv[i + 1];
+            }
+            else if (strcmp(argv[i], "--settings_path") == 0)
+            {
+                settingsPath = argv[i + 1];
+            }
+        }
+    }
+
+    // key=value arguments before the first argument that starts with '-'.
+    void ApplyLeadingOverrides(int argc, const char** argv)
+    {
+        for (int i = 0; i < argc; i++)
+        {
+            const char* arg = argv[i];
+            if (arg[0] == '\0')
+            {
+                continue;
+            }
+            if (arg[0] == '-')
+            {
+                return;
+            }
+            const char* equals = strchr(arg, '=');
+            if (equals != nullptr)
+            {
+                SetKeyText(config, std::string_view(arg, equals - arg), std::string_view(equals + 1));
+            }
+        }
+    }
+
+    // "--setcfg" key value; applied after the leading overrides, so they win.
+    void ApplySetCfgOverrides(int argc, const char** argv)
+    {
+        for (int i = 0; i < argc; i++)
+        {
+            if (strcmp(argv[i], "--setcfg") != 0)
+            {
+                continue;
+            }
+            if (i + 2 >= argc)
+            {
+                return;
+            }
+            SetKeyText(config, argv[i + 1], argv[i + 2]);
+            i += 2;
+        }
+    }
+
+    bool WriteWholeFile(const char* path, const std::string& text)
+    {
+        FILE* file = fopen(path, "wb");
+        if (file == nullptr)
+        {
+            return false;
+        }
+        bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+        return fclose(file) == 0 && written;
+    }
+
+    void SaveSettings()
+    {
+        if (settingsStatus == YamlFileStatus::Malformed)
+        {
+            Log(LogLevel::Error, "Not writing '%s': the settings file failed to parse and is kept as it is", settingsFile);
+            return;
+        }
+        // Written next to the file and renamed over it, so a failed write never loses the old settings.
+        std::string text = kyaml::Emit(settings);
+        if (!WriteWholeFile(settingsTempFile, text) || rename(settingsTempFile, settingsFile) != 0)
+        {
+            remove(settingsTempFile);
+            Log(LogLevel::Error, "Failed to write '%s'", settingsFile);
+        }
+    }
+}
+
+YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
+{
+    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "r");
+    if (stream == nullptr)
+    {
+        Log(LogLevel::Warning, "Failed to find '%s'", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Missing;
+    }
+    Sint64 size = SDL_RWsize(stream);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    size_t read = text.empty() ? 0 : SDL_RWread(stream, text.data(), 1, text.size());
+    SDL_RWclose(stream);
+    if (size < 0 || read != text.size())
+    {
+        Log(LogLevel::Error, "Failed to read '%s'", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Malformed;
+    }
+    if (!kyaml::Parse(tree, text, View(path)))
+    {
+        Log(LogLevel::Error, "Failed to parse '%s'", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Malformed;
+    }
+    kyaml::NodeRef root = tree.Root();
+    if (!root.IsMap())
+    {
+        // An empty document is an empty map; any other root has no keys to offer.
+        if (root.Type() != kyaml::NOTYPE || root.NumChildren() != 0)
+        {
+            Log(LogLevel::Error, "Failed to parse '%s': the document is not a map of keys", path.c_str());
+            MakeEmptyMap(tree);
+            return YamlFileStatus::Malformed;
+        }
+        MakeEmptyMap(tree);
+    }
+    return YamlFileStatus::Parsed;
+}
+
+bool Config::Init(int argc, const char** argv)
+{
+    ke::string configPath("config.yaml");
+    ke::string settingsPath(settingsFile);
+    ReadPathFlags(argc, argv, configPath, settingsPath);
+    RymlParseFile(config, configPath);
+    settingsStatus = RymlParseFile(settings, settingsPath);
+    ApplyLeadingOverrides(argc, argv);
+    ApplySetCfgOverrides(argc, argv);
+    enableSettinsSave = CfgGet<bool>("enableSettingsSave", true);
+    return true;
+}
+
+void Config::Term()
+{
+    if (enableSettinsSave)
+    {
+        SaveSettings();
+    }
+    config.Clear();
+    settings.Clear();
+    settingsStatus = YamlFileStatus::Missing;
+}
+
+bool CfgTryGet(const ke::string& name, bool& value) { return TryGet(config, name, value); }
+bool CfgTryGet(const ke::string& name, int& value) { return TryGet(config, name, value); }
+bool CfgTryGet(const ke::string& name, ke::string& value) { return TryGet(config, name, value); }
+bool CfgTryGet(const ke::string& name, ke::vector<ke::string>& value) { return TryGet(config, name, value); }
+
+bool SettingsTryGet(const ke::string& name, bool& value) { return TryGet(settings, name, value); }
+bool SettingsTryGet(const ke::string& name, int& value) { return TryGet(settings, name, value); }
+bool SettingsTryGet(const ke::string& name, ke::string& value) { return TryGet(settings, name, value); }
+
+void SettingsSet(const ke::string& name, bool value)
+{
+    SettingsNodeForWrite(name) << value;
+}
+
+void SettingsSet(const ke::string& name, int value)
+{
+    SettingsNodeForWrite(name) << value;
+}
+
+void SettingsSet(const ke::string& name, const ke::string& value)
+{
+    SettingsNodeForWrite(name) << View(value);
+}

@@ -1,0 +1,177 @@
+#include "KEngine/DbgVars.h"
+
+#include "KEngine/Config.h"
+
+#include <kyaml/Emit.h>
+#include <kyaml/NodeRef.h>
+#include <kyaml/Parse.h>
+
+#include <cstdio>
+#include <string>
+
+static SystemRegistrator<DbgVarsSystem> dbgVarsSystemRegistrator("DbgVarsSystem");
+
+namespace
+{
+    constexpr const char* dbgVarsFile = "dbgvars.yaml";
+
+    bool ReadWholeFile(const char* path, std::string& text)
+    {
+        FILE* file = fopen(path, "rb");
+        if (file == nullptr)
+        {
+            return false;
+        }
+        char chunk[4096];
+        size_t read = 0;
+        while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        {
+            text.append(chunk, read);
+        }
+        bool ok = ferror(file) == 0;
+        fclose(file);
+        return ok;
+    }
+
+    bool GodMode()
+    {
+        return CfgGet<bool>("godMode", false);
+    }
+}
+
+DbgVarBool::DbgVarBool(bool* val, ke::string varName, ke::string path, bool defaultValue)
+    : DbgVar<bool>(val, varName, path, defaultValue)
+{
+    DbgVarsSystem::AddDbgVar(this);
+}
+
+DbgVarFloat::DbgVarFloat(float* val, ke::string varName, ke::string path, float defaultValue, float min, float max)
+    : DbgVar<float>(val, varName, path, defaultValue), min(min), max(max)
+{
+    DbgVarsSystem::AddDbgVar(this);
+}
+
+DbgVarTrigger::DbgVarTrigger(bool* val, ke::string varName, ke::string path)
+    : DbgVar<bool>(val, varName, path, false)
+{
+    DbgVarsSystem::AddDbgVar(this);
+}
+
+ke::vector<DbgVarBool*>& GetBoolVars()
+{
+    static ke::vector<DbgVarBool*> vars;
+    return vars;
+}
+
+ke::vector<DbgVarFloat*>& GetFloatVars()
+{
+    static ke::vector<DbgVarFloat*> vars;
+    return vars;
+}
+
+ke::vector<DbgVarTrigger*>& GetTriggerVars()
+{
+    static ke::vector<DbgVarTrigger*> vars;
+    return vars;
+}
+
+void DbgVarsSystem::AddDbgVar(DbgVarBool* var)
+{
+    GetBoolVars().push_back(var);
+}
+
+void DbgVarsSystem::AddDbgVar(DbgVarFloat* var)
+{
+    GetFloatVars().push_back(var);
+}
+
+void DbgVarsSystem::AddDbgVar(DbgVarTrigger* var)
+{
+    GetTriggerVars().push_back(var);
+}
+
+bool DbgVarsSystem::Init()
+{
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        *var->val = var->defaultValue;
+    }
+    for (DbgVarTrigger* var : GetTriggerVars())
+    {
+        *var->val = var->defaultValue;
+        var->toggleNextFrame = false;
+    }
+    useDbgVars = !CfgGet<bool>("disableDbgVars", false);
+    if (GodMode() && useDbgVars)
+    {
+        Load();
+    }
+    return true;
+}
+
+void DbgVarsSystem::Update()
+{
+    if (!GodMode())
+    {
+        return;
+    }
+    for (DbgVarTrigger* var : GetTriggerVars())
+    {
+        *var->val = var->toggleNextFrame;
+        var->toggleNextFrame = false;
+    }
+}
+
+void DbgVarsSystem::Term()
+{
+    if (GodMode() && useDbgVars)
+    {
+        Save();
+    }
+}
+
+void DbgVarsSystem::Load()
+{
+    std::string text;
+    if (!ReadWholeFile(dbgVarsFile, text))
+    {
+        return;
+    }
+    kyaml::Tree tree;
+    if (!kyaml::Parse(tree, text, dbgVarsFile))
+    {
+        return;
+    }
+    kyaml::NodeRef root = tree.Root();
+    if (!root.IsMap())
+    {
+        return;
+    }
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        kyaml::NodeRef node = root.Find(std::string_view(var->varName.c_str(), var->varName.size()));
+        if (node.Valid())
+        {
+            node.Read(*var->val);
+        }
+    }
+}
+
+void DbgVarsSystem::Save() const
+{
+    kyaml::Tree tree;
+    kyaml::NodeRef root = tree.Root();
+    root.SetType(kyaml::MAP);
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        root.AppendChild(std::string_view(var->varName.c_str(), var->varName.size())) << *var->val;
+    }
+    std::string text = kyaml::Emit(tree);
+    FILE* file = fopen(dbgVarsFile, "wb");
+    if (file == nullptr)
+    {
+        return;
+    }
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+}

@@ -1,0 +1,127 @@
+#include "KEngine/Engine.h"
+
+#include "KEngine/Config.h"
+#include "KEngine/DbgVars.h"
+#include "KEngine/EngineImpl.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Profiler.h"
+#include "KEngine/Reflect.h"
+
+bool needToStartEngine = true;
+int kengineReturnCode = 0;
+ke::string exePathForTests;
+
+bool dbg_force30fps = false;
+bool dbg_force10fps = false;
+bool dbg_capturePerf = false;
+static DbgVarBool dbgVar_dbg_force30fps(&dbg_force30fps, "dbg_force30fps", "Force 30 fps", false);
+static DbgVarBool dbgVar_dbg_force10fps(&dbg_force10fps, "dbg_force10fps", "Force 10 fps", false);
+static DbgVarBool dbgVar_dbg_capturePerf(&dbg_capturePerf, "dbg_capturePerf", "CapturePerf", false);
+
+static SystemRegistrator<Engine> engineRegistrator("Engine");
+static TypeRegistrator engineTypeRegistrator(Engine::TypeOf());
+
+Engine::~Engine()
+{
+    if (impl != nullptr)
+    {
+        Log(LogLevel::Warning, "Engine was not terminated. Terminating on destructor");
+        Terminate();
+    }
+}
+
+bool Engine::Initialize(int argc, const char** argv)
+{
+    if (argc > 0)
+    {
+        exePath = argv[0];
+    }
+    if (impl != nullptr && impl->initCalled)
+    {
+        // A second start-up must not tear down the engine that is running.
+        Log(LogLevel::Error, "Engine::Init called twice");
+        return false;
+    }
+    if (impl == nullptr)
+    {
+        impl = new EngineImpl();
+    }
+    if (impl->Init(argc, argv))
+    {
+        return true;
+    }
+    // The implementation stays allocated; Terminate or the destructor frees it.
+    impl->Term();
+    return false;
+}
+
+void Engine::MainLoop()
+{
+    while (impl != nullptr && !impl->isQuitPending)
+    {
+        impl->MainLoopTick(false);
+    }
+}
+
+void Engine::MainLoopTick(bool forceFixedTick)
+{
+    if (impl != nullptr && impl->initCalled)
+    {
+        impl->MainLoopTick(forceFixedTick);
+    }
+}
+
+void Engine::Terminate()
+{
+    KPROFILE_SCOPE("Term");
+    if (impl == nullptr)
+    {
+        return;
+    }
+    impl->Term();
+    delete impl;
+    impl = nullptr;
+}
+
+void Engine::Quit()
+{
+    if (impl != nullptr)
+    {
+        impl->isQuitPending = true;
+    }
+}
+
+bool Engine::IsQuitPending() const
+{
+    return impl != nullptr && impl->isQuitPending;
+}
+
+bool Engine::IsInRenderUpdate() const
+{
+    return impl != nullptr && impl->isInRenderUpdate;
+}
+
+ke::string Engine::GetFirstSceneName() const
+{
+    ke::string scene;
+    CfgTryGet("scene", scene);
+    return scene;
+}
+
+void Engine::SetReturnCode(int code) const
+{
+    kengineReturnCode = code;
+}
+
+ReflectedTypeBase* Engine::GetType()
+{
+    return TypeOf();
+}
+
+ReflectedTypeBase* Engine::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Engine>(staticType, "Engine", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<Engine, SystemBase>(type);
+    });
+}

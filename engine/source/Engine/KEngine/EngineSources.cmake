@@ -1,0 +1,61 @@
+# The engine core (OBJECT library KEngine), the built-in test suite and the executable `Kelmir`.
+#
+# Static registrators run in the order of the object files on the link line, so the sources that
+# register systems are listed in the systems' registration order. Later subsystems add their
+# sources at the marked places: scene manager and assets before Time, rendering and input after
+# it, physics, audio and scripting before the strings storage, the test-engine system with them.
+add_library(KEngine OBJECT
+  # registering systems, in registration order
+  ${KENGINE_DIR}/StringsStorageSystem.cpp
+  ${KENGINE_DIR}/TimeSystem.cpp
+  ${KENGINE_DIR}/GlobalScheduler.cpp
+  ${KENGINE_DIR}/Engine.cpp
+  ${KENGINE_DIR}/DbgVars.cpp
+  ${KENGINE_DIR}/CompressionSystem.cpp
+  ${KENGINE_DIR}/Cmd.cpp
+  # the rest of the core
+  ${KENGINE_DIR}/System.cpp
+  ${KENGINE_DIR}/SystemsManager.cpp
+  ${KENGINE_DIR}/EngineImpl.cpp
+  ${KENGINE_DIR}/EngineHooks.cpp
+  ${KENGINE_DIR}/Config.cpp
+  ${KENGINE_DIR}/YamlErrors.cpp
+  ${KENGINE_DIR}/GameLibrary.cpp
+  ${KENGINE_DIR}/GameLibrariesManager.cpp
+)
+target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof SDL2::SDL2)
+
+# Every engine object library, in link (registration) order. Executables and test executables
+# link these: objects of OBJECT libraries only reach direct dependants.
+set(KENGINE_OBJECT_LIBRARIES KEngineCore KEngineMath KEngineReflect KEngine CACHE INTERNAL "")
+
+if(NOT KELMIR_SANITIZE)
+  # The built-in test suite: Catch2's implementation, the harness and the engine cases. It lives
+  # only in the executable; the project's test executables bring their own Catch2 main.
+  add_library(KEngineBuiltinTests OBJECT
+    ${KENGINE_DIR}/Main.cpp
+    ${KENGINE_DIR}/Tests/TestRunner.cpp
+    ${KENGINE_DIR}/Tests/EngineTests.cpp
+  )
+  target_link_libraries(KEngineBuiltinTests PUBLIC KEngine Catch2::Catch2)
+  target_compile_definitions(KEngineBuiltinTests PRIVATE CATCH_CONFIG_ENABLE_BENCHMARKING)
+
+  add_executable(Kelmir ${CMAKE_CURRENT_SOURCE_DIR}/EngineExeMain.cpp)
+  # The game's objects come first: its systems register before the engine's. The game is defined
+  # after the engine, hence the generator expression.
+  target_link_libraries(Kelmir PRIVATE $<TARGET_NAME_IF_EXISTS:Gloamrun> ${KENGINE_OBJECT_LIBRARIES}
+    KEngineBuiltinTests)
+
+  # Each built-in case in its own process, from a scratch working directory (the suite removes
+  # "library" there).
+  set(KELMIR_BUILTIN_CASES "Engine Startup headless" "Reload engine" "Cfg params")
+  foreach(case ${KELMIR_BUILTIN_CASES})
+    string(MAKE_C_IDENTIFIER "${case}" case_dir)
+    set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/${case_dir})
+    file(MAKE_DIRECTORY ${work_dir})
+    add_test(NAME "builtin.${case}" COMMAND Kelmir --run-all-tests "${case}" WORKING_DIRECTORY ${work_dir})
+    set_tests_properties("builtin.${case}" PROPERTIES
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  endforeach()
+endif()

@@ -1,0 +1,115 @@
+#pragma once
+// The system model: engine-wide services (System<T>), game-side services (GameSystem<T>) and the
+// registrators through which every source file announces its systems at static initialisation.
+// Systems are created, initialised in ascending priority order, updated and terminated in reverse
+// order by the SystemsManager; equal priorities keep registration order.
+
+#include <cstdint>
+
+class ReflectedTypeBase;
+class ICamera;
+
+class SystemBase
+{
+public:
+    struct PriorityInfo
+    {
+        enum Order : int
+        {
+            DEFAULT_LOGGERS = -3000,
+            STRINGS_STORAGE = -2000,
+            ASSET_DATABASE = -1000,
+            LUA_SYSTEM = -900,
+            SCENE_MANAGER = -800,
+            RENDER = -500,
+            PHYSICS_SYSTEM = -250,
+            EDITOR_UI = -250,
+            DEFAULT = 0,
+        };
+        int order = DEFAULT;
+    };
+
+    virtual ~SystemBase() = default;
+    // Returning false stops the engine's start-up.
+    virtual bool Init() { return true; }
+    // Once per rendered frame.
+    virtual void RenderUpdate() {}
+    // Once per fixed step.
+    virtual void Update() {}
+    virtual void Draw(const ICamera& camera) { (void)camera; }
+    // Must be safe on a system that was created but never initialised.
+    virtual void Term() {}
+    virtual ReflectedTypeBase* GetType();
+    virtual PriorityInfo GetPriorityInfo() const { return PriorityInfo{}; }
+
+    static ReflectedTypeBase* TypeOf();
+};
+
+// Engine-wide system: the first instance constructed stays the one Get() returns.
+// System<T> must be the first base of T (the slot holds the T* of this base).
+template <typename T>
+class System : public SystemBase
+{
+public:
+    static T* Get() { return GetInternal(); }
+    static T*& GetInternal()
+    {
+        static T* instance = nullptr;
+        return instance;
+    }
+
+protected:
+    System()
+    {
+        if (GetInternal() == nullptr)
+        {
+            GetInternal() = SelfAsT();
+        }
+    }
+    ~System() override
+    {
+        if (GetInternal() == SelfAsT())
+        {
+            GetInternal() = nullptr;
+        }
+    }
+
+private:
+    // T is not fully built in the constructor nor any more in the destructor, so no static_cast here.
+    T* SelfAsT() { return reinterpret_cast<T*>(this); }
+};
+
+// Game-side system: the last instance constructed wins, any destruction clears the slot.
+template <typename T>
+class GameSystem : public SystemBase
+{
+public:
+    static T* Get() { return GetInternal(); }
+    static T*& GetInternal()
+    {
+        static T* instance = nullptr;
+        return instance;
+    }
+
+protected:
+    GameSystem() { GetInternal() = reinterpret_cast<T*>(this); }
+    ~GameSystem() override { GetInternal() = nullptr; }
+};
+
+// A static object per system, added to its module's registry on construction.
+class SystemRegistratorBase
+{
+public:
+    explicit SystemRegistratorBase(const char* name);
+    virtual SystemBase* CreateSystem() = 0;
+
+    const char* systemName;
+};
+
+template <typename T, typename Impl = T>
+class SystemRegistrator : public SystemRegistratorBase
+{
+public:
+    explicit SystemRegistrator(const char* name) : SystemRegistratorBase(name) {}
+    SystemBase* CreateSystem() override { return new Impl(); }
+};

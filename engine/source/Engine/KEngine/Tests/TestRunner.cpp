@@ -1,0 +1,91 @@
+// The built-in suite's Catch2 session. This file holds Catch2's implementation for the executable;
+// the project's test executables get theirs from their own test main.
+#define CATCH_CONFIG_RUNNER
+#include "KEngine/Tests/TestRunner.h"
+
+#include "KEngine/Engine.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Tests/TestHarness.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+    bool skipBenchmarks = false;
+
+    bool IsFrameworkOption(const char* arg)
+    {
+        return strcmp(arg, "--break") == 0 || strcmp(arg, "--list-tests") == 0 || strcmp(arg, "--list-reporters") == 0;
+    }
+}
+
+bool BuiltinTestsSkipBenchmarks()
+{
+    return skipBenchmarks;
+}
+
+void RemoveLibraryFolder()
+{
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::symlink_status("library", error);
+    if (error || !std::filesystem::exists(status))
+    {
+        return;
+    }
+    if (!std::filesystem::is_directory(status))
+    {
+        Log(LogLevel::Error, "Not removing 'library': it is not a folder");
+        return;
+    }
+    Log(LogLevel::Log, "Removing folder 'library'");
+    std::filesystem::remove_all("library", error);
+    if (error)
+    {
+        Log(LogLevel::Error, "Failed to remove 'library': %s", error.message().c_str());
+    }
+}
+
+bool TryRunTests(int argc, const char** argv, int& result)
+{
+    result = 0;
+    if (argc < 2)
+    {
+        return false;
+    }
+    bool requested = false;
+    for (int i = 1; i < argc; i++)
+    {
+        requested = requested || IsFrameworkOption(argv[i]);
+    }
+    if (strcmp(argv[1], "--run-all-tests") == 0)
+    {
+        argv[1] = "";
+        requested = true;
+    }
+    if (!requested)
+    {
+        return false;
+    }
+    exePathForTests = argv[0];
+
+    Catch::Session session;
+    session.cli(session.cli() |
+                Catch::clara::Opt(skipBenchmarks)["--skip-benchmarks"]("run benchmark cases without measuring"));
+    int code = 0;
+    if (!Catch::getRegistryHub().getStartupExceptionRegistry().getExceptions().empty())
+    {
+        code = 1;
+    }
+    else
+    {
+        code = session.applyCommandLine(argc, argv);
+        if (code == 0)
+        {
+            code = session.run();
+        }
+    }
+    result = code;
+    return true;
+}
