@@ -66,6 +66,8 @@ TEST_CASE("Matrix storage is column by column", "[math][matrix]")
     CHECK(r(1, 2) == 9.0f);
     CHECK(r(2, 0) == 2.0f);
     CHECK(Matrix3(0, 1, 2, 3, 4, 5, 6, 7, 8)(0, 2) == 6.0f);
+    const float raw[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    CHECK(Matrix4(raw) == m);
 }
 
 TEST_CASE("Matrix products apply the right operand first", "[math][matrix]")

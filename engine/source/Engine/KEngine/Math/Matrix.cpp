@@ -1,5 +1,7 @@
 #include "KEngine/Math/Matrix.h"
 
+#include <cstring>
+
 #include "KEngine/Math/BxMath.h"
 
 namespace ke
@@ -28,6 +30,11 @@ namespace ke
     Vector3 Matrix3::operator*(const Vector3& v) const
     {
         return data_[0] * v.x + data_[1] * v.y + data_[2] * v.z;
+    }
+
+    Matrix4::Matrix4(const float* elements)
+    {
+        std::memcpy(Data(), elements, sizeof(float) * kElements);
     }
 
     Matrix4 Matrix4::Transform(const Vector3& position, const Matrix3& rotation, const Vector3& scale)

@@ -51,6 +51,8 @@ namespace ke
             : data_{{m0, m1, m2, m3}, {m4, m5, m6, m7}, {m8, m9, m10, m11}, {m12, m13, m14, m15}}
         {
         }
+        // Sixteen floats in storage order (a matrix of the renderer's helpers unchanged).
+        explicit Matrix4(const float* elements);
 
         float& operator()(int i) { return Data()[i]; }
         float operator()(int i) const { return Data()[i]; }
