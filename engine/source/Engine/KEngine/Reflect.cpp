@@ -6,6 +6,12 @@
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringsStorage.h"
 
+void RetainForever(const void* allocation)
+{
+    static ke::vector<const void*>* retained = new ke::vector<const void*>();
+    retained->push_back(allocation);
+}
+
 // ---------------------------------------------------------------------------
 // Scalar descriptions.
 

@@ -150,6 +150,8 @@ public:
 
     void Destruct(void* ptr) const override { static_cast<T*>(ptr)->~T(); }
 
+    bool CanConstruct() const override { return isConstructible; }
+
     // Objects are never copied through their description (see Object::Instantiate).
     void CopyAssign(void* dst, void* src) const override
     {
@@ -405,6 +407,7 @@ ReflectedMethod GenerateMethodBindingNoFunc(const char* name, types<R, O, A...>,
     if constexpr (argCount > 0)
     {
         method.args = new ReflectedMethodArgument[argCount];
+        RetainForever(method.args);
         const char* names[] = {argNames..., ""};
         constexpr size_t nameCount = sizeof...(Names);
         ReflectedTypeBase* argTypes[] = {GetReflectedType<reflect_detail::Bare<A>>()...};

@@ -10,6 +10,9 @@ add_library(KEngineReflect OBJECT
   ${KENGINE_DIR}/SerializationContext.cpp
   ${KENGINE_DIR}/DocumentEncoding.cpp
   ${KENGINE_DIR}/Serialization.cpp
+  ${KENGINE_DIR}/ReflectEnum.cpp
+  ${KENGINE_DIR}/Math/MathReflection.cpp
+  ${KENGINE_DIR}/GenericObject.cpp
   ${KENGINE_DIR}/YamlUtils.cpp
   ${KENGINE_DIR}/AssetNameService.cpp
   ${KENGINE_DIR}/GameLibraryStaticStorage.cpp

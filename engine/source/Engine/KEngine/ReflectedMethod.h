@@ -10,6 +10,10 @@
 class ReflectedTypeBase;
 class FunctionAttribute;
 
+// Attributes and argument arrays live until the program ends; they stay
+// reachable from here, so leak checkers see them as owned.
+void RetainForever(const void* allocation);
+
 struct ReflectedMethodArgument
 {
     const char* name = "";
@@ -45,6 +49,7 @@ struct ReflectedMethod
     A* AddAttribute(Args&&... args)
     {
         A* attribute = new A(static_cast<Args&&>(args)...);
+        RetainForever(attribute);
         attributes.push_back(attribute);
         return attribute;
     }

@@ -42,6 +42,7 @@ public:
     A* AddAttribute(Args&&... args)
     {
         A* attribute = new A(static_cast<Args&&>(args)...);
+        RetainForever(attribute);
         attributes.push_back(attribute);
         attribute->OnAssignedTo(this);
         return attribute;
@@ -86,6 +87,9 @@ public:
     virtual tinystl::shared_ptr<void> MakeShared() const;
     virtual void CallOnAfterDeserializeCallback(void* p) const;
     virtual void CallOnBeforeDeserializeCallback(void* p) const;
+    // False when Construct cannot make a value (abstract classes, classes
+    // without a default constructor): such storage must never be destructed.
+    virtual bool CanConstruct() const { return true; }
 
     // Raw storage of m_size bytes with Construct run; Delete undoes both.
     void* New() const;
@@ -120,6 +124,7 @@ public:
     A* AddAttribute(Args&&... args)
     {
         A* attribute = new A(static_cast<Args&&>(args)...);
+        RetainForever(attribute);
         attributes.push_back(attribute);
         return attribute;
     }
