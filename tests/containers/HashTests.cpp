@@ -95,6 +95,17 @@ TEST_CASE("sdbm hash values of texts, integers and high bytes", "[containers][ha
         CHECK(tinystl::hash(ke::string(row.text.c_str())) == row.expected);
     }
 
+    // Longer texts against the rule applied one byte at a time, high bytes included.
+    std::string longText;
+    for (int i = 0; i < 300; ++i)
+    {
+        longText.push_back(char(i * 37 + 11));
+        size_t reference = 0;
+        for (char c : longText)
+            reference = reference * 65599 + (size_t)(int64_t)(signed char)c;
+        REQUIRE(HashOfText(longText.data(), longText.size()) == reference);
+    }
+
     CHECK(tinystl::hash(1) == 282287506116799ull);
     CHECK(tinystl::hash((unsigned short)1) == 65599);
 

@@ -10,14 +10,40 @@ namespace tinystl
 {
     static_assert(sizeof(size_t) == 8, "hash values are 64-bit");
 
+    namespace hash_detail
+    {
+        constexpr size_t sdbm_power(int exponent)
+        {
+            size_t result = 1;
+            for (int i = 0; i < exponent; ++i)
+                result *= 65599;
+            return result;
+        }
+
+        inline size_t signed_byte(const char* data, size_t i)
+        {
+            return static_cast<size_t>(static_cast<int64_t>(static_cast<signed char>(data[i])));
+        }
+    }
+
+    // Eight bytes per step: h * 65599^8 plus each byte times its power gives the same value
+    // as the byte-by-byte rule, without one long chain of dependent multiplications.
     inline size_t hash_string(const char* data, size_t length)
     {
+        using hash_detail::sdbm_power;
+        using hash_detail::signed_byte;
+
         size_t h = 0;
-        for (size_t i = 0; i < length; ++i)
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8)
         {
-            const int64_t c = static_cast<signed char>(data[i]);
-            h = static_cast<size_t>(c) + (h << 6) + (h << 16) - h;
+            h = h * sdbm_power(8) + signed_byte(data, i) * sdbm_power(7) + signed_byte(data, i + 1) * sdbm_power(6) +
+                signed_byte(data, i + 2) * sdbm_power(5) + signed_byte(data, i + 3) * sdbm_power(4) +
+                signed_byte(data, i + 4) * sdbm_power(3) + signed_byte(data, i + 5) * sdbm_power(2) +
+                signed_byte(data, i + 6) * sdbm_power(1) + signed_byte(data, i + 7);
         }
+        for (; i < length; ++i)
+            h = h * sdbm_power(1) + signed_byte(data, i);
         return h;
     }
 

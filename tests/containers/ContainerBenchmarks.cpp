@@ -1,0 +1,217 @@
+#include "TestSupport.h"
+
+#include "KEngine/Types/String.h"
+#include "KEngine/Types/UnorderedMap.h"
+#include "KEngine/Types/Vector.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+    // Median wall time of one call of op, each run after a fresh setup (not timed).
+    template<typename Setup, typename Op>
+    double MedianSeconds(int runs, Setup setup, Op op)
+    {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i)
+        {
+            auto state = setup();
+            const auto start = std::chrono::steady_clock::now();
+            op(state);
+            const auto stop = std::chrono::steady_clock::now();
+            times.push_back(std::chrono::duration<double>(stop - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    void PrintRatio(const char* what, double keSeconds, double stdSeconds)
+    {
+        std::printf("  %-34s ke %9.3f ms   std %9.3f ms   ke/std %.2f\n", what, keSeconds * 1e3, stdSeconds * 1e3, keSeconds / stdSeconds);
+    }
+
+    std::vector<int> IntKeys(size_t count)
+    {
+        std::vector<int> keys(count);
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = (int)(i * 7 + 3);
+        std::shuffle(keys.begin(), keys.end(), std::mt19937(1234));
+        return keys;
+    }
+
+    // Asset-path-like texts, long enough to live on the heap in both string types.
+    std::vector<std::string> TextKeys(size_t count)
+    {
+        std::vector<std::string> keys;
+        keys.reserve(count);
+        char text[64];
+        for (int key : IntKeys(count))
+        {
+            std::snprintf(text, sizeof(text), "assets/entities/entity_%07d.prefab", key);
+            keys.emplace_back(text);
+        }
+        return keys;
+    }
+
+    template<typename Map, typename Key>
+    Map Build(const std::vector<Key>& keys)
+    {
+        Map map;
+        int value = 0;
+        for (const Key& key : keys)
+            map[key] = value++;
+        return map;
+    }
+
+    template<typename Map, typename Key>
+    long long FindAll(const Map& map, const std::vector<Key>& keys)
+    {
+        long long sum = 0;
+        for (const Key& key : keys)
+            sum += map.find(key)->second;
+        return sum;
+    }
+
+    template<typename Map, typename Key>
+    void EraseAll(Map& map, const std::vector<Key>& keys)
+    {
+        for (const Key& key : keys)
+            map.erase(key);
+    }
+
+    // Side by side: ke::unordered_map and std::unordered_map over the same keys in the same order.
+    template<typename KeKey, typename StdKey>
+    void CompareMaps(const char* keyKind, const std::vector<KeKey>& keKeys, const std::vector<StdKey>& stdKeys)
+    {
+        using KeMap = ke::unordered_map<KeKey, int>;
+        using StdMap = std::unordered_map<StdKey, int>;
+        const size_t count = keKeys.size();
+        const int runs = count > 200000 ? 3 : 7;
+
+        std::vector<KeKey> keLookups = keKeys;
+        std::vector<StdKey> stdLookups = stdKeys;
+        std::shuffle(keLookups.begin(), keLookups.end(), std::mt19937(99));
+        std::shuffle(stdLookups.begin(), stdLookups.end(), std::mt19937(99));
+
+        std::printf("unordered_map, %zu %s keys:\n", count, keyKind);
+
+        const double keInsert = MedianSeconds(runs, [] { return KeMap(); }, [&](KeMap& m) {
+            for (size_t i = 0; i < count; ++i)
+                m.insert(tinystl::pair<KeKey, int>(keKeys[i], (int)i));
+        });
+        const double stdInsert = MedianSeconds(runs, [] { return StdMap(); }, [&](StdMap& m) {
+            for (size_t i = 0; i < count; ++i)
+                m.insert(std::pair<StdKey, int>(stdKeys[i], (int)i));
+        });
+        PrintRatio("insert", keInsert, stdInsert);
+
+        const KeMap keBuilt = Build<KeMap>(keKeys);
+        const StdMap stdBuilt = Build<StdMap>(stdKeys);
+        long long keSum = 0, stdSum = 0;
+        const double keFind = MedianSeconds(runs, [] { return 0; }, [&](int) { keSum = FindAll(keBuilt, keLookups); });
+        const double stdFind = MedianSeconds(runs, [] { return 0; }, [&](int) { stdSum = FindAll(stdBuilt, stdLookups); });
+        CHECK(keSum == stdSum);
+        PrintRatio("find (every key, shuffled)", keFind, stdFind);
+
+        const double keErase = MedianSeconds(runs, [&] { return keBuilt; }, [&](KeMap& m) { EraseAll(m, keLookups); });
+        const double stdErase = MedianSeconds(runs, [&] { return stdBuilt; }, [&](StdMap& m) { EraseAll(m, stdLookups); });
+        PrintRatio("erase (every key, shuffled)", keErase, stdErase);
+
+        const std::string label = " " + std::to_string(count) + " " + keyKind;
+        KELMIR_BENCHMARK("ke find" + label) { return FindAll(keBuilt, keLookups); };
+        KELMIR_BENCHMARK("std find" + label) { return FindAll(stdBuilt, stdLookups); };
+        KELMIR_BENCHMARK("ke build and free" + label) { return Build<KeMap>(keKeys).size(); };
+        KELMIR_BENCHMARK("std build and free" + label) { return Build<StdMap>(stdKeys).size(); };
+    }
+
+    std::vector<ke::string> ToKeStrings(const std::vector<std::string>& keys)
+    {
+        std::vector<ke::string> result;
+        result.reserve(keys.size());
+        for (const std::string& key : keys)
+            result.emplace_back(key.c_str(), key.size());
+        return result;
+    }
+}
+
+TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
+{
+    if (kelmir::test::SkipBenchmarks())
+        return;
+
+    constexpr int count = 1000000;
+    const double kePush = MedianSeconds(7, [] { return ke::vector<int>(); }, [](ke::vector<int>& v) {
+        for (int i = 0; i < count; ++i)
+            v.push_back(i);
+    });
+    const double stdPush = MedianSeconds(7, [] { return std::vector<int>(); }, [](std::vector<int>& v) {
+        for (int i = 0; i < count; ++i)
+            v.push_back(i);
+    });
+
+    ke::vector<int> keFilled;
+    std::vector<int> stdFilled;
+    for (int i = 0; i < count; ++i)
+    {
+        keFilled.push_back(i);
+        stdFilled.push_back(i);
+    }
+    long long keSum = 0, stdSum = 0;
+    auto sumKe = [&] {
+        long long sum = 0;
+        for (int value : keFilled)
+            sum += value;
+        return sum;
+    };
+    auto sumStd = [&] {
+        long long sum = 0;
+        for (int value : stdFilled)
+            sum += value;
+        return sum;
+    };
+    const double keIterate = MedianSeconds(15, [] { return 0; }, [&](int) { keSum = sumKe(); });
+    const double stdIterate = MedianSeconds(15, [] { return 0; }, [&](int) { stdSum = sumStd(); });
+    CHECK(keSum == stdSum);
+
+    std::printf("vector, %d ints:\n", count);
+    PrintRatio("push_back from empty", kePush, stdPush);
+    PrintRatio("iterate and sum", keIterate, stdIterate);
+
+    KELMIR_BENCHMARK("ke::vector push_back 1e6")
+    {
+        ke::vector<int> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(i);
+        return v.size();
+    };
+    KELMIR_BENCHMARK("std::vector push_back 1e6")
+    {
+        std::vector<int> v;
+        for (int i = 0; i < count; ++i)
+            v.push_back(i);
+        return v.size();
+    };
+    KELMIR_BENCHMARK("ke::vector iterate 1e6") { return sumKe(); };
+    KELMIR_BENCHMARK("std::vector iterate 1e6") { return sumStd(); };
+}
+
+TEST_CASE("ke::unordered_map against std::unordered_map", "[!benchmark][containers]")
+{
+    if (kelmir::test::SkipBenchmarks())
+        return;
+
+    for (size_t count : {100000, 1000000})
+    {
+        const std::vector<int> ints = IntKeys(count);
+        CompareMaps("int", ints, ints);
+
+        const std::vector<std::string> texts = TextKeys(count);
+        CompareMaps("string", ToKeStrings(texts), texts);
+    }
+}
