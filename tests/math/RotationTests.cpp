@@ -157,7 +157,7 @@ TEST_CASE("Quaternion normalisation", "[math][rotation]")
     CHECK(std::isnan(zero.w));
 }
 
-TEST_CASE("Vector helpers", "[math][vector]")
+TEST_CASE("Vector3 interpolation, normalisation and products", "[math][vector]")
 {
     const Vector3 a{1.0f, 2.0f, 3.0f};
     const Vector3 b{3.0f, 6.0f, -1.0f};
