@@ -7,7 +7,9 @@
 // indicators, ": ", " #", control characters, ...) double-quoted with escapes.
 // A scalar marked as a string (KEY_STR / VAL_STR) is also quoted when other
 // YAML readers would take it for null, bool or number ("true", "~", "12").
-// A node without value and without children is written as "" .
+// A node without value and without children is written as "". A node with
+// children but neither MAP nor SEQ is written as a map when its first child
+// has a key, otherwise as a sequence.
 // The node's own key is not written: the output is the node's content as a
 // document. Parsing the output gives the same texts, marks and structure
 // (byte sequences that are not valid UTF-8 are the one exception: they are

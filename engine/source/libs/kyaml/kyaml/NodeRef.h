@@ -65,6 +65,7 @@ namespace kyaml
 
         // --- writing (materialises a seed first) ---
         NodeRef& Create();  // materialise only
+        // Replaces all marks, KEY included; AddType / RemoveType change some.
         NodeRef& SetType(NodeType type);
         NodeRef& AddType(NodeType bits);
         NodeRef& RemoveType(NodeType bits);

@@ -163,6 +163,30 @@ namespace kyaml
         return id;
     }
 
+    id_type Tree::PushContentDown(id_type id)
+    {
+        id_type child = NewNode();
+        Links& from = L(id);
+        L(child) = Links{NONE, from.last, from.key, from.val};
+        T(child) = T(id) & ALL_BITS;
+        if (!m_decor.empty())
+        {
+            auto it = m_decor.find(id);
+            if (it != m_decor.end())
+            {
+                Decor moved = it->second;
+                m_decor.erase(it);
+                m_decor[child] = moved;
+            }
+        }
+        from.last = NONE;
+        from.key = from.val = 0;
+        T(id) &= LAST_BIT;
+        ForgetCaches(id);
+        LinkLast(id, child);
+        return child;
+    }
+
     void Tree::FreeSubtree(id_type id)
     {
         // Iterative: a worklist instead of recursion over the depth.
@@ -243,18 +267,18 @@ namespace kyaml
 
     std::string_view Tree::Val(id_type id) const { return Load(L(id).val); }
 
-    std::string_view Tree::DecorText(id_type id, uint32_t Decor::*field) const
+    std::string_view Tree::DecorText(id_type id, uint32_t Decor::*field, NodeType bit) const
     {
-        if (m_decor.empty())
+        if (m_decor.empty() || !(T(id) & bit))
             return {};
         auto it = m_decor.find(id);
         return it == m_decor.end() ? std::string_view() : Load(it->second.*field);
     }
 
-    std::string_view Tree::KeyTag(id_type id) const { return DecorText(id, &Decor::keyTag); }
-    std::string_view Tree::ValTag(id_type id) const { return DecorText(id, &Decor::valTag); }
-    std::string_view Tree::KeyAnchor(id_type id) const { return DecorText(id, &Decor::keyAnchor); }
-    std::string_view Tree::ValAnchor(id_type id) const { return DecorText(id, &Decor::valAnchor); }
+    std::string_view Tree::KeyTag(id_type id) const { return DecorText(id, &Decor::keyTag, KEYTAG); }
+    std::string_view Tree::ValTag(id_type id) const { return DecorText(id, &Decor::valTag, VALTAG); }
+    std::string_view Tree::KeyAnchor(id_type id) const { return DecorText(id, &Decor::keyAnchor, KEYANCH); }
+    std::string_view Tree::ValAnchor(id_type id) const { return DecorText(id, &Decor::valAnchor, VALANCH); }
 
     id_type Tree::FirstChild(id_type id) const
     {
@@ -304,6 +328,21 @@ namespace kyaml
             ++n;
         m_countCache = CountCache{id, n};
         return n;
+    }
+
+    size_t Tree::SubtreeSize(id_type id) const
+    {
+        size_t count = 0;
+        std::vector<id_type> work{id};
+        while (!work.empty())
+        {
+            id_type n = work.back();
+            work.pop_back();
+            ++count;
+            for (id_type c = FirstChild(n); c != NONE; c = NextSibling(c))
+                work.push_back(c);
+        }
+        return count;
     }
 
     size_t Tree::ChildPos(id_type parent, id_type child) const
@@ -421,16 +460,22 @@ namespace kyaml
 
     id_type Tree::DuplicateSubtree(const Tree& src, id_type srcId, id_type dstParent)
     {
+        if (&src == this && InSubtree(srcId, dstParent))
+        {
+            // The copy would read nodes it is writing: copy a snapshot.
+            Tree snapshot;
+            snapshot.CopyNodes(*this, srcId, RootId());
+            return DuplicateSubtree(snapshot, RootId(), dstParent);
+        }
         id_type dst = AppendChild(dstParent);
-        CopyNodeOver(src, srcId, dst);
+        CopyNodes(src, srcId, dst);
         return dst;
     }
 
     void Tree::CopyNodeOver(const Tree& src, id_type srcId, id_type dst)
     {
-        if (&src == this && (srcId == dst || InSubtree(srcId, dst)))
+        if (&src == this && InSubtree(srcId, dst))
         {
-            // The copy would read nodes it is writing: copy a snapshot.
             Tree snapshot;
             snapshot.CopyNodes(*this, srcId, RootId());
             CopyNodeOver(snapshot, RootId(), dst);

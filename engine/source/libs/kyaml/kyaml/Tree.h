@@ -80,6 +80,8 @@ namespace kyaml
         size_t NumChildren(id_type id) const;
         // Position of child among parent's children, or NONE.
         size_t ChildPos(id_type parent, id_type child) const;
+        // Nodes in the subtree at id, id included.
+        size_t SubtreeSize(id_type id) const;
 
         // --- writing ---
         // Marks: replace all, add some, remove some. Tag/anchor texts stay.
@@ -123,6 +125,8 @@ namespace kyaml
         MemoryStats Memory() const;
 
     private:
+        friend class Parser;
+
         struct Links
         {
             id_type next;  // next sibling; the last child points to the first
@@ -178,6 +182,9 @@ namespace kyaml
         NodeType& T(id_type id) { return m_blocks[id >> BLOCK_SHIFT].types[id & (BLOCK_SIZE - 1)]; }
         NodeType T(id_type id) const { return m_blocks[id >> BLOCK_SHIFT].types[id & (BLOCK_SIZE - 1)]; }
 
+        // Moves id's marks, texts and children into a new node that becomes
+        // id's only child; returns it.
+        id_type PushContentDown(id_type id);
         id_type NewNode();
         void FreeSubtree(id_type id);
         void LinkLast(id_type parent, id_type child);
@@ -189,7 +196,7 @@ namespace kyaml
         std::string_view Load(uint32_t handle) const;
         uint32_t* FindIndexed(std::string_view text, size_t hash);
         void GrowIndex();
-        std::string_view DecorText(id_type id, uint32_t Decor::*field) const;
+        std::string_view DecorText(id_type id, uint32_t Decor::*field, NodeType bit) const;
         void SetDecor(id_type id, uint32_t Decor::*field, NodeType bit, std::string_view text);
         void ForgetCaches(id_type parent) const;
         void CopyFrom(const Tree& other);

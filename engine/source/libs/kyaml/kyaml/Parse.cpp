@@ -1,0 +1,370 @@
+#include "kyaml/Parse.h"
+
+#include "kyaml/Error.h"
+
+#include <libfyaml.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kyaml
+{
+    namespace
+    {
+        // Maps up to this many keys are checked for duplicates by a walk;
+        // larger ones get a hash set.
+        constexpr size_t LINEAR_DUPLICATE_CHECK = 16;
+        // Aliases are resolved by copying; this bounds what copies may add, so
+        // that a small text cannot expand into a huge tree.
+        constexpr size_t ALIAS_NODES_PER_BYTE = 16;
+        constexpr size_t ALIAS_NODES_MIN = 1 << 16;
+
+        std::string_view TokenText(fy_token* token)
+        {
+            size_t len = 0;
+            const char* text = token ? fy_token_get_text(token, &len) : nullptr;
+            return text ? std::string_view(text, len) : std::string_view();
+        }
+
+        // Tags as written: "!foo", "!!str", "!<verbatim>".
+        std::string TagText(fy_token* tag)
+        {
+            size_t handleLen = 0, suffixLen = 0;
+            const char* handle = fy_tag_token_handle(tag, &handleLen);
+            const char* suffix = fy_tag_token_suffix(tag, &suffixLen);
+            std::string out;
+            if (handleLen == 0)
+                out.append("!<").append(suffix ? suffix : "", suffixLen).append(">");
+            else
+                out.append(handle, handleLen).append(suffix ? suffix : "", suffixLen);
+            return out;
+        }
+
+        bool IsStringStyle(fy_token* value)
+        {
+            fy_scalar_style style = fy_token_scalar_style(value);
+            return style != FYSS_PLAIN && style != FYSS_ANY;
+        }
+    }
+
+    // Feeds libfyaml's events into a Tree.
+    class Parser
+    {
+    public:
+        Parser(Tree& tree, std::string_view text, std::string_view fileName)
+            : m_tree(tree), m_text(text), m_fileName(fileName),
+              m_aliasBudget(text.size() * ALIAS_NODES_PER_BYTE + ALIAS_NODES_MIN)
+        {
+        }
+
+        bool Run();
+
+    private:
+        struct Frame
+        {
+            id_type node;
+            bool isMap;
+            id_type pending = NONE;  // map child whose value comes next
+            std::unique_ptr<std::unordered_set<std::string_view>> keys;
+        };
+
+        bool OnEvent(fy_event* e);
+        bool OnKey(fy_event* e);
+        id_type ValueTarget();
+        void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
+        bool CopyAlias(fy_event* e, id_type target);
+        void CheckDuplicate(Frame& frame, id_type child, fy_event* e);
+        id_type BeginDocument();
+        bool Fail(std::string_view msg, fy_event* e);
+        Location LocationOf(fy_event* e) const;
+        void ReportDiagnostics(fy_diag* diag) const;
+
+        Tree& m_tree;
+        std::string_view m_text;
+        std::string_view m_fileName;
+        std::vector<Frame> m_stack;
+        std::unordered_map<std::string, id_type> m_anchors;
+        id_type m_document = NONE;  // node of the open document
+        size_t m_documents = 0;
+        size_t m_aliasBudget;
+    };
+
+    Location Parser::LocationOf(fy_event* e) const
+    {
+        Location loc;
+        loc.name = m_fileName;
+        const fy_mark* mark = e ? fy_event_start_mark(e) : nullptr;
+        if (mark)
+        {
+            loc.line = size_t(mark->line) + 1;
+            loc.col = size_t(mark->column) + 1;
+            loc.offset = mark->input_pos;
+        }
+        return loc;
+    }
+
+    bool Parser::Fail(std::string_view msg, fy_event* e)
+    {
+        ReportError(msg, LocationOf(e));
+        return false;
+    }
+
+    void Parser::ReportDiagnostics(fy_diag* diag) const
+    {
+        void* iter = nullptr;
+        while (fy_diag_error* err = fy_diag_errors_iterate(diag, &iter))
+        {
+            Location loc;
+            loc.name = m_fileName;
+            loc.line = err->line > 0 ? size_t(err->line) : 0;
+            loc.col = err->column > 0 ? size_t(err->column) : 0;
+            if (const fy_mark* mark = err->fyt ? fy_token_start_mark(err->fyt) : nullptr)
+                loc.offset = mark->input_pos;
+            std::string_view msg = err->msg ? err->msg : "syntax error";
+            ReportError(msg, loc);
+        }
+    }
+
+    bool Parser::Run()
+    {
+        m_tree.Clear();
+
+        fy_diag_cfg diagCfg;
+        fy_diag_cfg_default(&diagCfg);
+        diagCfg.fp = nullptr;
+        diagCfg.output_fn = [](fy_diag*, void*, const char*, size_t) {};
+        diagCfg.colorize = false;
+        std::unique_ptr<fy_diag, void (*)(fy_diag*)> diag(fy_diag_create(&diagCfg), fy_diag_destroy);
+        if (!diag)
+            return Fail("kyaml: could not create the YAML diagnostics", nullptr);
+        fy_diag_set_collect_errors(diag.get(), true);
+
+        fy_parse_cfg cfg{};
+        cfg.flags = fy_parse_cfg_flags(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_AUTO | FYPCF_JSON_NONE);
+        cfg.diag = diag.get();
+        std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&cfg), fy_parser_destroy);
+        if (!parser)
+            return Fail("kyaml: could not create the YAML parser", nullptr);
+        const char* data = m_text.data() ? m_text.data() : "";
+        if (fy_parser_set_string(parser.get(), data, m_text.size()) != 0)
+            return Fail("kyaml: could not read the YAML text", nullptr);
+
+        bool ok = true;
+        while (fy_event* e = fy_parser_parse(parser.get()))
+        {
+            ok = OnEvent(e);
+            fy_parser_event_free(parser.get(), e);
+            if (!ok)
+                break;
+        }
+        if (ok && fy_parser_get_stream_error(parser.get()))
+        {
+            ok = false;
+            ReportDiagnostics(diag.get());
+        }
+        if (!ok)
+            m_tree.Clear();
+        return ok;
+    }
+
+    id_type Parser::BeginDocument()
+    {
+        ++m_documents;
+        if (m_documents == 1)
+            return Tree::RootId();
+        if (m_documents == 2)
+        {
+            // A second document: the root becomes a stream of documents.
+            id_type first = m_tree.PushContentDown(Tree::RootId());
+            m_tree.AddType(first, DOC);
+            m_tree.SetType(Tree::RootId(), STREAM | SEQ);
+        }
+        id_type doc = m_tree.AppendChild(Tree::RootId());
+        m_tree.SetType(doc, DOC);
+        return doc;
+    }
+
+    id_type Parser::ValueTarget()
+    {
+        if (m_stack.empty())
+        {
+            if (m_document == NONE)
+                m_document = BeginDocument();
+            return m_document;
+        }
+        Frame& top = m_stack.back();
+        if (!top.isMap)
+            return m_tree.AppendChild(top.node);
+        id_type target = top.pending;
+        top.pending = NONE;
+        return target;
+    }
+
+    void Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
+    {
+        if (tag)
+        {
+            std::string text = TagText(tag);
+            isKey ? m_tree.SetKeyTag(id, text) : m_tree.SetValTag(id, text);
+        }
+        if (anchor)
+        {
+            std::string_view name = TokenText(anchor);
+            isKey ? m_tree.SetKeyAnchor(id, name) : m_tree.SetValAnchor(id, name);
+            m_anchors[std::string(name)] = id;
+        }
+    }
+
+    void Parser::CheckDuplicate(Frame& frame, id_type child, fy_event* e)
+    {
+        std::string_view key = m_tree.Key(child);
+        bool duplicate = false;
+        if (frame.keys)
+            duplicate = !frame.keys->insert(key).second;
+        else
+        {
+            size_t count = 0;
+            for (id_type c = m_tree.FirstChild(frame.node); c != child; c = m_tree.NextSibling(c), ++count)
+                if (m_tree.Key(c) == key)
+                    duplicate = true;
+            if (count >= LINEAR_DUPLICATE_CHECK)
+            {
+                frame.keys = std::make_unique<std::unordered_set<std::string_view>>();
+                for (id_type c = m_tree.FirstChild(frame.node); c != NONE; c = m_tree.NextSibling(c))
+                    frame.keys->insert(m_tree.Key(c));
+            }
+        }
+        if (duplicate)
+            ReportError("duplicate key '" + std::string(key) + "' (lookups find the first one)", LocationOf(e));
+    }
+
+    bool Parser::OnKey(fy_event* e)
+    {
+        Frame& frame = m_stack.back();
+        id_type child = m_tree.AppendChild(frame.node);
+        if (e->type == FYET_SCALAR)
+        {
+            fy_token* value = e->scalar.value;
+            if (IsStringStyle(value))
+                m_tree.SetKeyString(child, TokenText(value));
+            else
+                m_tree.SetKey(child, TokenText(value));
+            Decorate(child, e->scalar.anchor, e->scalar.tag, true);
+        }
+        else if (e->type == FYET_ALIAS)
+        {
+            auto it = m_anchors.find(std::string(TokenText(e->alias.anchor)));
+            if (it == m_anchors.end())
+                return Fail("unknown alias '*" + std::string(TokenText(e->alias.anchor)) + "'", e);
+            if (m_tree.IsContainer(it->second))
+                return Fail("an alias of a mapping or sequence cannot be a key", e);
+            std::string_view text = m_tree.Has(it->second, VAL) ? m_tree.Val(it->second) : m_tree.Key(it->second);
+            m_tree.SetKey(child, text);
+        }
+        else
+            return Fail("mappings and sequences as keys are not supported", e);
+        frame.pending = child;
+        CheckDuplicate(frame, child, e);
+        return true;
+    }
+
+    bool Parser::CopyAlias(fy_event* e, id_type target)
+    {
+        std::string name(TokenText(e->alias.anchor));
+        auto it = m_anchors.find(name);
+        if (it == m_anchors.end())
+            return Fail("unknown alias '*" + name + "'", e);
+        id_type source = it->second;
+        for (const Frame& f : m_stack)
+            if (f.node == source)
+                return Fail("alias '*" + name + "' refers to a node that contains it", e);
+        size_t count = m_tree.SubtreeSize(source);
+        if (count > m_aliasBudget)
+            return Fail("aliases expand to too many nodes", e);
+        m_aliasBudget -= count;
+        // The copy takes the anchored node's value, marks and children, but
+        // the target keeps its own key, and the anchor stays with the source.
+        constexpr NodeType keyBits = KEY | KEY_STR | KEYTAG | KEYANCH;
+        NodeType ownKey = m_tree.Type(target) & keyBits;
+        std::string_view key = m_tree.Key(target);
+        std::string_view keyTag = m_tree.KeyTag(target);
+        std::string_view keyAnchor = m_tree.KeyAnchor(target);
+        m_tree.CopyNodeOver(m_tree, source, target);
+        m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
+        if (ownKey & KEY)
+            (ownKey & KEY_STR) ? m_tree.SetKeyString(target, key) : m_tree.SetKey(target, key);
+        else
+        {
+            m_tree.SetKey(target, {});
+            m_tree.RemoveType(target, KEY);
+        }
+        if (ownKey & KEYTAG)
+            m_tree.SetKeyTag(target, keyTag);
+        if (ownKey & KEYANCH)
+            m_tree.SetKeyAnchor(target, keyAnchor);
+        return true;
+    }
+
+    bool Parser::OnEvent(fy_event* e)
+    {
+        switch (e->type)
+        {
+        case FYET_DOCUMENT_START:
+            m_document = BeginDocument();
+            return true;
+        case FYET_DOCUMENT_END:
+            m_document = NONE;
+            return true;
+        case FYET_STREAM_START:
+        case FYET_STREAM_END:
+        case FYET_NONE:
+            return true;
+        case FYET_MAPPING_END:
+        case FYET_SEQUENCE_END:
+            m_stack.pop_back();
+            return true;
+        default:
+            break;
+        }
+        if (!m_stack.empty() && m_stack.back().isMap && m_stack.back().pending == NONE)
+            return OnKey(e);
+
+        id_type target = ValueTarget();
+        switch (e->type)
+        {
+        case FYET_SCALAR:
+        {
+            fy_token* value = e->scalar.value;
+            if (IsStringStyle(value))
+                m_tree.SetValString(target, TokenText(value));
+            else
+                m_tree.SetVal(target, TokenText(value));
+            Decorate(target, e->scalar.anchor, e->scalar.tag, false);
+            return true;
+        }
+        case FYET_ALIAS:
+            return CopyAlias(e, target);
+        case FYET_MAPPING_START:
+            m_tree.AddType(target, MAP);
+            Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
+            m_stack.push_back(Frame{target, true, NONE, nullptr});
+            return true;
+        case FYET_SEQUENCE_START:
+            m_tree.AddType(target, SEQ);
+            Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
+            m_stack.push_back(Frame{target, false, NONE, nullptr});
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
+    {
+        Parser parser(tree, text, fileName);
+        return parser.Run();
+    }
+}

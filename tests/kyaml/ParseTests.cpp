@@ -1,0 +1,262 @@
+#include "TestSupport.h"
+
+#include "ErrorCapture.h"
+#include "kyaml/Emit.h"
+#include "kyaml/NodeRef.h"
+#include "kyaml/Parse.h"
+
+#include <memory>
+#include <string>
+
+using namespace kyaml;
+
+TEST_CASE("Parsing builds maps, sequences and scalars in document order", "[kyaml][parse]")
+{
+    Tree tree;
+    test::ErrorCapture errors;
+    REQUIRE(Parse(tree, "name: Player\npos: [1.5, -2, 3]\nempty:\nnested:\n  - a: 1\n    b: {}\n  - []\n"));
+    CHECK(errors.Empty());
+    NodeRef root = tree.Root();
+    CHECK(root.IsMap());
+    CHECK(root.NumChildren() == 4);
+    CHECK(root["name"].Val() == "Player");
+    CHECK(root["pos"].IsSeq());
+    CHECK(root["pos"].Child(1).Val() == "-2");
+    CHECK(root["pos"].Child(1).Type() == VAL);
+    // An empty value is a key with an empty scalar, not a missing node.
+    CHECK(root["empty"].Valid());
+    CHECK(root["empty"].Type() == KEYVAL);
+    CHECK(root["empty"].Val().empty());
+    NodeRef nested = root["nested"];
+    CHECK(nested.Child(0)["b"].IsMap());
+    CHECK(nested.Child(0)["b"].NumChildren() == 0);
+    CHECK(nested.Child(1).IsSeq());
+    const char* keys[] = {"name", "pos", "empty", "nested"};
+    size_t i = 0;
+    for (NodeRef child : root.Children())
+        CHECK(child.Key() == keys[i++]);
+}
+
+TEST_CASE("Scalars are stored unescaped and quoted ones are marked as strings", "[kyaml][parse]")
+{
+    Tree tree;
+    REQUIRE(Parse(tree, "a: \"tab\\there\\n\\u00e9\"\nb: 'it''s'\nc: plain text\nd: |\n  line1\n  line2\ne: \"\"\n"));
+    NodeRef root = tree.Root();
+    CHECK(root["a"].Val() == "tab\there\n\xc3\xa9");
+    CHECK(root["a"].Type() == (KEYVAL | VAL_STR));
+    CHECK(root["b"].Val() == "it's");
+    CHECK(root["c"].Val() == "plain text");
+    CHECK(root["c"].Type() == KEYVAL);
+    CHECK(root["d"].Val() == "line1\nline2\n");
+    CHECK((root["d"].Type() & VAL_STR));
+    CHECK(root["e"].Val().empty());
+}
+
+TEST_CASE("Anchors and aliases are resolved by copying; tags are kept", "[kyaml][parse]")
+{
+    Tree tree;
+    test::ErrorCapture errors;
+    REQUIRE(Parse(tree, "base: &b\n  x: 1\n  y: [2, 3]\nuse: *b\nnum: &n 5\nlist: [*n, *n]\n"
+                        "tagged: !vec3 [1, 2, 3]\nstr: !!str 12\n&ka key: v\n"));
+    CHECK(errors.Empty());
+    NodeRef root = tree.Root();
+    NodeRef use = root["use"];
+    CHECK(use.Key() == "use");
+    CHECK(use.IsMap());
+    CHECK(Emit(use) == "x: 1\ny:\n  - 2\n  - 3\n");
+    CHECK(tree.ValAnchor(root["base"].Id()) == "b");
+    CHECK_FALSE(use.Type() & VALANCH);  // the anchor stays with its node
+    // The copy is independent of the original.
+    root["base"]["x"] << 9;
+    CHECK(use["x"].Val() == "1");
+    CHECK(root["list"].Child(1).Val() == "5");
+    CHECK(root["list"].Child(1).Key().empty());
+    CHECK(tree.ValTag(root["tagged"].Id()) == "!vec3");
+    CHECK(root["tagged"].IsSeq());
+    CHECK(tree.ValTag(root["str"].Id()) == "!!str");
+    CHECK(tree.KeyAnchor(root["key"].Id()) == "ka");
+}
+
+TEST_CASE("Several documents become a stream of documents", "[kyaml][parse]")
+{
+    Tree tree;
+    REQUIRE(Parse(tree, "--- a\n--- {b: 1}\n---\n- c\n"));
+    NodeRef root = tree.Root();
+    CHECK((root.Type() & STREAM));
+    REQUIRE(root.NumChildren() == 3);
+    CHECK(root.Child(0).Type() == (DOC | VAL));
+    CHECK(root.Child(0).Val() == "a");
+    CHECK(root.Child(1)["b"].Val() == "1");
+    CHECK(root.Child(2).Child(0).Val() == "c");
+
+    Tree single;
+    REQUIRE(Parse(single, "--- x\n"));
+    CHECK(single.Root().Type() == VAL);
+    Tree empty;
+    REQUIRE(Parse(empty, ""));
+    CHECK(empty.Root().Type() == NOTYPE);
+    REQUIRE(Parse(empty, "# only a comment\n"));
+    CHECK(empty.Size() == 1);
+}
+
+TEST_CASE("Malformed YAML is reported through the hook with its location", "[kyaml][parse][errors]")
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t line;
+        size_t col;
+    };
+    const Case cases[] = {
+        {"unclosed flow sequence", "a: [1, 2\nb: 3\n", 3, 1},
+        {"unclosed flow mapping", "a: {x: 1\n", 2, 1},
+        {"bad indentation", "a:\n  b: 1\n c: 2\n", 3, 2},
+        {"tab indentation", "a:\n\tb: 1\n", 2, 1},
+        {"unterminated quote", "a: \"open\nb: 1\n", 1, 4},
+        {"unknown alias", "a: *nowhere\n", 1, 5},
+        {"alias inside its own anchor", "a: &x [1, *x]\n", 1, 12},
+        {"mapping as key", "? [a]\n: b\n", 1, 3},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.name);
+        Tree tree;
+        tree.Root().SetVal("old content");
+        test::ErrorCapture errors;
+        CHECK_FALSE(Parse(tree, c.text, "level.yaml"));
+        // Nothing half-built is left behind.
+        CHECK(tree.Size() == 1);
+        CHECK(tree.Type(Tree::RootId()) == NOTYPE);
+        REQUIRE_FALSE(errors.Empty());
+        const test::CapturedError& e = errors.Errors().front();
+        CAPTURE(e.msg);
+        CHECK(e.name == "level.yaml");
+        CHECK(e.line == c.line);
+        CHECK(e.col == c.col);
+        CHECK_FALSE(e.msg.empty());
+    }
+}
+
+TEST_CASE("Duplicate keys are reported with their location and kept", "[kyaml][parse][errors]")
+{
+    // Large maps switch to a hash set; both paths report.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+    text += "k3: dup\nk30: dup\n";
+    Tree tree;
+    test::ErrorCapture errors;
+    REQUIRE(Parse(tree, text, "dups.yaml"));
+    REQUIRE(errors.Errors().size() == 2);
+    CHECK(errors.Errors()[0].line == 41);
+    CHECK(errors.Errors()[0].col == 1);
+    CHECK(errors.Errors()[0].offset == text.find("k3: dup"));
+    CHECK(errors.Errors()[0].msg.find("k3") != std::string::npos);
+    CHECK(errors.Errors()[1].line == 42);
+    CHECK(tree.Root().NumChildren() == 42);
+    CHECK(tree.Root()["k3"].Val() == "3");
+}
+
+TEST_CASE("The byte offset of a syntax error is reported", "[kyaml][parse][errors]")
+{
+    Tree tree;
+    test::ErrorCapture errors;
+    std::string text = "a: 1\nb: 2\nc: 'open\n";
+    CHECK_FALSE(Parse(tree, text));
+    REQUIRE_FALSE(errors.Empty());
+    CHECK(errors.Errors()[0].offset > 0);
+    CHECK(errors.Errors()[0].offset <= text.size());
+}
+
+TEST_CASE("Text need not be NUL-terminated", "[kyaml][parse]")
+{
+    // A heap block holding exactly the text: any read past it is caught by ASan.
+    const std::string source = "a: 1\nb: c";
+    auto block = std::make_unique<char[]>(source.size());
+    std::copy(source.begin(), source.end(), block.get());
+    Tree tree;
+    REQUIRE(Parse(tree, std::string_view(block.get(), source.size())));
+    CHECK(tree.Root()["b"].Val() == "c");
+    REQUIRE(Parse(tree, std::string_view(block.get(), 4)));
+    CHECK(tree.Root()["a"].Val() == "1");  // the parse stopped at the given length
+    CHECK(tree.Root().NumChildren() == 1);
+}
+
+TEST_CASE("Alias expansion is bounded", "[kyaml][parse][errors]")
+{
+    // Each level doubles; 40 levels would be 2^40 nodes.
+    std::string text = "l0: &l0 [x, x]\n";
+    for (int i = 1; i < 40; ++i)
+        text += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
+                std::to_string(i - 1) + "]\n";
+    Tree tree;
+    test::ErrorCapture errors;
+    CHECK_FALSE(Parse(tree, text));
+    REQUIRE_FALSE(errors.Empty());
+    CHECK(errors.Errors().back().msg.find("too many") != std::string::npos);
+    CHECK(tree.Size() == 1);
+}
+
+TEST_CASE("A 10 MB scalar and 10,000 levels of nesting parse and emit", "[kyaml][parse][limits]")
+{
+    test::ErrorCapture errors;
+    SECTION("10 MB scalar")
+    {
+        std::string big(10 * 1024 * 1024, 'q');
+        big[12345] = ' ';
+        Tree tree;
+        REQUIRE(Parse(tree, "big: " + big + "\nafter: 1\n"));
+        CHECK((tree.Root()["big"].Val() == big));
+        CHECK(tree.Root()["after"].Val() == "1");
+        std::string quoted = "key: \"" + big + "\\n\"\n";
+        REQUIRE(Parse(tree, quoted));
+        CHECK(tree.Root()["key"].Val().size() == big.size() + 1);
+        Tree back;
+        REQUIRE(Parse(back, Emit(tree)));
+        CHECK((back.Root()["key"].Val() == tree.Root()["key"].Val()));
+        // The same scalar used as a key needs the explicit key form.
+        Tree keyed;
+        keyed.Root().AppendChild(big).SetVal("v");
+        REQUIRE(Parse(back, Emit(keyed)));
+        CHECK((back.Root().Child(0).Key() == big));
+        CHECK(errors.Empty());
+    }
+    SECTION("10,000 levels")
+    {
+        const int depth = 10000;
+        std::string flow(depth, '[');
+        flow += "x";
+        flow += std::string(depth, ']');
+        std::string block;
+        for (int i = 0; i < depth; ++i)
+            block += "- ";
+        block += "x\n";
+        for (const std::string* text : {&flow, &block})
+        {
+            Tree tree;
+            REQUIRE(Parse(tree, *text));
+            id_type n = Tree::RootId();
+            int levels = 0;
+            while (tree.IsSeq(n))
+            {
+                n = tree.FirstChild(n);
+                ++levels;
+            }
+            CHECK(levels == depth);
+            CHECK(tree.Val(n) == "x");
+            std::string emitted = Emit(tree);
+            Tree back;
+            REQUIRE(Parse(back, emitted));
+            CHECK(Emit(back) == emitted);
+            Tree copy(tree);
+            copy.RemoveChildren(Tree::RootId());
+            CHECK(copy.Size() == 1);
+        }
+        CHECK(errors.Empty());
+        // Unclosed deep nesting fails cleanly.
+        Tree tree;
+        CHECK_FALSE(Parse(tree, std::string(depth, '[')));
+        CHECK_FALSE(errors.Empty());
+    }
+}
