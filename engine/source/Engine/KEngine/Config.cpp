@@ -27,6 +27,12 @@ namespace
         return std::string_view(text.c_str(), text.size());
     }
 
+    // An empty view may carry no pointer at all.
+    ke::string ToString(std::string_view text)
+    {
+        return text.empty() ? ke::string() : ke::string(text.data(), text.size());
+    }
+
     void MakeEmptyMap(kyaml::Tree& tree)
     {
         tree.Clear();
@@ -79,8 +85,7 @@ namespace
 
     void ReadValue(kyaml::NodeRef node, ke::string& value)
     {
-        std::string_view text = node.Val();
-        value = ke::string(text.data(), text.size());
+        value = ToString(node.Val());
     }
 
     // A list is read from a sequence only; a scalar leaves the list as it was.
@@ -93,8 +98,7 @@ namespace
         value.clear();
         for (kyaml::NodeRef child : node.Children())
         {
-            std::string_view text = child.Val();
-            value.push_back(ke::string(text.data(), text.size()));
+            value.push_back(ToString(child.Val()));
         }
     }
 
