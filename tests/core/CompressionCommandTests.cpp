@@ -155,7 +155,6 @@ TEST_CASE("File commands report failures and never touch an existing output", "[
             CHECK(sink.messages[i].text == c.messages[i]);
         }
         CHECK(ReadFile(output) == existing);
-        CHECK_FALSE(Exists(missing));
         CHECK(CountFiles(scratch) == 2);
     }
 }

@@ -57,6 +57,11 @@ TEST_CASE("FormatString measures, then formats exactly", "[logging]")
     CHECK(text.size() == 9);
     CHECK(std::string(text.c_str()) == "answer=42");
     CHECK(FormatString("%s", "").size() == 0);
+
+    // A conversion the C library cannot encode (a wide character outside the
+    // "C" locale's range) fails the measuring pass: the result is empty.
+    const wchar_t unencodable[] = {static_cast<wchar_t>(0x20AC), 0};
+    CHECK(FormatString("before %ls after", unencodable).size() == 0);
 }
 
 TEST_CASE("Every sink receives every message, in installation order", "[logging]")
