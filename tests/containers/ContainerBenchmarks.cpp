@@ -59,6 +59,25 @@ namespace
         return keys;
     }
 
+    // Random lower-case names of 16 to 24 letters: keys without a shared layout.
+    std::vector<std::string> RandomTextKeys(size_t count)
+    {
+        std::mt19937 random(42);
+        std::vector<std::string> keys;
+        keys.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::string key(16 + random() % 9, 'a');
+            for (char& c : key)
+                c = char('a' + random() % 26);
+            keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        std::shuffle(keys.begin(), keys.end(), random);
+        return keys;
+    }
+
     template<typename Map, typename Key>
     Map Build(const std::vector<Key>& keys)
     {
@@ -123,7 +142,7 @@ namespace
         const double stdErase = MedianSeconds(runs, [&] { return stdBuilt; }, [&](StdMap& m) { EraseAll(m, stdLookups); });
         PrintRatio("erase (every key, shuffled)", keErase, stdErase);
 
-        const std::string label = " " + std::to_string(count) + " " + keyKind;
+        const std::string label = " " + std::to_string(count) + " " + keyKind + " keys";
         KELMIR_BENCHMARK("ke find" + label) { return FindAll(keBuilt, keLookups); };
         KELMIR_BENCHMARK("std find" + label) { return FindAll(stdBuilt, stdLookups); };
         KELMIR_BENCHMARK("ke build and free" + label) { return Build<KeMap>(keKeys).size(); };
@@ -211,7 +230,10 @@ TEST_CASE("ke::unordered_map against std::unordered_map", "[!benchmark][containe
         const std::vector<int> ints = IntKeys(count);
         CompareMaps("int", ints, ints);
 
-        const std::vector<std::string> texts = TextKeys(count);
-        CompareMaps("string", ToKeStrings(texts), texts);
+        const std::vector<std::string> paths = TextKeys(count);
+        CompareMaps("numbered path", ToKeStrings(paths), paths);
+
+        const std::vector<std::string> names = RandomTextKeys(count);
+        CompareMaps("random name", ToKeStrings(names), names);
     }
 }

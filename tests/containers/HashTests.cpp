@@ -339,6 +339,12 @@ TEST_CASE("hash tables that were moved from can be used again", "[containers][ha
         target[3] = 3;
         CHECK(target.size() == 1);
 
+        IntMap empty;
+        IntMap emptied(std::move(empty));
+        empty.rehash(0);
+        empty.rehash(9);
+        CHECK(empty.size() == 0);
+
         IntSet set;
         set.insert(4);
         IntSet other(std::move(set));

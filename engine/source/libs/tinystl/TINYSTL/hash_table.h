@@ -75,10 +75,13 @@ namespace tinystl
         }
     }
 
-    // Rebuilds with eight times the buckets when size exceeds four entries per slot.
+    // Rebuilds with eight times the buckets when size exceeds four entries per slot. nslots is
+    // the table's current slot count; any other value (a stale or made-up count) changes nothing.
     template<typename Node, typename Alloc>
     inline void unordered_hash_grow(buffer<Node*, Alloc>* slots, size_t size, size_t nslots)
     {
+        if (nslots == 0 || nslots != unordered_hash_slot_count(slots))
+            return;
         if (size + 1 <= 4 * nslots)
             return;
 

@@ -28,10 +28,4 @@ namespace tinystl
         Key first;
         Value second;
     };
-
-    template<typename Key, typename Value>
-    inline pair<Key, Value> make_pair(const Key& key, const Value& value)
-    {
-        return pair<Key, Value>(key, value);
-    }
 }
