@@ -99,7 +99,7 @@ class HookRecorderChild : public HookRecorder
 
 // A fake asset database: outside objects are named from a table; a loaded
 // document's "$id" references resolve inside it, others through the table.
-class FakeAssetDatabase : public AssetNameService, public AssetLoadingHandle
+class FakeAssetDatabase final : public AssetNameService, public AssetLoadingHandle
 {
 public:
     struct Request

@@ -7,15 +7,14 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/ReflectTextUtils.h"
 #include "KEngine/SerializationContext.h"
+
+using reflect_text::Append;
+using reflect_text::ToView;
 
 namespace
 {
-    ke::string_view ToView(const ke::string& text)
-    {
-        return ke::string_view(text.c_str(), text.size());
-    }
-
     using ObjectList = ke::vector<tinystl::shared_ptr<Object>>;
 
     // Appends the entries added to `list` since the last call to `index`.
@@ -160,11 +159,11 @@ ke::string SerializationContext::NameOutsideObject(const tinystl::shared_ptr<Obj
     const bool sameFile = path == ToView(assetFilePathForUIDLocality);
     ke::string text;
     if (!sameFile)
-        text.append(path.data(), path.data() + path.size());
+        Append(text, path);
     if (!id.empty())
     {
         text.append('$');
-        text.append(id.data(), id.data() + id.size());
+        Append(text, id);
     }
     return text;
 }

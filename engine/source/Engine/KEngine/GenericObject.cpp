@@ -3,6 +3,7 @@
 #include <string.h>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
+#include "KEngine/ReflectTextUtils.h"
 #include "KEngine/SerializationContext.h"
 
 namespace
@@ -188,7 +189,7 @@ namespace
         for (const ke::string& fieldName : types.GetChildrenNames())
         {
             ke::string typeName;
-            types.Child(ke::string_view(fieldName.c_str(), fieldName.size())) >> typeName;
+            types.Child(reflect_text::ToView(fieldName)) >> typeName;
             ReflectedTypeBase* fieldType = registry.GetTypeByName(typeName);
             if (!fieldType)
             {
@@ -218,7 +219,7 @@ namespace
         for (const ReflectedField& oldField : oldClass.fields)
         {
             void* oldAddress = oldField.GetPtr(oldData);
-            const ReflectedField* newField = value.type->FindField(ke::string_view(oldField.name.c_str(), oldField.name.size()));
+            const ReflectedField* newField = value.type->FindField(reflect_text::ToView(oldField.name));
             if (newField && newField->type == oldField.type)
                 ctx.MoveRequestedPointers(oldAddress, oldField.type->SizeOf(), newField->GetPtr(value.data));
             else

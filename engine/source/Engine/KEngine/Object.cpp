@@ -3,6 +3,7 @@
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/ReflectTextUtils.h"
 #include "KEngine/SerializationContext.h"
 
 Object::~Object() = default;
@@ -39,7 +40,7 @@ static ke::string AssetFileTitle(const ke::string_view& path)
             break;
         }
     }
-    return ke::string(begin, size_t(end - begin));
+    return reflect_text::ToKeString(begin, size_t(end - begin));
 }
 
 ke::string Object::GetDbgName() const

@@ -85,7 +85,7 @@ const ReflectedField* ReflectedTypeBase::FindField(const ke::string_view& fieldN
 {
     for (const ReflectedField& field : fields)
     {
-        if (field.name.size() == fieldName.size() && memcmp(field.name.c_str(), fieldName.data(), fieldName.size()) == 0)
+        if (field.name.size() == fieldName.size() && (fieldName.size() == 0 || memcmp(field.name.c_str(), fieldName.data(), fieldName.size()) == 0))
             return &field;
     }
     return nullptr;

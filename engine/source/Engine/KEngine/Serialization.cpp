@@ -4,6 +4,7 @@
 #include "KEngine/AssetImporter.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/ReflectTextUtils.h"
 #include "KEngine/StringsStorage.h"
 
 SerializationInfoStorage::SerializationInfoStorage() = default;
@@ -101,7 +102,7 @@ ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string& nam
     const char* text = name.c_str();
     if (size > prefixSize + 1 && memcmp(text, prefix.c_str(), prefixSize) == 0 && text[size - 1] == '>')
     {
-        ReflectedTypeBase* element = GetTypeByName(ke::string(text + prefixSize, size - prefixSize - 1));
+        ReflectedTypeBase* element = GetTypeByName(reflect_text::ToKeString(text + prefixSize, size - prefixSize - 1));
         if (element)
             return GetSharedPtrType(element);
     }
@@ -110,7 +111,7 @@ ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string& nam
 
 ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string_view& name)
 {
-    return GetTypeByName(ke::string(name.data(), name.size()));
+    return GetTypeByName(reflect_text::ToKeString(name));
 }
 
 tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(const ke::string& ext) const
@@ -121,7 +122,7 @@ tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(c
 
 tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(const ke::string_view& ext) const
 {
-    return GetBinaryImporter(ke::string(ext.data(), ext.size()));
+    return GetBinaryImporter(reflect_text::ToKeString(ext));
 }
 
 ReflectedTypeSharedPtrBase* SerializationInfoStorage::GetSharedPtrType(ReflectedTypeBase* elementType)

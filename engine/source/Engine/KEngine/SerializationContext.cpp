@@ -8,22 +8,17 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/ReflectTextUtils.h"
 
 static_assert(sizeof(kyaml::NodeRef) <= 32 && alignof(kyaml::NodeRef) <= 8, "RymlNodeRefDummy is too small");
 static_assert(std::is_trivially_copyable_v<kyaml::NodeRef>, "RymlNodeRefDummy copies node references bytewise");
 
+using reflect_text::ToKe;
+using reflect_text::ToKeString;
+using reflect_text::ToStd;
+
 namespace
 {
-    std::string_view ToStd(const ke::string_view& text)
-    {
-        return std::string_view(text.data(), text.size());
-    }
-
-    ke::string_view ToKe(std::string_view text)
-    {
-        return ke::string_view(text.data(), text.size());
-    }
-
     const char* const fullSerializationMarker = "serializethisvarfullyplease";
 }
 
@@ -171,7 +166,7 @@ SerializationContext SerializationContext::Child(int index)
     return result;
 }
 
-SerializationContext SerializationContext::Child(const ke::string_view& name) const
+const SerializationContext SerializationContext::Child(const ke::string_view& name) const
 {
     const kyaml::NodeRef& node = GetYamlNode();
     if (!IsDefined() || !node.IsMap())
@@ -182,7 +177,7 @@ SerializationContext SerializationContext::Child(const ke::string_view& name) co
     return SerializationContext(child, *this);
 }
 
-SerializationContext SerializationContext::Child(int index) const
+const SerializationContext SerializationContext::Child(int index) const
 {
     const kyaml::NodeRef& node = GetYamlNode();
     kyaml::NodeRef child = index < 0 ? kyaml::NodeRef() : node.Child(size_t(index));
@@ -217,8 +212,7 @@ ke::vector<ke::string> SerializationContext::GetChildrenNames() const
     ke::vector<ke::string> names;
     for (kyaml::NodeRef child : GetYamlNode().Children())
     {
-        const std::string_view key = child.Key();
-        names.push_back(ke::string(key.data(), key.size()));
+        names.push_back(ToKeString(child.Key()));
     }
     return names;
 }
@@ -235,8 +229,7 @@ const kyaml::NodeRef& SerializationContext::GetYamlNode() const
 
 ke::string SerializationContext::ToYamlString() const
 {
-    const std::string text = kyaml::Emit(GetYamlNode());
-    return ke::string(text.data(), text.size());
+    return ToKeString(std::string_view(kyaml::Emit(GetYamlNode())));
 }
 
 bool SerializationContext::IsSkipSerialization(const ke::string_view& fieldName) const
@@ -330,8 +323,7 @@ SerializationContext& SerializationContext::operator<<(const char* value)
 
 const SerializationContext& SerializationContext::operator>>(ke::string& value) const
 {
-    const std::string_view text = GetYamlNode().Val();
-    value = ke::string(text.data(), text.size());
+    value = ToKeString(GetYamlNode().Val());
     return *this;
 }
 

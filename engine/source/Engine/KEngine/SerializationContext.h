@@ -106,10 +106,11 @@ public:
     SerializationContext Child(const ke::string_view& name);
     SerializationContext Child(const char* name) { return Child(ke::string_view(name)); }
     SerializationContext Child(int index);
-    // Reading: never creates anything; undefined when absent.
-    SerializationContext Child(const ke::string_view& name) const;
-    SerializationContext Child(const char* name) const { return Child(ke::string_view(name)); }
-    SerializationContext Child(int index) const;
+    // Reading: never creates anything; undefined when absent. The result is
+    // const so that chained lookups on it read as well.
+    const SerializationContext Child(const ke::string_view& name) const;
+    const SerializationContext Child(const char* name) const { return Child(ke::string_view(name)); }
+    const SerializationContext Child(int index) const;
 
     bool IsDefined() const;
     // These require a defined context.
