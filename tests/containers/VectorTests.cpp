@@ -215,7 +215,11 @@ TEST_CASE("vector erase keeps order and erase_unordered fills the hole from the 
             ke::vector<Tracked> v = MakeTracked(c.before);
             const size_t capacity = v.capacity();
             Tracked* first = v.begin() + c.first;
-            Tracked* result = c.unordered ? v.erase_unordered(first, first + c.count) : v.erase(first, first + c.count);
+            Tracked* result;
+            if (c.count == 1)
+                result = c.unordered ? v.erase_unordered(first) : v.erase(first);
+            else
+                result = c.unordered ? v.erase_unordered(first, first + c.count) : v.erase(first, first + c.count);
 
             CHECK(result == v.begin() + c.first);
             CHECK(Values(v) == c.after);
@@ -326,7 +330,7 @@ TEST_CASE("vector relocation moves elements without copying their contents", "[c
     }
 }
 
-TEST_CASE("vector emplace_back and swap", "[containers][vector]")
+TEST_CASE("vector emplace_back, default insert and swap", "[containers][vector]")
 {
     ke::vector<int> ints;
     ints.push_back(4);
@@ -336,6 +340,9 @@ TEST_CASE("vector emplace_back and swap", "[containers][vector]")
 
     const long long wide = 7;
     CHECK(ints.emplace_back(wide) == 7);
+
+    ints.insert(ints.begin() + 1);
+    CHECK(std::vector<int>(ints.begin(), ints.end()) == std::vector<int>{4, 0, 0, 7});
 
     Tracked::Reset();
     {

@@ -130,14 +130,7 @@ namespace tinystl
 
     constexpr bool string_view::operator==(const string_view& other) const
     {
-        if (m_size != other.m_size)
-            return false;
-        for (size_type i = 0; i < m_size; ++i)
-        {
-            if (m_str[i] != other.m_str[i])
-                return false;
-        }
-        return true;
+        return m_size == other.m_size && (m_size == 0 || __builtin_memcmp(m_str, other.m_str, m_size) == 0);
     }
 
     constexpr bool string_view::operator!=(const string_view& other) const
