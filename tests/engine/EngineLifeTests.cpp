@@ -313,3 +313,35 @@ TEST_CASE("The main loop's debug variables")
     }
     engine.Terminate();
 }
+
+namespace
+{
+    void FailAnAssertion()
+    {
+        SDL_assert_release(1 + 1 == 3);
+    }
+}
+
+TEST_CASE("Headless runs log a failed assertion once and go on")
+{
+    EngineFixture fixture;
+    LogCapture log;
+    Argv argv({"headless=true"});
+    Engine engine;
+    REQUIRE(engine.Initialize(argv.size(), argv.data()));
+    FailAnAssertion();
+    FailAnAssertion();
+    engine.Terminate();
+    int logged = 0;
+    for (const std::string& line : log.lines)
+    {
+        if (line.rfind("Assert '1 + 1 == 3' failed at file ", 0) == 0)
+        {
+            logged++;
+            CHECK(line.find("EngineLifeTests.cpp:") != std::string::npos);
+            CHECK(line.find(" in function 'FailAnAssertion'.") != std::string::npos);
+        }
+    }
+    CHECK(logged == 1);
+    CHECK(SDL_GetAssertionHandler(nullptr) == SDL_GetDefaultAssertionHandler());
+}

@@ -27,4 +27,9 @@ namespace EngineHooks
     {
         return false;
     }
+
+    void DebugText(const ke::string& text)
+    {
+        (void)text;
+    }
 }

@@ -24,4 +24,6 @@ namespace EngineHooks
     void RenderSubmitFrame();
     // Input: the window's quit request of this tick.
     bool InputQuitRequested();
+    // On-screen debug text: one line for the current phase's text list.
+    void DebugText(const ke::string& text);
 }

@@ -1,0 +1,116 @@
+#include "KEngine/Config.h"
+#include "KEngine/DbgVars.h"
+
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    bool dbg_testBool = false;
+    bool dbg_testBoolOn = true;
+    float dbg_testFloat = 0.25f;
+    bool dbg_testTrigger = false;
+    DbgVarBool dbgVar_dbg_testBool(&dbg_testBool, "dbg_testBool", "Test/Bool", false);
+    DbgVarBool dbgVar_dbg_testBoolOn(&dbg_testBoolOn, "dbg_testBoolOn", "Test/BoolOn", true);
+    DbgVarFloat dbgVar_dbg_testFloat(&dbg_testFloat, "dbg_testFloat", "Test/Float", 0.25f, 0.0f, 1.0f);
+    DbgVarTrigger dbgVar_dbg_testTrigger(&dbg_testTrigger, "dbg_testTrigger", "Test/Trigger");
+
+    // A debug-variable system over a configuration given as key=value arguments.
+    struct DbgVarsLife
+    {
+        explicit DbgVarsLife(std::vector<const char*> settings)
+        {
+            settings.insert(settings.begin(), "prog");
+            config.Init(static_cast<int>(settings.size()), settings.data());
+            system.Init();
+        }
+        ~DbgVarsLife()
+        {
+            system.Term();
+            config.Term();
+        }
+
+        Config config;
+        DbgVarsSystem system;
+    };
+}
+
+TEST_CASE("Debug variables are read from and written to dbgvars.yaml only in god mode")
+{
+    ScratchDir scratch;
+    const std::string fileText = "dbg_testBool: true\ndbg_testBoolOn: false\nunknownKey: true\n";
+    struct Case
+    {
+        std::vector<const char*> config;
+        bool loaded;
+        bool saved;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{"godMode=true"}, true, true},
+        {{"godMode=true", "disableDbgVars=true"}, false, false},
+        {{"godMode=false", "disableDbgVars=false"}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.config);
+        ScratchDir::WriteFile("dbgvars.yaml", fileText);
+        dbg_testBool = true;
+        dbg_testFloat = 0.75f;
+        {
+            DbgVarsLife life(c.config);
+            CHECK(dbg_testBool == c.loaded);
+            CHECK(dbg_testBoolOn == !c.loaded);
+            CHECK(dbg_testFloat == 0.75f);
+        }
+        std::string after;
+        REQUIRE(ScratchDir::ReadFile("dbgvars.yaml", after));
+        CHECK((after != fileText) == c.saved);
+        if (c.saved)
+        {
+            CHECK(after.find("dbg_testBool: true") != std::string::npos);
+            CHECK(after.find("dbg_testBoolOn: false") != std::string::npos);
+            CHECK(after.find("dbg_force30fps: false") != std::string::npos);
+            CHECK(after.find("unknownKey") == std::string::npos);
+            CHECK(after.find("dbg_testFloat") == std::string::npos);
+        }
+    }
+}
+
+TEST_CASE("A trigger variable is true for exactly one update, and only in god mode")
+{
+    ScratchDir scratch;
+    for (bool godMode : {true, false})
+    {
+        CAPTURE(godMode);
+        DbgVarsLife life({godMode ? "godMode=true" : "godMode=false"});
+        CHECK_FALSE(dbg_testTrigger);
+        dbgVar_dbg_testTrigger.toggleNextFrame = true;
+        std::vector<bool> seen;
+        for (int i = 0; i < 3; i++)
+        {
+            life.system.Update();
+            seen.push_back(dbg_testTrigger);
+        }
+        CHECK(seen == (godMode ? std::vector<bool>{true, false, false} : std::vector<bool>{false, false, false}));
+        dbgVar_dbg_testTrigger.toggleNextFrame = false;
+    }
+}
+
+TEST_CASE("Debug variables register in their lists")
+{
+    CHECK(DbgVarsSystem::Get() == nullptr);
+    bool found = false;
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        found = found || var == &dbgVar_dbg_testBool;
+    }
+    CHECK(found);
+    CHECK(GetFloatVars().size() >= 2);
+    CHECK(GetTriggerVars().size() == 1);
+    CHECK(dbgVar_dbg_testFloat.min == 0.0f);
+    CHECK(dbgVar_dbg_testFloat.max == 1.0f);
+}
