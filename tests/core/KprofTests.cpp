@@ -150,3 +150,72 @@ TEST_CASE("The profiling macros open kprof events beside the tiny-profiler scope
     CHECK(text.find("\n  ProfiledWork at ") != std::string::npos);
     CHECK(text.find("\n    WaitForTargetFps at ") != std::string::npos);
 }
+
+namespace
+{
+    // Stands for the script profiler: holds sampled call stacks until the
+    // save asks for the modules, and resolves its own pseudo-addresses.
+    class ScriptSymbols : public kprof::SymbolEngine
+    {
+    public:
+        const std::vector<kprof::Module>& GetModules() override
+        {
+            pending.ReportAll();
+            pending.Clear();
+            return modules;
+        }
+
+        const kprof::Symbol* GetSymbol(uint64_t address) override
+        {
+            return address < symbols.size() ? &symbols[address] : nullptr;
+        }
+
+        kprof::CallstackCollector pending;
+        std::vector<kprof::Module> modules{{"luaModule", 1, 3}};
+        std::vector<kprof::Symbol> symbols{
+            {0, 0, "", "???:???", 0},
+            {1, 0, "", "Lua:Lua", 0},
+            {2, 0, "scripts/player.lua", "player:Update", 12},
+        };
+    };
+
+    struct InstalledSymbolEngine
+    {
+        explicit InstalledSymbolEngine(kprof::SymbolEngine* engine) { kprof::SetSymbolEngine(engine); }
+        ~InstalledSymbolEngine() { kprof::SetSymbolEngine(nullptr); }
+    };
+}
+
+TEST_CASE("kprof saves reported call stacks resolved through the symbol engine", "[kprof]")
+{
+    kprof::RegisterThread("MainThread");
+    ScriptSymbols symbols;
+    InstalledSymbolEngine installed(&symbols);
+    CHECK(kprof::GetSymbolEngine() == &symbols);
+
+    const uint64_t beforeCapture[] = {2};
+    const int64_t earlier = kprof::GetHighPrecisionTime();
+    const std::string text = CaptureText([&] {
+        const uint64_t sampled[] = {2, 1};
+        const uint64_t unknown[] = {7, 1};
+        symbols.pending.Add({kprof::GetThreadID(), kprof::GetHighPrecisionTime(), sampled, 2});
+        symbols.pending.Add({kprof::GetThreadID() + 1000000, kprof::GetHighPrecisionTime(), unknown, 2});
+        // Taken before the capture began: dropped when reported.
+        symbols.pending.Add({kprof::GetThreadID(), earlier, beforeCapture, 1});
+    });
+    CHECK(symbols.pending.GetCount() == 0);
+
+    CHECK(text.find("modules 1\nmodule 'luaModule' at 0x1 size 3\n") != std::string::npos);
+    CHECK(text.find("callstacks 2\n") != std::string::npos);
+    CHECK(text.find("callstack thread 'MainThread' at ") != std::string::npos);
+    CHECK(text.find(" ms\n  player:Update (scripts/player.lua:12)\n  Lua:Lua (:0)\n") != std::string::npos);
+    CHECK(text.find(" ms\n  0x7\n  Lua:Lua (:0)\n") != std::string::npos);
+
+    // After the stop, stacks taken later are not added to the stopped capture.
+    const uint64_t late[] = {2};
+    kprof::ReportCallstack({kprof::GetThreadID(), kprof::GetHighPrecisionTime(), late, 1});
+    const std::string path = TemporaryPath("again.txt");
+    REQUIRE(kprof::SaveCapture(path.c_str()));
+    CHECK(ReadFile(path).find("callstacks 2\n") != std::string::npos);
+    remove(path.c_str());
+}

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,12 +18,6 @@ namespace kprof
     namespace
     {
         constexpr size_t notRecorded = ~size_t(0);
-
-        int64_t NowNanoseconds()
-        {
-            using namespace std::chrono;
-            return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-        }
 
         struct RecordedEvent
         {
@@ -38,6 +33,7 @@ namespace kprof
         struct ThreadRecord
         {
             std::string name;
+            uint64_t threadID;
             std::mutex mutex;
             std::vector<RecordedEvent> events;
         };
@@ -62,11 +58,20 @@ namespace kprof
             int64_t time;
         };
 
+        struct ReportedCallstack
+        {
+            uint64_t threadID;
+            int64_t timestamp;
+            std::vector<uint64_t> entries;
+        };
+
         struct Profiler
         {
             std::mutex mutex; // guards threads, frames and the capture bounds
             std::vector<std::unique_ptr<ThreadRecord>> threads;
             std::vector<FrameMark> frames;
+            std::vector<ReportedCallstack> callstacks;
+            std::atomic<SymbolEngine*> symbolEngine{nullptr};
             std::atomic<uint64_t> runningCaptureId{0};
             std::atomic<uint32_t> mode{OFF};
             std::atomic<uint64_t> frameNumber{0};
@@ -134,6 +139,51 @@ namespace kprof
             return out;
         }
 
+        const char* ThreadNameOf(const Profiler& profiler, uint64_t threadID)
+        {
+            for (const std::unique_ptr<ThreadRecord>& thread : profiler.threads)
+            {
+                if (thread->threadID == threadID)
+                    return thread->name.c_str();
+            }
+            return nullptr;
+        }
+
+        // Call stacks with their entries resolved through the symbol engine;
+        // runs without the profiler lock, since the engine is outside code.
+        std::string FormatCallstacks(const std::vector<ReportedCallstack>& callstacks,
+                                     const std::vector<std::string>& threadNames, const std::vector<Module>& modules,
+                                     SymbolEngine* engine, int64_t captureStart)
+        {
+            std::string out;
+            AppendFormat(out, "modules %zu\n", modules.size());
+            for (const Module& module : modules)
+                AppendFormat(out, "module '%s' at 0x%llx size %llu\n", module.path.c_str(),
+                             static_cast<unsigned long long>(module.address),
+                             static_cast<unsigned long long>(module.size));
+
+            AppendFormat(out, "callstacks %zu\n", callstacks.size());
+            for (size_t i = 0; i < callstacks.size(); ++i)
+            {
+                const ReportedCallstack& stack = callstacks[i];
+                if (!threadNames[i].empty())
+                    AppendFormat(out, "callstack thread '%s'", threadNames[i].c_str());
+                else
+                    AppendFormat(out, "callstack thread %llu", static_cast<unsigned long long>(stack.threadID));
+                AppendFormat(out, " at %.3f ms\n", ToMilliseconds(stack.timestamp - captureStart));
+                for (uint64_t address : stack.entries)
+                {
+                    const Symbol* symbol = engine ? engine->GetSymbol(address) : nullptr;
+                    if (symbol)
+                        AppendFormat(out, "  %s (%s:%u)\n", symbol->function.c_str(), symbol->file.c_str(),
+                                     symbol->line);
+                    else
+                        AppendFormat(out, "  0x%llx\n", static_cast<unsigned long long>(address));
+                }
+            }
+            return out;
+        }
+
         bool WriteFileReplacing(const char* path, const std::string& text)
         {
             std::string temporaryPath = std::string(path) + ".XXXXXX";
@@ -170,6 +220,7 @@ namespace kprof
         std::lock_guard<std::mutex> lock(profiler.mutex);
         std::unique_ptr<ThreadRecord> record = std::make_unique<ThreadRecord>();
         record->name = name ? name : "";
+        record->threadID = GetThreadID();
         t_thread.record = record.get();
         profiler.threads.push_back(std::move(record));
         return true;
@@ -183,7 +234,7 @@ namespace kprof
         {
             std::lock_guard<std::mutex> lock(profiler.mutex);
             if (profiler.runningCaptureId.load(std::memory_order_relaxed) != 0)
-                profiler.frames.push_back({number, NowNanoseconds()});
+                profiler.frames.push_back({number, GetHighPrecisionTime()});
         }
         return number;
     }
@@ -215,7 +266,7 @@ namespace kprof
         thread.openEvents.push_back({captureId, events.size()});
         events.push_back({&description, dynamicName ? dynamicName : "", 0, 0,
                           static_cast<uint32_t>(thread.openEvents.size() - 1)});
-        events.back().startTime = NowNanoseconds();
+        events.back().startTime = GetHighPrecisionTime();
     }
 
     void EndEvent()
@@ -229,7 +280,7 @@ namespace kprof
         if (open.captureId == 0)
             return;
 
-        const int64_t endTime = NowNanoseconds();
+        const int64_t endTime = GetHighPrecisionTime();
         std::lock_guard<std::mutex> lock(thread.record->mutex);
         if (GetProfiler().runningCaptureId.load(std::memory_order_acquire) == open.captureId &&
             open.index < thread.record->events.size())
@@ -244,13 +295,14 @@ namespace kprof
             return false;
 
         profiler.frames.clear();
+        profiler.callstacks.clear();
         for (const std::unique_ptr<ThreadRecord>& thread : profiler.threads)
         {
             std::lock_guard<std::mutex> threadLock(thread->mutex);
             thread->events.clear();
         }
         profiler.hasStoppedCapture = false;
-        profiler.captureStart = NowNanoseconds();
+        profiler.captureStart = GetHighPrecisionTime();
         profiler.captureEnd = profiler.captureStart;
         profiler.mode.store(mode);
         profiler.runningCaptureId.store(++profiler.lastCaptureId, std::memory_order_release);
@@ -266,7 +318,7 @@ namespace kprof
 
         profiler.runningCaptureId.store(0, std::memory_order_release);
         profiler.mode.store(OFF);
-        profiler.captureEnd = NowNanoseconds();
+        profiler.captureEnd = GetHighPrecisionTime();
         profiler.hasStoppedCapture = true;
     }
 
@@ -286,13 +338,84 @@ namespace kprof
             return false;
 
         Profiler& profiler = GetProfiler();
-        std::string text;
         {
             std::lock_guard<std::mutex> lock(profiler.mutex);
             if (profiler.runningCaptureId.load() != 0 || !profiler.hasStoppedCapture)
                 return false;
-            text = FormatCapture(profiler);
         }
+
+        // The engine may report its pending call stacks from GetModules.
+        SymbolEngine* engine = profiler.symbolEngine.load();
+        std::vector<Module> modules;
+        if (engine)
+            modules = engine->GetModules();
+
+        std::string text;
+        std::vector<ReportedCallstack> callstacks;
+        std::vector<std::string> threadNames;
+        int64_t captureStart = 0;
+        {
+            std::lock_guard<std::mutex> lock(profiler.mutex);
+            text = FormatCapture(profiler);
+            callstacks = profiler.callstacks;
+            for (const ReportedCallstack& stack : callstacks)
+            {
+                const char* name = ThreadNameOf(profiler, stack.threadID);
+                threadNames.push_back(name ? name : "");
+            }
+            captureStart = profiler.captureStart;
+        }
+        text += FormatCallstacks(callstacks, threadNames, modules, engine, captureStart);
         return WriteFileReplacing(path, text);
+    }
+
+    SymbolEngine* GetSymbolEngine()
+    {
+        return GetProfiler().symbolEngine.load();
+    }
+
+    void SetSymbolEngine(SymbolEngine* engine)
+    {
+        GetProfiler().symbolEngine.store(engine);
+    }
+
+    void CallstackCollector::Add(const CallstackDesc& desc)
+    {
+        stacks.push_back({desc.threadID, desc.timestamp, std::vector<uint64_t>(desc.callstack, desc.callstack + desc.count)});
+    }
+
+    void CallstackCollector::ReportAll() const
+    {
+        for (const Stack& stack : stacks)
+            ReportCallstack({stack.threadID, stack.timestamp, stack.entries.data(), static_cast<uint8_t>(stack.entries.size())});
+    }
+
+    void CallstackCollector::Clear()
+    {
+        stacks.clear();
+    }
+
+    void ReportCallstack(const CallstackDesc& desc)
+    {
+        Profiler& profiler = GetProfiler();
+        std::lock_guard<std::mutex> lock(profiler.mutex);
+        const bool running = profiler.runningCaptureId.load() != 0;
+        if (!running && !profiler.hasStoppedCapture)
+            return;
+        if (desc.timestamp < profiler.captureStart || (!running && desc.timestamp > profiler.captureEnd))
+            return;
+        profiler.callstacks.push_back({desc.threadID, desc.timestamp,
+                                       std::vector<uint64_t>(desc.callstack, desc.callstack + desc.count)});
+    }
+
+    uint64_t GetThreadID()
+    {
+        return static_cast<uint64_t>(syscall(SYS_gettid));
+    }
+
+    int64_t GetHighPrecisionTime()
+    {
+        using namespace std::chrono;
+        return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
     }
 }

@@ -9,6 +9,8 @@
 // for one controlling thread (the main thread).
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kprof
 {
@@ -61,6 +63,80 @@ namespace kprof
     // Returns false when nothing was captured, a capture still runs, or the
     // file cannot be written.
     bool SaveCapture(const char* path);
+
+    // Call stacks of code the profiler cannot walk itself (scripts): their
+    // entries are pseudo-addresses that a symbol engine resolves when a
+    // capture is saved.
+    struct Symbol
+    {
+        uint64_t address;
+        uint64_t offset;
+        std::string file;     // UTF-8
+        std::string function; // UTF-8
+        uint32_t line;
+    };
+
+    struct Module
+    {
+        std::string path;
+        uint64_t address;
+        uint64_t size;
+    };
+
+    // Resolves pseudo-addresses. SaveCapture calls GetModules first (an
+    // engine may report its pending call stacks from there), then GetSymbol
+    // for each address of the saved call stacks; both on the saving thread.
+    class SymbolEngine
+    {
+    public:
+        virtual const std::vector<Module>& GetModules() = 0;
+        // Null for an address the engine does not know. The symbol must stay
+        // valid until the save returns.
+        virtual const Symbol* GetSymbol(uint64_t address) = 0;
+        virtual ~SymbolEngine() = default;
+    };
+
+    // The installed engine (not owned; it must outlive every later save), or null.
+    SymbolEngine* GetSymbolEngine();
+    void SetSymbolEngine(SymbolEngine* engine);
+
+    // One call stack, innermost entry first.
+    struct CallstackDesc
+    {
+        uint64_t threadID;
+        int64_t timestamp; // GetHighPrecisionTime() when it was taken
+        const uint64_t* callstack;
+        uint8_t count;
+    };
+
+    // Holds call stacks (copies of their entries) until they are reported.
+    class CallstackCollector
+    {
+    public:
+        void Add(const CallstackDesc& desc);
+        // Hands every held call stack to ReportCallstack, in the order added.
+        void ReportAll() const;
+        void Clear();
+        size_t GetCount() const { return stacks.size(); }
+
+    private:
+        struct Stack
+        {
+            uint64_t threadID;
+            int64_t timestamp;
+            std::vector<uint64_t> entries;
+        };
+        std::vector<Stack> stacks;
+    };
+
+    // Adds a call stack to the current capture: kept when its time lies
+    // within a running capture, or within a stopped one not yet replaced.
+    void ReportCallstack(const CallstackDesc& desc);
+
+    // The calling thread's platform id, as CallstackDesc::threadID expects.
+    uint64_t GetThreadID();
+    // The clock of events and call stacks, in nanoseconds.
+    int64_t GetHighPrecisionTime();
 
     // Begins an event on construction and ends it on destruction.
     class ScopedEvent
