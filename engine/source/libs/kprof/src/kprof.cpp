@@ -67,7 +67,7 @@ namespace kprof
 
         struct Profiler
         {
-            std::mutex mutex; // guards threads, frames and the capture bounds
+            std::mutex mutex; // guards threads, frames, call stacks and the capture bounds
             std::vector<std::unique_ptr<ThreadRecord>> threads;
             std::vector<FrameMark> frames;
             std::vector<ReportedCallstack> callstacks;
