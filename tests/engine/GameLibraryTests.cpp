@@ -6,6 +6,8 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <string>
 
@@ -127,6 +129,20 @@ TEST_CASE("Game libraries that cannot be opened are logged and left out")
                 CHECK(line.substr(line.size() - 2) == "\n'");
             }
         }
+    }
+    SECTION("without a root the executable's folder is searched, then the loader's path")
+    {
+        log.lines.clear();
+        WithEngine("libraries: [NotThere]\n", [] {});
+        char* basePath = SDL_GetBasePath();
+        std::string expected = std::string("Failed to load lib 'NotThere': 'Failed loading ") + basePath + "NotThere.so";
+        SDL_free(basePath);
+        bool found = false;
+        for (const std::string& line : log.lines)
+        {
+            found = found || (line.rfind(expected, 0) == 0 && line.find("\nFailed loading NotThere.so") != std::string::npos);
+        }
+        CHECK(found);
     }
     SECTION("a file without the library entry is skipped without a message")
     {

@@ -59,4 +59,17 @@ if(NOT KELMIR_SANITIZE)
     set_tests_properties("builtin.${case}" PROPERTIES
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
   endforeach()
+
+  # The executable's command-line entry: a normal run with a frame count, and the test switches.
+  function(kelmir_add_exe_test name pass_regex)
+    set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/exe-${name})
+    file(MAKE_DIRECTORY ${work_dir})
+    add_test(NAME "Kelmir.${name}" COMMAND Kelmir ${ARGN} WORKING_DIRECTORY ${work_dir})
+    set_tests_properties("Kelmir.${name}" PROPERTIES PASS_REGULAR_EXPRESSION "${pass_regex}"
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  endfunction()
+  kelmir_add_exe_test(quit "Engine Inited.*Engine Term started.*Engine Terminated" headless=true --quit 3)
+  kelmir_add_exe_test(list-tests "Reload engine.*Cfg params" --list-tests)
+  kelmir_add_exe_test(run-all-tests-not-first "Engine Inited" headless=true --run-all-tests --quit)
+  kelmir_add_exe_test(skip-benchmarks "All tests passed" --run-all-tests "empty engine benchmark" --skip-benchmarks)
 endif()
