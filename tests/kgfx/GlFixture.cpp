@@ -1,0 +1,68 @@
+#include "GlFixture.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "TestSupport.h"
+
+namespace kgfx::test
+{
+    void ScreenShotCatcher::screenShot(const char* filePath, uint32_t w, uint32_t h, uint32_t rowPitch, const void* data,
+                                       uint32_t size, bool flip)
+    {
+        path = filePath;
+        width = w;
+        height = h;
+        pitch = rowPitch;
+        yflip = flip;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        bgra.assign(bytes, bytes + size);
+    }
+
+    uint32_t ScreenShotCatcher::pixel(uint32_t x, uint32_t y) const
+    {
+        const uint32_t row = yflip ? height - 1 - y : y;
+        uint32_t value = 0;
+        memcpy(&value, bgra.data() + size_t(row) * pitch + x * 4, 4);
+        return value;
+    }
+
+    GlFixture::GlFixture(uint16_t w, uint16_t h, RendererType::Enum type) : width(w), height(h)
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        REQUIRE(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("kgfx", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        REQUIRE(window != nullptr);
+        Init init;
+        init.type = type;
+        init.platformData.nwh = window;
+        init.resolution.width = w;
+        init.resolution.height = h;
+        init.callback = &callback;
+        started = kgfx::init(init);
+        REQUIRE(started);
+    }
+
+    GlFixture::~GlFixture()
+    {
+        if (started)
+            shutdown();
+        if (window)
+            SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    const ScreenShotCatcher& GlFixture::capture()
+    {
+        callback.bgra.clear();
+        requestScreenShot(invalidHandle<FrameBufferHandle>(), "capture");
+        frame();
+        REQUIRE(callback.width == width);
+        REQUIRE(callback.height == height);
+        return callback;
+    }
+}

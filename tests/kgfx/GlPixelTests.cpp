@@ -1,0 +1,421 @@
+// Pixels drawn by the OpenGL backend on llvmpipe, read back through screenshots.
+
+#include <cmath>
+#include <cstring>
+
+#include "GlFixture.h"
+#include "TestShaders.h"
+#include "TestSupport.h"
+
+using namespace kgfx;
+using namespace kgfx::test;
+
+namespace
+{
+    const uint32_t kBlue = 0x0000ffff;
+
+    const char* const kSolidVs = R"(#version 330 core
+in vec3 a_position;
+uniform mat4 u_modelViewProj;
+void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
+)";
+    const char* const kSolidFs = R"(#version 330 core
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = u_color; }
+)";
+    // Full-target quad: positions are already in clip space.
+    const char* const kQuadVs = R"(#version 330 core
+in vec2 a_position;
+in vec2 a_texcoord0;
+out vec2 v_uv;
+void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 0.0, 1.0); }
+)";
+
+    ProgramHandle solidProgram()
+    {
+        return makeProgram("solid", {}, {{"u_color", UniformType::Vec4, 1}}, kSolidVs, kSolidFs);
+    }
+
+    ProgramHandle quadProgram(const char* name, std::initializer_list<ShaderUniformDesc> uniforms, const char* fs)
+    {
+        return makeProgram(name, {}, uniforms, kQuadVs, fs);
+    }
+
+    VertexBufferHandle triangleBuffer(float z = 0.0f)
+    {
+        VertexLayout layout;
+        layout.begin().add(Attrib::Position, 3, AttribType::Float).end();
+        const float vertices[] = {-0.5f, -0.5f, z, 0.5f, -0.5f, z, 0.0f, 0.5f, z};
+        return createVertexBuffer(copy(vertices, sizeof(vertices)), layout);
+    }
+
+    VertexBufferHandle quadBuffer()
+    {
+        VertexLayout layout;
+        layout.begin().add(Attrib::Position, 2, AttribType::Float).add(Attrib::TexCoord0, 2, AttribType::Float).end();
+        const float vertices[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+        return createVertexBuffer(copy(vertices, sizeof(vertices)), layout);
+    }
+
+    void drawQuad(ViewId view, VertexBufferHandle quad, ProgramHandle program, uint64_t state = KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A)
+    {
+        setVertexBuffer(0, quad);
+        setState(state | KGFX_STATE_PT_TRISTRIP);
+        submit(view, program);
+    }
+
+    void drawSolidTriangle(ViewId view, VertexBufferHandle triangle, ProgramHandle program, const float color[4],
+                           uint64_t state = KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A)
+    {
+        static UniformHandle colorUniform;
+        colorUniform = createUniform("u_color", UniformType::Vec4);
+        setUniform(colorUniform, color);
+        setVertexBuffer(0, triangle);
+        setState(state);
+        submit(view, program);
+        destroy(colorUniform);
+    }
+
+    uint8_t channel(uint32_t bgraValue, int shift) { return uint8_t((bgraValue >> shift) & 0xff); }
+    uint8_t red(uint32_t v) { return channel(v, 16); }
+    uint8_t green(uint32_t v) { return channel(v, 8); }
+    uint8_t blue(uint32_t v) { return channel(v, 0); }
+}
+
+TEST_CASE("GL: a clear covers only the view rect; rects count from the top", "[kgfx][gl]")
+{
+    GlFixture gl;
+    CHECK(getRendererType() == RendererType::OpenGL);
+    CHECK(getCaps()->homogeneousDepth);
+    CHECK(getCaps()->originBottomLeft);
+    CHECK((getCaps()->supported & KGFX_CAPS_TEXTURE_BLIT) != 0);
+
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR | KGFX_CLEAR_DEPTH, kBlue);
+    touch(16);
+    setViewRect(17, 8, 4, 16, 8);
+    setViewClear(17, KGFX_CLEAR_COLOR, 0xff0000ff);
+    touch(17);
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.yflip);
+    CHECK(shot.pitch == gl.width * 4u);
+    CHECK(shot.pixel(8, 4) == bgra(255, 0, 0));
+    CHECK(shot.pixel(23, 11) == bgra(255, 0, 0));
+    CHECK(shot.pixel(24, 11) == bgra(0, 0, 255));
+    CHECK(shot.pixel(8, 12) == bgra(0, 0, 255));
+    CHECK(shot.pixel(60, 60) == bgra(0, 0, 255));
+    CHECK(gl.callback.profilerScopes == 0);
+}
+
+TEST_CASE("GL: a lit triangle covers its centre and leaves the corners", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const char* vs = R"(#version 330 core
+in vec3 a_position;
+in vec3 a_normal;
+uniform mat4 u_modelViewProj;
+uniform mat4 u_model;
+out vec3 v_normal;
+void main() { v_normal = mat3(u_model) * a_normal; gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
+)";
+    const char* fs = R"(#version 330 core
+in vec3 v_normal;
+uniform vec4 u_lightDir;
+uniform vec4 u_lightColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(u_lightColor.rgb * max(dot(normalize(v_normal), -u_lightDir.xyz), 0.0), 1.0); }
+)";
+    const ProgramHandle lit = makeProgram("lit", {}, {{"u_lightDir", UniformType::Vec4, 1}, {"u_lightColor", UniformType::Vec4, 1}}, vs, fs);
+    REQUIRE(isValid(lit));
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Normal, 3, AttribType::Float).end();
+    const float vertices[] = {-1, -1, 0, 0, 0, -1, 1, -1, 0, 0, 0, -1, 0, 1, 0, 0, 0, -1};
+    const VertexBufferHandle vb = createVertexBuffer(copy(vertices, sizeof(vertices)), layout);
+    const uint16_t indices[] = {0, 1, 2};
+    const IndexBufferHandle ib = createIndexBuffer(copy(indices, sizeof(indices)));
+
+    const UniformHandle lightDir = createUniform("u_lightDir", UniformType::Vec4);
+    const UniformHandle lightColor = createUniform("u_lightColor", UniformType::Vec4);
+    // The light comes at 60 degrees from the normal: half intensity.
+    const float dir[4] = {0.0f, std::sin(1.0471976f), std::cos(1.0471976f), 0.0f};
+    const float color[4] = {1.0f, 0.8f, 0.0f, 1.0f};
+    setUniform(lightDir, dir);
+    setUniform(lightColor, color);
+    const float scale[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    setViewTransform(16, nullptr, scale);   // the projection halves the triangle
+    setTransform(scale);                    // so does the model: a quarter in all
+    setVertexBuffer(0, vb);
+    setIndexBuffer(ib);
+    setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_CULL_CW);   // counter-clockwise triangle: kept
+    submit(16, lit);
+
+    const ScreenShotCatcher& shot = gl.capture();
+    const uint32_t centre = shot.pixel(32, 33);
+    CHECK(std::abs(int(red(centre)) - 128) <= 2);
+    CHECK(std::abs(int(green(centre)) - 102) <= 2);
+    CHECK(blue(centre) == 0);
+    CHECK(shot.pixel(32, 20) == bgra(0, 0, 0));   // above the quarter-size triangle
+    CHECK(shot.pixel(2, 2) == bgra(0, 0, 0));
+    destroy(lightDir);
+    destroy(lightColor);
+}
+
+TEST_CASE("GL: culling follows the winding rules of the state word", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle solid = solidProgram();
+    const VertexBufferHandle triangle = triangleBuffer();   // counter-clockwise on screen
+    const float white[4] = {1, 1, 1, 1};
+    struct Case { uint64_t cull; bool visible; };
+    for (const Case c : {Case{0, true}, Case{KGFX_STATE_CULL_CW, true}, Case{KGFX_STATE_CULL_CCW, false}})
+    {
+        setViewRect(16, 0, 0, gl.width, gl.height);
+        setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+        drawSolidTriangle(16, triangle, solid, white, KGFX_STATE_WRITE_RGB | c.cull);
+        CAPTURE(c.cull);
+        CHECK((gl.capture().pixel(32, 36) == bgra(255, 255, 255)) == c.visible);
+    }
+}
+
+TEST_CASE("GL: MSAA colour and depth resolve, and a depth blit from MSAA", "[kgfx][gl]")
+{
+    GlFixture gl;
+    REQUIRE(getCaps()->limits.maxSamples >= 4);
+    const uint64_t msaa = KGFX_TEXTURE_RT_MSAA_X4 | KGFX_SAMPLER_U_CLAMP | KGFX_SAMPLER_V_CLAMP | KGFX_SAMPLER_POINT;
+    const TextureHandle targets[] = {
+        createTexture2D(gl.width, gl.height, false, 1, TextureFormat::RGBA8, msaa),
+        createTexture2D(gl.width, gl.height, false, 1, TextureFormat::D32F, msaa),
+    };
+    const FrameBufferHandle fb = createFrameBuffer(2, targets, true);
+    REQUIRE(isValid(fb));
+    const TextureHandle depthCopy = createTexture2D(gl.width, gl.height, false, 1, TextureFormat::D32F,
+                                                    KGFX_TEXTURE_BLIT_DST | KGFX_SAMPLER_POINT | KGFX_SAMPLER_U_CLAMP | KGFX_SAMPLER_V_CLAMP);
+    REQUIRE(isValid(depthCopy));
+
+    const ProgramHandle solid = solidProgram();
+    const ProgramHandle showColor = quadProgram("showColor", {{"s_tex", UniformType::Sampler, 1}}, R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_tex;
+out vec4 fragColor;
+void main() { fragColor = texture(s_tex, v_uv); }
+)");
+    const ProgramHandle showDepth = quadProgram("showDepth", {{"s_depth", UniformType::Sampler, 1}}, R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_depth;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(s_depth, v_uv).r, 0.0, 0.0, 1.0); }
+)");
+    REQUIRE(isValid(showColor));
+    REQUIRE(isValid(showDepth));
+    const VertexBufferHandle triangle = triangleBuffer(0.5f);   // depth 0.75
+    const VertexBufferHandle quad = quadBuffer();
+    const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);
+    const UniformHandle sDepth = createUniform("s_depth", UniformType::Sampler);
+
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewFrameBuffer(16, fb);
+    setViewClear(16, KGFX_CLEAR_COLOR | KGFX_CLEAR_DEPTH, 0x000000ff, 1.0f);
+    const float green[4] = {0, 1, 0, 1};
+    drawSolidTriangle(16, triangle, solid, green,
+                      KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_Z | KGFX_STATE_DEPTH_TEST_LEQUAL | KGFX_STATE_MSAA);
+    blit(17, depthCopy, 0, 0, targets[1]);
+    // Left half: resolved colour; right half: the blitted depth.
+    setViewRect(18, 0, 0, gl.width / 2, gl.height);
+    setViewClear(18, KGFX_CLEAR_COLOR, 0x000000ff);
+    setTexture(0, sTex, targets[0]);
+    drawQuad(18, quad, showColor);
+    setViewRect(19, gl.width / 2, 0, gl.width / 2, gl.height);
+    setTexture(0, sDepth, depthCopy);
+    drawQuad(19, quad, showDepth);
+    setViewRect(20, 0, 0, gl.width, gl.height / 4);
+    setTexture(0, sDepth, targets[1]);
+    drawQuad(20, quad, showDepth);
+
+    const ScreenShotCatcher& shot = gl.capture();
+    // Centre of the triangle in the left half (the half-width view squeezes x).
+    CHECK(shot.pixel(16, 36) == bgra(0, 255, 0));
+    CHECK(shot.pixel(2, 40) == bgra(0, 0, 0));
+    // Depth 0.75 where the triangle was, 1.0 elsewhere.
+    CHECK(std::abs(int(red(shot.pixel(48, 36))) - 191) <= 1);
+    CHECK(red(shot.pixel(34, 40)) == 255);
+    // Top strip: the whole resolved depth texture, squeezed.
+    CHECK(std::abs(int(red(shot.pixel(32, 8))) - 191) <= 1);
+    CHECK(red(shot.pixel(2, 8)) == 255);
+    CHECK(gl.log.errorCount() == 0);
+    destroy(sTex);
+    destroy(sDepth);
+}
+
+TEST_CASE("GL: instance data binds by 16-byte chunks", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = makeProgram("instanced", {}, {}, R"(#version 330 core
+in vec3 a_position;
+in vec4 i_data0;
+in vec4 i_data1;
+out vec4 v_color;
+void main() { v_color = i_data1; gl_Position = vec4(a_position.xy * 0.25 + i_data0.xy, 0.0, 1.0); }
+)", R"(#version 330 core
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+)");
+    REQUIRE(isValid(program));
+    VertexLayout instanceLayout;   // names do not matter, only the 32-byte stride
+    instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).add(Attrib::TexCoord6, 4, AttribType::Float).end();
+    const float instances[] = {
+        -0.5f, 0.0f, 0, 0, 1, 0, 0, 1,
+        0.0f, 0.0f, 0, 0, 0, 1, 0, 1,
+        0.5f, 0.0f, 0, 0, 0, 0, 1, 1,
+    };
+    const DynamicVertexBufferHandle idb = createDynamicVertexBuffer(3, instanceLayout);
+    update(idb, 0, copy(instances, sizeof(instances)));
+    const VertexBufferHandle triangle = triangleBuffer();
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    setVertexBuffer(0, triangle);
+    setInstanceDataBuffer(idb, 0, 3);
+    setState(KGFX_STATE_WRITE_RGB);
+    submit(16, program);
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(16, 33) == bgra(255, 0, 0));
+    CHECK(shot.pixel(32, 33) == bgra(0, 255, 0));
+    CHECK(shot.pixel(48, 33) == bgra(0, 0, 255));
+    CHECK(shot.pixel(24, 33) == bgra(0, 0, 0));
+}
+
+TEST_CASE("GL: integer and bit-packed float textures keep exact bits through texelFetch", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = quadProgram("bits", {{"s_items", UniformType::Sampler, 1}, {"s_records", UniformType::Sampler, 1}}, R"(#version 330 core
+uniform usampler2D s_items;
+uniform sampler2D s_records;
+out vec4 fragColor;
+void main()
+{
+    uvec2 a = texelFetch(s_items, ivec2(0, 0), 0).xy;
+    uvec2 b = texelFetch(s_items, ivec2(1, 0), 0).xy;
+    uvec4 r = floatBitsToUint(texelFetch(s_records, ivec2(0, 0), 0));
+    bool itemsOk = a == uvec2(0xffffffffu, 1u) && b == uvec2(0x12345678u, 0x80000000u);
+    bool recordsOk = r == uvec4(0xffffffffu, 1u, 0x7f800001u, 0x00010002u);
+    fragColor = vec4(itemsOk ? 0.0 : 1.0, recordsOk ? 1.0 : 0.0, 0.0, 1.0);
+}
+)");
+    REQUIRE(isValid(program));
+    const uint32_t items[] = {0xffffffffu, 1u, 0x12345678u, 0x80000000u};
+    const TextureHandle itemsTexture = createTexture2D(2, 1, false, 1, TextureFormat::RG32U, KGFX_SAMPLER_POINT, copy(items, sizeof(items)));
+    const uint32_t records[] = {0xffffffffu, 1u, 0x7f800001u, 0x00010002u};   // NaN, denormal, signalling NaN, packed u16s
+    const TextureHandle recordsTexture = createTexture2D(1, 1, false, 1, TextureFormat::RGBA32F, KGFX_SAMPLER_POINT);
+    updateTexture2D(recordsTexture, 0, 0, 0, 0, 1, 1, copy(records, sizeof(records)));
+    const UniformHandle sItems = createUniform("s_items", UniformType::Sampler);
+    const UniformHandle sRecords = createUniform("s_records", UniformType::Sampler);
+    const VertexBufferHandle quad = quadBuffer();
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setTexture(5, sItems, itemsTexture);
+    setTexture(7, sRecords, recordsTexture);
+    drawQuad(16, quad, program);
+    CHECK(gl.capture().pixel(32, 32) == bgra(0, 255, 0));
+    destroy(sItems);
+    destroy(sRecords);
+}
+
+TEST_CASE("GL: comparison sampling of a depth texture", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = quadProgram("shadow", {{"s_shadowMap", UniformType::Sampler, 1}, {"u_ref", UniformType::Vec4, 1}}, R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2DShadow s_shadowMap;
+uniform vec4 u_ref;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(s_shadowMap, vec3(v_uv, u_ref.x)), 0.0, 0.0, 1.0); }
+)");
+    REQUIRE(isValid(program));
+    const TextureHandle shadow = createTexture2D(16, 16, false, 1, TextureFormat::D32F, KGFX_TEXTURE_RT | KGFX_SAMPLER_POINT);
+    const TextureHandle attachments[] = {shadow};
+    const FrameBufferHandle fb = createFrameBuffer(1, attachments);
+    REQUIRE(isValid(fb));
+    const UniformHandle sShadow = createUniform("s_shadowMap", UniformType::Sampler);
+    const UniformHandle ref = createUniform("u_ref", UniformType::Vec4);
+    const VertexBufferHandle quad = quadBuffer();
+
+    // Only the left half of the atlas is cleared to 0.25; the rest stays at 1.
+    setViewRect(16, 0, 0, 16, 16);
+    setViewFrameBuffer(16, fb);
+    setViewClear(16, KGFX_CLEAR_DEPTH, 0, 1.0f);
+    touch(16);
+    setViewRect(17, 0, 0, 8, 16);
+    setViewFrameBuffer(17, fb);
+    setViewClear(17, KGFX_CLEAR_DEPTH, 0, 0.25f);
+    touch(17);
+    const float refs[2][4] = {{0.5f, 0, 0, 0}, {0.1f, 0, 0, 0}};
+    for (ViewId i = 0; i < 2; ++i)
+    {
+        setViewRect(18 + i, 0, uint16_t(i * 32), gl.width, 32);
+        setUniform(ref, refs[i]);
+        setTexture(8, sShadow, shadow, KGFX_SAMPLER_COMPARE_LEQUAL | KGFX_SAMPLER_POINT | KGFX_SAMPLER_U_CLAMP | KGFX_SAMPLER_V_CLAMP);
+        drawQuad(18 + i, quad, program);
+    }
+    const ScreenShotCatcher& shot = gl.capture();
+    // Reference 0.5: lit (1) where the stored depth is 1, shadowed where it is 0.25.
+    CHECK(red(shot.pixel(8, 16)) == 0);
+    CHECK(red(shot.pixel(56, 16)) == 255);
+    // Reference 0.1: lit everywhere.
+    CHECK(red(shot.pixel(8, 48)) == 255);
+    CHECK(red(shot.pixel(56, 48)) == 255);
+    destroy(sShadow);
+    destroy(ref);
+}
+
+TEST_CASE("GL: a cube texture from 24 bytes has its faces in +X -X +Y -Y +Z -Z order", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = quadProgram("cube", {{"s_cubemap", UniformType::Sampler, 1}, {"u_dir", UniformType::Vec4, 1}}, R"(#version 330 core
+uniform samplerCube s_cubemap;
+uniform vec4 u_dir;
+out vec4 fragColor;
+void main() { fragColor = texture(s_cubemap, u_dir.xyz); }
+)");
+    REQUIRE(isValid(program));
+    const uint8_t faces[24] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
+                               255, 255, 0, 255, 0, 255, 255, 255, 255, 0, 255, 255};
+    const TextureHandle cube = createTextureCube(1, false, 1, TextureFormat::RGBA8, 0, copy(faces, sizeof(faces)));
+    REQUIRE(isValid(cube));
+    const UniformHandle sCube = createUniform("s_cubemap", UniformType::Sampler);
+    const UniformHandle dir = createUniform("u_dir", UniformType::Vec4);
+    const VertexBufferHandle quad = quadBuffer();
+    const float dirs[6][4] = {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, 0}, {0, 0, -1, 0}};
+    for (ViewId face = 0; face < 6; ++face)
+    {
+        setViewRect(16 + face, uint16_t(face * 8), 0, 8, 8);
+        setUniform(dir, dirs[face]);
+        setTexture(12, sCube, cube);
+        drawQuad(16 + face, quad, program);
+    }
+    const ScreenShotCatcher& shot = gl.capture();
+    for (uint32_t face = 0; face < 6; ++face)
+    {
+        CAPTURE(face);
+        const uint8_t* c = faces + face * 4;
+        CHECK(shot.pixel(face * 8 + 4, 4) == bgra(c[0], c[1], c[2]));
+    }
+    destroy(sCube);
+    destroy(dir);
+}
+
+TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by name", "[kgfx][gl]")
+{
+    GlFixture gl(64, 64, RendererType::Vulkan);
+    CHECK(getRendererType() == RendererType::OpenGL);
+    bool logged = false;
+    for (const auto& [level, message] : LogCollector::s_messages)
+        logged |= message.find("requested renderer Vulkan not available, using OpenGL") != std::string::npos;
+    CHECK(logged);
+
+    const ShaderHandle broken = createShader(shaderMemory(ShaderStage::Fragment, "shaders/broken.asset", {},
+                                                         "#version 330 core\nvoid main() { undefined(); }\n"));
+    CHECK_FALSE(isValid(broken));
+    CHECK(gl.log.hasError("shader 'shaders/broken.asset' failed to compile"));
+}
