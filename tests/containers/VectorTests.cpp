@@ -6,6 +6,7 @@
 #include "KEngine/Types/Vector.h"
 
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,38 @@ namespace
         text.append(char('a' + i));
         return text;
     }
+}
+
+namespace
+{
+    enum class Plain
+    {
+        A,
+        B
+    };
+    struct PlainRecord
+    {
+        int a;
+        float b;
+    };
+    struct WithInitialiser
+    {
+        float x = 0.0f;
+    };
+    struct WithConstructor
+    {
+        WithConstructor() {}
+        int a;
+    };
+
+    template<typename T>
+    constexpr bool IsPod = std::is_same_v<tinystl::pod_traits<T>, tinystl::pod_traits<T, true>>;
+
+    // Plain data takes the copy-only paths; anything with a constructor or initialiser does not.
+    static_assert(IsPod<int> && IsPod<bool> && IsPod<long long>);
+    static_assert(IsPod<const char*> && IsPod<Plain> && IsPod<PlainRecord>);
+    static_assert(!IsPod<WithInitialiser> && !IsPod<WithConstructor>);
+    static_assert(!IsPod<ke::string> && !IsPod<ke::vector<int>> && !IsPod<ke::shared_ptr<int>>);
 }
 
 TEST_CASE("vector push_back grows to 3/2 of the needed count when full", "[containers][vector]")
@@ -134,6 +167,19 @@ TEST_CASE("vector capacity after construction, insertion and resizing", "[contai
         v.resize(6, 7);
         CHECK(v.capacity() == 6);
         CHECK(Values(v) == std::vector<int>{0, 0, 7, 7, 7, 7});
+    }
+    SECTION("resize_no_init sets the size exactly and keeps the old bytes")
+    {
+        tinystl::vector<unsigned char, CountingAllocator> bytes;
+        bytes.push_back(1);
+        bytes.push_back(2);
+        bytes.resize_no_init(9);
+        CHECK(bytes.size() == 9);
+        CHECK(bytes.capacity() == 9);
+        CHECK(bytes[0] == 1);
+        CHECK(bytes[1] == 2);
+        bytes.resize_no_init(1);
+        CHECK(bytes.capacity() == 9);
     }
     SECTION("shrink_to_fit")
     {
