@@ -209,7 +209,9 @@ tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const
         if (split == std::string::npos)
             continue;
         ReflectedTypeBase* type = registry.GetTypeByName(ke::string(key.c_str(), split));
-        if (!type)
+        // Only Object classes can be document entries (a number or a reference
+        // description would be read as an object).
+        if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
             continue;
         auto object = tinystl::reinterpret_pointer_cast<Object>(type->MakeShared());
         if (!object)

@@ -56,6 +56,8 @@ class GenericGenericObjectType : public ReflectedTypeBase
 public:
     GenericGenericObjectType();
 
+    // Values are constructed by their holder; storage of size 0 holds none.
+    bool CanConstruct() const override { return false; }
     void Construct(void* p) const override;
     void Destruct(void* p) const override;
     void CopyAssign(void* dst, void* src) const override;
