@@ -1,0 +1,4 @@
+vec4 helper()
+{
+    return undeclaredThing;
+}
