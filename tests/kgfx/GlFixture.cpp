@@ -31,8 +31,14 @@ namespace kgfx::test
 
     GlFixture::GlFixture(uint16_t w, uint16_t h, RendererType::Enum type) : width(w), height(h)
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        REQUIRE(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0);
+        // Video and the GL driver stay loaded for the whole run. SDL unloads
+        // the driver with its last GL window, and the driver's own start-up
+        // allocations would then be reported as leaks.
+        static const bool videoReady = [] {
+            setenv("SDL_VIDEODRIVER", "offscreen", 0);
+            return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        }();
+        REQUIRE(videoReady);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         window = SDL_CreateWindow("kgfx", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -53,7 +59,6 @@ namespace kgfx::test
             shutdown();
         if (window)
             SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     const ScreenShotCatcher& GlFixture::capture()
