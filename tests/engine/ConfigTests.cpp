@@ -1,4 +1,5 @@
 #include "KEngine/Config.h"
+#include "KEngine/Reflect.h"
 
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
@@ -237,4 +238,29 @@ TEST_CASE("Configuration reads outside a configuration life see no keys")
     CHECK_FALSE(CfgTryGet("headless", value));
     CHECK(value);
     CHECK(CfgGet<int>("test_param", 3) == 3);
+}
+
+TEST_CASE("Configuration and settings keys read and written through reflected types")
+{
+    ScratchDir scratch;
+    ScratchDir::WriteFile("config.yaml", "number: 12\n");
+    ConfigLife life({"flag=true"});
+    int number = 0;
+    bool flag = false;
+    CHECK(CfgTryGet("number", &number, GetReflectedType<int>()));
+    CHECK(CfgTryGet("flag", &flag, GetReflectedType<bool>()));
+    CHECK(number == 12);
+    CHECK(flag);
+    int untouched = 4;
+    CHECK_FALSE(CfgTryGet("absent", &untouched, GetReflectedType<int>()));
+    CHECK(untouched == 4);
+
+    int width = 640;
+    SettingsSet("screenWidth", &width, GetReflectedType<int>());
+    int readBack = 0;
+    CHECK(SettingsTryGet("screenWidth", &readBack, GetReflectedType<int>()));
+    CHECK(readBack == 640);
+    SettingsSet("screenWidth", 800);
+    CHECK(SettingsTryGet("screenWidth", readBack));
+    CHECK(readBack == 800);
 }

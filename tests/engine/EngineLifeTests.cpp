@@ -4,6 +4,7 @@
 #include "KEngine/GameLibrariesManager.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GlobalScheduler.h"
+#include "KEngine/Reflect.h"
 #include "KEngine/SystemsManager.h"
 #include "KEngine/TimeSystem.h"
 
@@ -344,4 +345,22 @@ TEST_CASE("Headless runs log a failed assertion once and go on")
     }
     CHECK(logged == 1);
     CHECK(SDL_GetAssertionHandler(nullptr) == SDL_GetDefaultAssertionHandler());
+}
+
+TEST_CASE("The engine's reflected type and its platform")
+{
+    ReflectedTypeBase* type = Engine::TypeOf();
+    CHECK(std::string(type->GetName()) == "Engine");
+    CHECK(type->GetParentType() == SystemBase::TypeOf());
+    bool hasPlatformMethod = false;
+    for (const ReflectedMethod& method : type->GetMethods())
+    {
+        hasPlatformMethod = hasPlatformMethod || std::string(method.name) == "GetCurrentPlatform";
+    }
+    CHECK(hasPlatformMethod);
+    CHECK(std::string(GetReflectedType<Platform>()->GetName()) == "Platform");
+    Engine engine;
+    CHECK(engine.GetCurrentPlatform() == Platform::Linux);
+    CHECK(engine.GetType() == type);
+    CHECK(Cmd().GetType() == SystemBase::TypeOf());
 }

@@ -1,6 +1,8 @@
 #include "KEngine/Config.h"
 
 #include "KEngine/Logging.h"
+#include "KEngine/ReflectedTypeBase.h"
+#include "KEngine/SerializationContext.h"
 
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
@@ -100,6 +102,17 @@ namespace
         {
             value.push_back(ToString(child.Val()));
         }
+    }
+
+    bool TryGetReflected(kyaml::Tree& tree, const ke::string& name, void* value, ReflectedTypeBase* type)
+    {
+        kyaml::NodeRef node = FindKey(tree, name);
+        if (!node.Valid())
+        {
+            return false;
+        }
+        type->Deserialize(SerializationContext(node), value);
+        return true;
     }
 
     template <typename T>
@@ -259,6 +272,22 @@ void Config::Term()
     config.Clear();
     settings.Clear();
     settingsStatus = YamlFileStatus::Missing;
+}
+
+bool CfgTryGet(const ke::string& name, void* value, ReflectedTypeBase* type)
+{
+    return TryGetReflected(config, name, value, type);
+}
+
+bool SettingsTryGet(const ke::string& name, void* value, ReflectedTypeBase* type)
+{
+    return TryGetReflected(settings, name, value, type);
+}
+
+void SettingsSet(const ke::string& name, const void* value, ReflectedTypeBase* type)
+{
+    SerializationContext context(SettingsNodeForWrite(name));
+    type->Serialize(context, value);
 }
 
 bool CfgTryGet(const ke::string& name, bool& value) { return TryGet(config, name, value); }

@@ -9,6 +9,8 @@
 
 #include <kyaml/Tree.h>
 
+class ReflectedTypeBase;
+
 class Config
 {
 public:
@@ -31,8 +33,15 @@ enum class YamlFileStatus
 // Replaces tree with the content of the file; a missing or malformed file gives an empty map.
 YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path);
 
-// True when the key is present; value is then read from it (and left as it was when the text
-// does not suit the type).
+// True when the key is present; *value is then read from it through the type's reader.
+bool CfgTryGet(const ke::string& name, void* value, ReflectedTypeBase* type);
+bool SettingsTryGet(const ke::string& name, void* value, ReflectedTypeBase* type);
+// Writes *value through the type's writer under the key, replacing what the key held.
+void SettingsSet(const ke::string& name, const void* value, ReflectedTypeBase* type);
+
+// The same for the key types the engine reads: true when the key is present; value is then
+// read from it (and left as it was when the text does not suit the type). A list is read only
+// from a sequence.
 bool CfgTryGet(const ke::string& name, bool& value);
 bool CfgTryGet(const ke::string& name, int& value);
 bool CfgTryGet(const ke::string& name, ke::string& value);

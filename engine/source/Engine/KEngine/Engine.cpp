@@ -6,6 +6,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/ReflectEnum.h"
 
 bool needToStartEngine = true;
 int kengineReturnCode = 0;
@@ -19,6 +20,7 @@ static DbgVarBool dbgVar_dbg_force10fps(&dbg_force10fps, "dbg_force10fps", "Forc
 static DbgVarBool dbgVar_dbg_capturePerf(&dbg_capturePerf, "dbg_capturePerf", "CapturePerf", false);
 
 static SystemRegistrator<Engine> engineRegistrator("Engine");
+static TypeRegistrator platformTypeRegistrator(GetReflectedType<Platform>());
 static TypeRegistrator engineTypeRegistrator(Engine::TypeOf());
 
 Engine::~Engine()
@@ -123,5 +125,13 @@ ReflectedTypeBase* Engine::TypeOf()
     static ReflectedTypeBase* staticType = nullptr;
     return ReflectUtils::DescribeType<Engine>(staticType, "Engine", [](ReflectedTypeBase* type) {
         ReflectUtils::SetParentType<Engine, SystemBase>(type);
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GetCurrentPlatform", types<Platform, Engine>{},
+                                                            &Engine::GetCurrentPlatform));
     });
+}
+
+template <>
+ReflectedTypeBase* GetReflectedType<Platform>()
+{
+    return GetEnumDescription<Platform, false>("Platform");
 }

@@ -16,6 +16,11 @@ enum class Platform : int32_t
     Count = 4,
 };
 
+template <typename T>
+ReflectedTypeBase* GetReflectedType();
+template <>
+ReflectedTypeBase* GetReflectedType<Platform>();
+
 class EngineImpl;
 
 class Engine : public System<Engine>
