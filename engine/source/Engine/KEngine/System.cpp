@@ -10,6 +10,11 @@ SystemRegistratorBase::SystemRegistratorBase(const char* name) : systemName(name
     GameLibraryStaticStorage::Get().AddSystemRegistrator(this);
 }
 
+SceneSystemRegistratorBase::SceneSystemRegistratorBase(const char* name) : systemName(name)
+{
+    GameLibraryStaticStorage::Get().AddSceneSystemRegistrator(this);
+}
+
 ReflectedTypeBase* SystemBase::GetType()
 {
     return TypeOf();

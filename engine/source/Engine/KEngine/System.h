@@ -4,10 +4,13 @@
 // Systems are created, initialised in ascending priority order, updated and terminated in reverse
 // order by the SystemsManager; equal priorities keep registration order.
 
+#include <TINYSTL/shared_ptr.h>
+
 #include <cstdint>
 
 class ReflectedTypeBase;
 class ICamera;
+class Scene;
 
 class SystemBase
 {
@@ -112,4 +115,37 @@ class SystemRegistrator : public SystemRegistratorBase
 public:
     explicit SystemRegistrator(const char* name) : SystemRegistratorBase(name) {}
     SystemBase* CreateSystem() override { return new Impl(); }
+};
+
+// Per-scene system: one per scene, created by the scene from its registrator.
+class SceneSystemBase : public SystemBase
+{
+public:
+    // Empty when the scene is gone.
+    tinystl::shared_ptr<Scene> GetScene() const { return scene.lock(); }
+
+    tinystl::weak_ptr<Scene> scene;
+};
+
+class SceneSystemRegistratorBase
+{
+public:
+    explicit SceneSystemRegistratorBase(const char* name);
+    // A new system owned by the caller, already bound to its scene.
+    virtual SceneSystemBase* CreateSystem(tinystl::weak_ptr<Scene> scene) = 0;
+
+    const char* systemName;
+};
+
+template <typename T, typename Impl = T>
+class SceneSystemRegistrator : public SceneSystemRegistratorBase
+{
+public:
+    explicit SceneSystemRegistrator(const char* name) : SceneSystemRegistratorBase(name) {}
+    SceneSystemBase* CreateSystem(tinystl::weak_ptr<Scene> scene) override
+    {
+        Impl* system = new Impl();
+        system->scene = scene;
+        return system;
+    }
 };

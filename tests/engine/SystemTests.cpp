@@ -1,0 +1,57 @@
+#include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/System.h"
+
+#include "TestSupport.h"
+
+namespace
+{
+    class FirstWins : public System<FirstWins>
+    {
+    };
+
+    class LastWins : public GameSystem<LastWins>
+    {
+    };
+
+    class TestSceneSystem : public SceneSystemBase
+    {
+    };
+
+    SceneSystemRegistrator<TestSceneSystem> testSceneSystemRegistrator("TestSceneSystem");
+}
+
+TEST_CASE("System keeps its first instance, GameSystem its last")
+{
+    CHECK(FirstWins::Get() == nullptr);
+    {
+        FirstWins first;
+        {
+            FirstWins second;
+            CHECK(FirstWins::Get() == &first);
+        }
+        CHECK(FirstWins::Get() == &first);
+    }
+    CHECK(FirstWins::Get() == nullptr);
+
+    LastWins first;
+    {
+        LastWins second;
+        CHECK(LastWins::Get() == &second);
+    }
+    CHECK(LastWins::Get() == nullptr);
+}
+
+TEST_CASE("Scene system registrators land in the module's registry and bind the scene")
+{
+    auto& storage = static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get());
+    bool found = false;
+    for (SceneSystemRegistratorBase* registrator : storage.sceneSystemRegistrators)
+    {
+        found = found || registrator == &testSceneSystemRegistrator;
+    }
+    CHECK(found);
+    SceneSystemBase* system = testSceneSystemRegistrator.CreateSystem(tinystl::weak_ptr<Scene>());
+    CHECK_FALSE(system->GetScene());
+    CHECK(system->GetPriorityInfo().order == SystemBase::PriorityInfo::DEFAULT);
+    delete system;
+}
