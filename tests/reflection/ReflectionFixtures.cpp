@@ -1,6 +1,7 @@
 #include "ReflectionFixtures.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <kyaml/kyaml.h>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/YamlUtils.h"
@@ -201,6 +202,7 @@ tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const
         tinystl::shared_ptr<Object> object;
     };
     std::vector<Loaded> loaded;
+    std::unordered_map<std::string, tinystl::shared_ptr<Object>> byId;
     SerializationInfoStorage& registry = GetSerialiationInfoStorage();
     for (kyaml::NodeRef entry : document.Root().Children())
     {
@@ -217,6 +219,7 @@ tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const
         if (!object)
             continue;
         loaded.push_back({key.substr(split + 1), object});
+        byId.emplace(loaded.back().id, object);
         SerializationContext context(entry);
         context.databaseHandle = this;
         type->Deserialize(context, object.get());
@@ -231,11 +234,9 @@ tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const
         tinystl::shared_ptr<Object> found;
         if (!request.text.empty() && request.text[0] == '$')
         {
-            for (const Loaded& candidate : loaded)
-            {
-                if (candidate.id == request.text.substr(1))
-                    found = candidate.object;
-            }
+            const auto candidate = byId.find(request.text.substr(1));
+            if (candidate != byId.end())
+                found = candidate->second;
         }
         else
         {

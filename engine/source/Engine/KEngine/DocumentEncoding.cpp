@@ -114,22 +114,35 @@ void ReflectedTypeSharedPtrBase::Deserialize(const SerializationContext& ctx, vo
 // ---------------------------------------------------------------------------
 // The document's objects.
 
+SerializationContext::~SerializationContext() = default;
+
+SerializationContext::DocumentIndex& SerializationContext::Index()
+{
+    if (!documentIndex)
+        documentIndex = tinystl::make_unique<DocumentIndex>();
+    return *documentIndex;
+}
+
 bool SerializationContext::IsRequested(const Object* object)
 {
-    IndexNewEntries(objectsRequestedToSerialize, requestedIndex, requestedIndexedCount);
-    return requestedIndex.find(object) != requestedIndex.end();
+    DocumentIndex& index = Index();
+    IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
+    return index.requested.find(object) != index.requested.end();
 }
 
 void SerializationContext::AddRequested(const tinystl::shared_ptr<Object>& object)
 {
-    requestedIndex[object.get()] = objectsRequestedToSerialize.size();
+    DocumentIndex& index = Index();
+    IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
+    index.requested[object.get()] = objectsRequestedToSerialize.size();
     objectsRequestedToSerialize.push_back(object);
 }
 
 bool SerializationContext::IsAllowed(const Object* object)
 {
-    IndexNewEntries(objectsAllowedToSerialize, allowedIndex, allowedIndexedCount);
-    return allowedIndex.find(object) != allowedIndex.end();
+    DocumentIndex& index = Index();
+    IndexNewEntries(objectsAllowedToSerialize, index.allowed, index.allowedCount);
+    return index.allowed.find(object) != index.allowed.end();
 }
 
 void SerializationContext::RequestSerialization(const tinystl::shared_ptr<Object>& object)
@@ -190,7 +203,11 @@ void SerializationContext::FlushRequiestedToSerialize()
             ke::string key(type->GetName());
             key.append("$");
             key.append(index);
-            SerializationContext child = Child(ToView(key));
+            // The key holds the object's unique index: append without a search.
+            kyaml::NodeRef& node = GetYamlNode();
+            node.RemoveType(kyaml::VAL | kyaml::VAL_STR);
+            node.AddType(kyaml::MAP);
+            SerializationContext child(node.AppendChild(std::string_view(key.c_str(), key.size())), *this);
             type->Serialize(child, object.get());
             ReflectUtils::GetChildObjects(object, objectsAllowedToSerialize);
             texts.resize(objectsRequestedToSerialize.size());
@@ -222,12 +239,13 @@ void SerializationContext::FlushRequiestedToSerialize()
         }
     }
     texts.resize(objectsRequestedToSerialize.size());
-    IndexNewEntries(objectsRequestedToSerialize, requestedIndex, requestedIndexedCount);
+    DocumentIndex& index = Index();
+    IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
 
     for (auto& entry : objectsRequestedToSerializeRequesters)
     {
-        const auto found = requestedIndex.find(entry.first.get());
-        const ke::string* text = found != requestedIndex.end() ? &texts[found->second] : nullptr;
+        const auto found = index.requested.find(entry.first.get());
+        const ke::string* text = found != index.requested.end() ? &texts[found->second] : nullptr;
         for (RymlNodeRefDummy& node : entry.second)
         {
             const char* chars = text ? text->c_str() : "";

@@ -105,7 +105,6 @@ SerializationContext::SerializationContext(const kyaml::NodeRef& node, const Ser
 {
 }
 
-SerializationContext::~SerializationContext() = default;
 
 SerializationContext::SerializationContext(SerializationContext&& other) : SerializationContext(kyaml::NodeRef())
 {
@@ -129,12 +128,7 @@ SerializationContext& SerializationContext::operator=(SerializationContext&& oth
     objectsRequestedToSerialize = static_cast<ke::vector<tinystl::shared_ptr<Object>>&&>(other.objectsRequestedToSerialize);
     objectsAllowedToSerialize = static_cast<ke::vector<tinystl::shared_ptr<Object>>&&>(other.objectsAllowedToSerialize);
     objectsRequestedToSerializeRequesters.swap(other.objectsRequestedToSerializeRequesters);
-    requestedIndex.swap(other.requestedIndex);
-    allowedIndex.swap(other.allowedIndex);
-    requestedIndexedCount = other.requestedIndexedCount;
-    allowedIndexedCount = other.allowedIndexedCount;
-    other.requestedIndexedCount = 0;
-    other.allowedIndexedCount = 0;
+    documentIndex = static_cast<tinystl::unique_ptr<DocumentIndex>&&>(other.documentIndex);
     return *this;
 }
 

@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <iosfwd>
 #include <TINYSTL/shared_ptr.h>
+#include <TINYSTL/unique_ptr.h>
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/StringView.h"
 #include "KEngine/Types/Vector.h"
@@ -181,12 +182,19 @@ private:
     void AddRequested(const tinystl::shared_ptr<Object>& object);
     bool IsAllowed(const Object* object);
     ke::string NameOutsideObject(const tinystl::shared_ptr<Object>& object);
+    // Positions of the requested and allowed objects by address, so that
+    // membership tests stay constant-time in documents of many objects.
+    struct DocumentIndex
+    {
+        ke::unordered_map<const Object*, size_t> requested;
+        ke::unordered_map<const Object*, size_t> allowed;
+        size_t requestedCount = 0;
+        size_t allowedCount = 0;
+    };
+    DocumentIndex& Index();
 
-    // Side indices of the two lists by address (the lists only ever grow).
-    ke::unordered_map<const Object*, size_t> requestedIndex;
-    ke::unordered_map<const Object*, size_t> allowedIndex;
-    size_t requestedIndexedCount = 0;
-    size_t allowedIndexedCount = 0;
+    // Side indices of the two lists by address, made on a root when first used.
+    tinystl::unique_ptr<DocumentIndex> documentIndex;
 };
 
 bool IsDefined(const SerializationContext& context);

@@ -46,6 +46,8 @@ void YamlUtils::DuplicateSerialized(kyaml::NodeRef from, kyaml::NodeRef to, bool
         const bool isSequence = pair.from.IsSeq();
         if (isSequence && pair.to.Valid())
             pair.to.RemoveChildren();
+        // Onto a node without children every key is new: no lookups needed.
+        const bool overlay = pair.to.NumChildren() > 0;
         size_t position = 0;
         for (kyaml::NodeRef child : pair.from.Children())
         {
@@ -58,7 +60,8 @@ void YamlUtils::DuplicateSerialized(kyaml::NodeRef from, kyaml::NodeRef to, bool
             }
             else
             {
-                target = pair.to.Find(child.Key());
+                if (overlay)
+                    target = pair.to.Find(child.Key());
                 if (!target.Valid())
                     target = pair.to.AppendChild();
             }
