@@ -1,9 +1,11 @@
 #include "KEngine/Dbg.h"
+#include "KEngine/Reflect.h"
 
 #include "TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -117,4 +119,30 @@ TEST_CASE("Debug see-through switch, points, cones and clearing")
     CHECK(Dbg::GetPoints().empty());
     CHECK(Dbg::GetCones().empty());
     CHECK(Dbg::GetRaysNoDepth().startEnd.capacity() == capacity);
+}
+
+TEST_CASE("Scripts reach debug drawing through the reflected methods of Dbg")
+{
+    DbgFixture fixture;
+    ReflectedTypeBase* type = Dbg::TypeOf();
+    CHECK(std::string(type->GetName()) == "Dbg");
+    const ReflectedMethod* drawPoint = nullptr;
+    for (const ReflectedMethod& method : type->GetMethods())
+    {
+        if (std::string(method.name) == "DrawPoint")
+        {
+            drawPoint = &method;
+        }
+    }
+    REQUIRE(drawPoint != nullptr);
+    CHECK(drawPoint->returnType == DbgDrawHandle::TypeOf());
+    ke::Vector3 pos(1, 2, 3);
+    float radius = 0.5f;
+    void* args[] = {&pos, &radius};
+    DbgDrawHandle result;
+    result.color = Color(0, 0, 0, 0);
+    drawPoint->Invoke(nullptr, &result, args);
+    REQUIRE(Dbg::GetPoints().size() == 1);
+    CHECK(Dbg::GetPoints()[0].pos.y == 2.0f);
+    CHECK(result.color == Color(1, 1, 1, 1));
 }

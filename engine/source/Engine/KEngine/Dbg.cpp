@@ -1,6 +1,7 @@
 #include "KEngine/Dbg.h"
 
 #include "KEngine/EngineHooks.h"
+#include "KEngine/Math/MathReflection.h"
 #include "KEngine/Math/Quaternion.h"
 #include "KEngine/Reflect.h"
 
@@ -201,6 +202,9 @@ ReflectedTypeBase* Dbg::TypeOf()
 {
     static ReflectedTypeBase* staticType = nullptr;
     return ReflectUtils::DescribeType<Dbg>(staticType, "Dbg", [](ReflectedTypeBase* type) {
+        DbgDrawHandle& (*drawPoint)(ke::Vector3, float) = &Dbg::Draw;
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("DrawPoint", types<DbgDrawHandle, void, ke::Vector3, float>{},
+                                                            drawPoint, "pos", "radius"));
         ReflectUtils::AddMethod(type, GenerateMethodBinding("Text", types<void, void, const ke::string&>{}, &Dbg::Text, "text"));
     });
 }
