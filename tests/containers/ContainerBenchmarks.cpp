@@ -14,26 +14,40 @@
 
 namespace
 {
-    // Median wall time of one call of op, each run after a fresh setup (not timed).
     template<typename Setup, typename Op>
-    double MedianSeconds(int runs, Setup setup, Op op)
+    double SecondsOnce(Setup& setup, Op& op)
     {
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i)
-        {
-            auto state = setup();
-            const auto start = std::chrono::steady_clock::now();
-            op(state);
-            const auto stop = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double>(stop - start).count());
-        }
+        auto state = setup();
+        const auto start = std::chrono::steady_clock::now();
+        op(state);
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    }
+
+    double Median(std::vector<double> times)
+    {
         std::sort(times.begin(), times.end());
         return times[times.size() / 2];
     }
 
-    void PrintRatio(const char* what, double keSeconds, double stdSeconds)
+    // Median wall times of the ke and std forms of one operation, timed in alternation so that
+    // both see the same machine load; each run starts from a fresh, untimed setup.
+    template<typename KeSetup, typename KeOp, typename StdSetup, typename StdOp>
+    std::pair<double, double> MedianSecondsSideBySide(int runs, KeSetup keSetup, KeOp keOp, StdSetup stdSetup, StdOp stdOp)
     {
-        std::printf("  %-34s ke %9.3f ms   std %9.3f ms   ke/std %.2f\n", what, keSeconds * 1e3, stdSeconds * 1e3, keSeconds / stdSeconds);
+        std::vector<double> keTimes, stdTimes;
+        for (int i = 0; i < runs; ++i)
+        {
+            keTimes.push_back(SecondsOnce(keSetup, keOp));
+            stdTimes.push_back(SecondsOnce(stdSetup, stdOp));
+        }
+        return {Median(keTimes), Median(stdTimes)};
+    }
+
+    void PrintRatio(const char* what, std::pair<double, double> seconds)
+    {
+        std::printf("  %-34s ke %9.3f ms   std %9.3f ms   ke/std %.2f\n", what, seconds.first * 1e3, seconds.second * 1e3,
+                    seconds.first / seconds.second);
     }
 
     std::vector<int> IntKeys(size_t count)
@@ -78,6 +92,16 @@ namespace
         return keys;
     }
 
+    // Out of line, so that both vector types get the same loop code.
+    template<typename Vector>
+    __attribute__((noinline)) long long SumAll(const Vector& values)
+    {
+        long long sum = 0;
+        for (int value : values)
+            sum += value;
+        return sum;
+    }
+
     template<typename Map, typename Key>
     Map Build(const std::vector<Key>& keys)
     {
@@ -120,27 +144,32 @@ namespace
 
         std::printf("unordered_map, %zu %s keys:\n", count, keyKind);
 
-        const double keInsert = MedianSeconds(runs, [] { return KeMap(); }, [&](KeMap& m) {
-            for (size_t i = 0; i < count; ++i)
-                m.insert(tinystl::pair<KeKey, int>(keKeys[i], (int)i));
-        });
-        const double stdInsert = MedianSeconds(runs, [] { return StdMap(); }, [&](StdMap& m) {
-            for (size_t i = 0; i < count; ++i)
-                m.insert(std::pair<StdKey, int>(stdKeys[i], (int)i));
-        });
-        PrintRatio("insert", keInsert, stdInsert);
+        const auto insert = MedianSecondsSideBySide(
+            runs, [] { return KeMap(); },
+            [&](KeMap& m) {
+                for (size_t i = 0; i < count; ++i)
+                    m.insert(tinystl::pair<KeKey, int>(keKeys[i], (int)i));
+            },
+            [] { return StdMap(); },
+            [&](StdMap& m) {
+                for (size_t i = 0; i < count; ++i)
+                    m.insert(std::pair<StdKey, int>(stdKeys[i], (int)i));
+            });
+        PrintRatio("insert", insert);
 
         const KeMap keBuilt = Build<KeMap>(keKeys);
         const StdMap stdBuilt = Build<StdMap>(stdKeys);
         long long keSum = 0, stdSum = 0;
-        const double keFind = MedianSeconds(runs, [] { return 0; }, [&](int) { keSum = FindAll(keBuilt, keLookups); });
-        const double stdFind = MedianSeconds(runs, [] { return 0; }, [&](int) { stdSum = FindAll(stdBuilt, stdLookups); });
+        const auto find = MedianSecondsSideBySide(
+            runs, [] { return 0; }, [&](int) { keSum = FindAll(keBuilt, keLookups); },
+            [] { return 0; }, [&](int) { stdSum = FindAll(stdBuilt, stdLookups); });
         CHECK(keSum == stdSum);
-        PrintRatio("find (every key, shuffled)", keFind, stdFind);
+        PrintRatio("find (every key, shuffled)", find);
 
-        const double keErase = MedianSeconds(runs, [&] { return keBuilt; }, [&](KeMap& m) { EraseAll(m, keLookups); });
-        const double stdErase = MedianSeconds(runs, [&] { return stdBuilt; }, [&](StdMap& m) { EraseAll(m, stdLookups); });
-        PrintRatio("erase (every key, shuffled)", keErase, stdErase);
+        const auto erase = MedianSecondsSideBySide(
+            runs, [&] { return keBuilt; }, [&](KeMap& m) { EraseAll(m, keLookups); },
+            [&] { return stdBuilt; }, [&](StdMap& m) { EraseAll(m, stdLookups); });
+        PrintRatio("erase (every key, shuffled)", erase);
 
         const std::string label = " " + std::to_string(count) + " " + keyKind + " keys";
         KELMIR_BENCHMARK("ke find" + label) { return FindAll(keBuilt, keLookups); };
@@ -165,14 +194,17 @@ TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
         return;
 
     constexpr int count = 1000000;
-    const double kePush = MedianSeconds(7, [] { return ke::vector<int>(); }, [](ke::vector<int>& v) {
-        for (int i = 0; i < count; ++i)
-            v.push_back(i);
-    });
-    const double stdPush = MedianSeconds(7, [] { return std::vector<int>(); }, [](std::vector<int>& v) {
-        for (int i = 0; i < count; ++i)
-            v.push_back(i);
-    });
+    const auto push = MedianSecondsSideBySide(
+        15, [] { return ke::vector<int>(); },
+        [](ke::vector<int>& v) {
+            for (int i = 0; i < count; ++i)
+                v.push_back(i);
+        },
+        [] { return std::vector<int>(); },
+        [](std::vector<int>& v) {
+            for (int i = 0; i < count; ++i)
+                v.push_back(i);
+        });
 
     ke::vector<int> keFilled;
     std::vector<int> stdFilled;
@@ -182,25 +214,15 @@ TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
         stdFilled.push_back(i);
     }
     long long keSum = 0, stdSum = 0;
-    auto sumKe = [&] {
-        long long sum = 0;
-        for (int value : keFilled)
-            sum += value;
-        return sum;
-    };
-    auto sumStd = [&] {
-        long long sum = 0;
-        for (int value : stdFilled)
-            sum += value;
-        return sum;
-    };
-    const double keIterate = MedianSeconds(15, [] { return 0; }, [&](int) { keSum = sumKe(); });
-    const double stdIterate = MedianSeconds(15, [] { return 0; }, [&](int) { stdSum = sumStd(); });
+    auto sumKe = [&] { return SumAll(keFilled); };
+    auto sumStd = [&] { return SumAll(stdFilled); };
+    const auto iterate = MedianSecondsSideBySide(
+        31, [] { return 0; }, [&](int) { keSum = sumKe(); }, [] { return 0; }, [&](int) { stdSum = sumStd(); });
     CHECK(keSum == stdSum);
 
     std::printf("vector, %d ints:\n", count);
-    PrintRatio("push_back from empty", kePush, stdPush);
-    PrintRatio("iterate and sum", keIterate, stdIterate);
+    PrintRatio("push_back from empty", push);
+    PrintRatio("iterate and sum", iterate);
 
     KELMIR_BENCHMARK("ke::vector push_back 1e6")
     {

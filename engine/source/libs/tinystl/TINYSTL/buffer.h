@@ -307,6 +307,12 @@ namespace tinystl
             new (placeholder(), b->last) T(*param);
             ++b->last;
         }
+        else if constexpr (std::is_trivially_copyable_v<Param>)
+        {
+            // A local copy keeps the caller's value out of the growth call, so it can stay in a register.
+            const Param value = *param;
+            buffer_insert(b, b->last, &value, &value + 1);
+        }
         else
         {
             buffer_insert(b, b->last, param, param + 1);

@@ -10,7 +10,8 @@ namespace tinystl
     };
 }
 
-inline void* operator new(size_t, tinystl::placeholder, void* ptr) noexcept
+// Not noexcept: a non-throwing allocation function would make every construction test the address for null.
+inline void* operator new(size_t, tinystl::placeholder, void* ptr)
 {
     return ptr;
 }
