@@ -32,6 +32,13 @@ out vec2 v_uv;
 void main() { v_uv = a_texcoord0; gl_Position = vec4(a_position, 0.0, 1.0); }
 )";
 
+    const char* const kShowTextureFs = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D s_tex;
+out vec4 fragColor;
+void main() { fragColor = texture(s_tex, v_uv); }
+)";
+
     ProgramHandle solidProgram()
     {
         return makeProgram("solid", {}, {{"u_color", UniformType::Vec4, 1}}, kSolidVs, kSolidFs);
@@ -106,6 +113,36 @@ TEST_CASE("GL: a clear covers only the view rect; rects count from the top", "[k
     CHECK(shot.pixel(8, 12) == bgra(0, 0, 255));
     CHECK(shot.pixel(60, 60) == bgra(0, 0, 255));
     CHECK(gl.callback.profilerScopes == 0);
+}
+
+TEST_CASE("GL: palette clears of an RGB8 target, limited to the view rect", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const FrameBufferHandle fb = createFrameBuffer(16, 16, TextureFormat::RGB8, KGFX_SAMPLER_POINT | KGFX_SAMPLER_U_CLAMP | KGFX_SAMPLER_V_CLAMP);
+    REQUIRE(isValid(fb));
+    const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
+    const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);
+    const VertexBufferHandle quad = quadBuffer();
+    const float yellow[4] = {1, 1, 0, 1};
+    setPaletteColor(0, 0x0000ffffu);
+    setPaletteColor(2, yellow);
+
+    setViewRect(16, 0, 0, 16, 16);
+    setViewFrameBuffer(16, fb);
+    setViewClear(16, KGFX_CLEAR_COLOR, 1.0f, 0, 0);
+    touch(16);
+    setViewRect(17, 0, 0, 8, 8);      // the target's top-left quarter
+    setViewFrameBuffer(17, fb);
+    setViewClear(17, KGFX_CLEAR_COLOR, 1.0f, 0, 2);
+    touch(17);
+    setViewRect(18, 0, 0, gl.width, gl.height);
+    setTexture(0, sTex, getTexture(fb));
+    drawQuad(18, quad, show);
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(8, 8) == bgra(255, 255, 0));
+    CHECK(shot.pixel(40, 8) == bgra(0, 0, 255));
+    CHECK(shot.pixel(8, 40) == bgra(0, 0, 255));
+    destroy(sTex);
 }
 
 TEST_CASE("GL: a lit triangle covers its centre and leaves the corners", "[kgfx][gl]")
@@ -196,12 +233,7 @@ TEST_CASE("GL: MSAA colour and depth resolve, and a depth blit from MSAA", "[kgf
     REQUIRE(isValid(depthCopy));
 
     const ProgramHandle solid = solidProgram();
-    const ProgramHandle showColor = quadProgram("showColor", {{"s_tex", UniformType::Sampler, 1}}, R"(#version 330 core
-in vec2 v_uv;
-uniform sampler2D s_tex;
-out vec4 fragColor;
-void main() { fragColor = texture(s_tex, v_uv); }
-)");
+    const ProgramHandle showColor = quadProgram("showColor", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
     const ProgramHandle showDepth = quadProgram("showDepth", {{"s_depth", UniformType::Sampler, 1}}, R"(#version 330 core
 in vec2 v_uv;
 uniform sampler2D s_depth;

@@ -35,6 +35,7 @@ namespace kgfx
             GLenum target = GL_TEXTURE_2D;
             GLsizei samples = 1;
             TextureFormat::Enum format = TextureFormat::Unknown;
+            GLenum internalFormat = 0;
             uint8_t numMips = 1;
             uint16_t width = 0, height = 0;
             uint32_t samplerFlags = 0;     // the texture's own flags
@@ -143,7 +144,7 @@ namespace kgfx
             float m_maxAnisotropy = 0.0f;
             bool m_s3tc = false;
             bool m_bptc = false;
-            uint32_t m_resetFlags = 0;
+            int m_swapInterval = -1;
 
             std::vector<GlTexture> m_textures{kMaxTextures};
             std::vector<GlFrameBuffer> m_frameBuffers{kMaxFrameBuffers};
@@ -252,18 +253,18 @@ namespace kgfx
 
         void GlBackend::reset(uint32_t, uint32_t, uint32_t flags)
         {
-            // Back-buffer MSAA would need a new context; only vsync and anisotropy apply.
-            if ((flags & KGFX_RESET_VSYNC) != (m_resetFlags & KGFX_RESET_VSYNC) || m_resetFlags == 0)
-                SDL_GL_SetSwapInterval((flags & KGFX_RESET_VSYNC) ? 1 : 0);
-            m_resetFlags = flags | 0x80000000u;
+            // Back-buffer MSAA would need a new context; only vsync (and anisotropy, at bind) apply.
+            const int swapInterval = (flags & KGFX_RESET_VSYNC) ? 1 : 0;
+            if (swapInterval != m_swapInterval)
+                SDL_GL_SetSwapInterval(swapInterval);
+            m_swapInterval = swapInterval;
         }
 
         void GlBackend::uploadImage(const GlTexture& texture, const Memory* mem)
         {
             const gl::TextureFormatInfo& info = gl::textureFormat(texture.format);
             const uint32_t sides = texture.target == GL_TEXTURE_CUBE_MAP ? 6 : 1;
-            const bool renderTargetRgb8 = texture.format == TextureFormat::RGB8 && !mem;
-            const GLenum internal = renderTargetRgb8 ? GL_RGBA8 : info.internalFormat;
+            const GLenum internal = texture.internalFormat;
             uint32_t offset = 0;
             for (uint32_t side = 0; side < sides; ++side)
                 for (uint8_t mip = 0; mip < texture.numMips; ++mip)
@@ -306,12 +307,13 @@ namespace kgfx
             }
 
             while (glGetError() != GL_NO_ERROR) {}
-            const GLenum internal = texture.format == TextureFormat::RGB8 && renderTarget ? GL_RGBA8 : info.internalFormat;
+            // RGB8 is not colour-renderable everywhere: targets store RGBA8.
+            texture.internalFormat = texture.format == TextureFormat::RGB8 && renderTarget ? GL_RGBA8 : info.internalFormat;
             if (renderTarget && (texture.samples > 1 || writeOnly))
             {
                 glGenRenderbuffers(1, &texture.renderbuffer);
                 glBindRenderbuffer(GL_RENDERBUFFER, texture.renderbuffer);
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, texture.samples > 1 ? texture.samples : 0, internal,
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, texture.samples > 1 ? texture.samples : 0, texture.internalFormat,
                                                  texture.width, texture.height);
             }
             if (!writeOnly || !renderTarget)
