@@ -68,6 +68,22 @@ namespace
         return (buckets + 1) * sizeof(void*);
     }
 
+    template<size_t N>
+    struct Bytes
+    {
+        char data[N];
+    };
+
+    // The generic hash of an N-byte object equals the text hash of its bytes.
+    template<size_t N>
+    bool ObjectHashMatchesBytes()
+    {
+        Bytes<N> value;
+        for (size_t i = 0; i < N; ++i)
+            value.data[i] = char(0xF0 + i * 7);
+        return tinystl::hash(value) == tinystl::hash_string(value.data, N);
+    }
+
     size_t HashOfText(const char* text, size_t length)
     {
         return tinystl::hash(ke::string_view(text, length));
@@ -105,6 +121,13 @@ TEST_CASE("sdbm hash values of texts, integers and high bytes", "[containers][ha
             reference = reference * 65599 + (size_t)(int64_t)(signed char)c;
         REQUIRE(HashOfText(longText.data(), longText.size()) == reference);
     }
+
+    CHECK(ObjectHashMatchesBytes<1>());
+    CHECK(ObjectHashMatchesBytes<3>());
+    CHECK(ObjectHashMatchesBytes<8>());
+    CHECK(ObjectHashMatchesBytes<12>());
+    CHECK(ObjectHashMatchesBytes<16>());
+    CHECK(ObjectHashMatchesBytes<24>());
 
     CHECK(tinystl::hash(1) == 282287506116799ull);
     CHECK(tinystl::hash((unsigned short)1) == 65599);

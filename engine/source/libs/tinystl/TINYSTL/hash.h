@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace tinystl
 {
@@ -47,6 +48,18 @@ namespace tinystl
         return h;
     }
 
+    // The same rule for a key of a fixed, small size: every byte times its power, with no chain of
+    // dependent multiplications.
+    template<size_t N>
+    inline size_t hash_fixed(const char* data)
+    {
+        using hash_detail::sdbm_power;
+        using hash_detail::signed_byte;
+        return [data]<size_t... I>(std::index_sequence<I...>) {
+            return ((signed_byte(data, I) * sdbm_power((int)(N - 1 - I))) + ... + 0);
+        }(std::make_index_sequence<N>());
+    }
+
     class string_view;
     template<typename T>
     class shared_ptr;
@@ -61,6 +74,9 @@ namespace tinystl
     {
         static_assert(!std::is_same_v<T, string_view>, "views hash their bytes: include KEngine/Types/StringView.h");
         static_assert(!is_shared_ptr_v<T>, "shared pointers hash their object pointer: include KEngine/Types/SharedPtrHash.h");
-        return hash_string(reinterpret_cast<const char*>(&value), sizeof(T));
+        if constexpr (sizeof(T) <= 16)
+            return hash_fixed<sizeof(T)>(reinterpret_cast<const char*>(&value));
+        else
+            return hash_string(reinterpret_cast<const char*>(&value), sizeof(T));
     }
 }
