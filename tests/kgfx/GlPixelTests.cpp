@@ -145,6 +145,49 @@ TEST_CASE("GL: palette clears of an RGB8 target, limited to the view rect", "[kg
     destroy(sTex);
 }
 
+TEST_CASE("GL: transient quads and a colour blit", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
+    const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);
+    const uint32_t texels[4] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu};   // RGBA8 bytes: red, green, blue, white
+    const TextureHandle source = createTexture2D(2, 2, false, 1, TextureFormat::RGBA8, KGFX_SAMPLER_POINT, copy(texels, sizeof(texels)));
+    const TextureHandle copyTarget = createTexture2D(2, 2, false, 1, TextureFormat::RGBA8, KGFX_TEXTURE_BLIT_DST | KGFX_SAMPLER_POINT);
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 2, AttribType::Float).add(Attrib::TexCoord0, 2, AttribType::Float).end();
+
+    blit(16, copyTarget, 0, 0, source);
+    for (ViewId i = 0; i < 2; ++i)
+    {
+        // Each frame view draws its quad from its own transient allocation.
+        TransientVertexBuffer tvb;
+        TransientIndexBuffer tib;
+        REQUIRE(allocTransientBuffers(&tvb, layout, 4, &tib, 6));
+        const float x0 = i == 0 ? -1.0f : 0.0f, x1 = x0 + 1.0f;
+        const float vertices[16] = {x0, -1, 0, 0, x1, -1, 1, 0, x0, 1, 0, 1, x1, 1, 1, 1};
+        memcpy(tvb.data, vertices, sizeof(vertices));
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        memcpy(tib.data, indices, sizeof(indices));
+        setViewRect(17 + i, 0, 0, gl.width, gl.height);
+        setVertexBuffer(0, &tvb);
+        setIndexBuffer(&tib);
+        setTexture(0, sTex, i == 0 ? source : copyTarget);
+        setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
+        submit(17 + i, show);
+    }
+    const ScreenShotCatcher& shot = gl.capture();
+    // Texel rows run bottom-up: row 0 (red, green) at the bottom.
+    for (uint32_t half = 0; half < 2; ++half)
+    {
+        CAPTURE(half);
+        CHECK(shot.pixel(half * 32 + 8, 56) == bgra(255, 0, 0));
+        CHECK(shot.pixel(half * 32 + 24, 56) == bgra(0, 255, 0));
+        CHECK(shot.pixel(half * 32 + 8, 8) == bgra(0, 0, 255));
+        CHECK(shot.pixel(half * 32 + 24, 8) == bgra(255, 255, 255));
+    }
+    destroy(sTex);
+}
+
 TEST_CASE("GL: a lit triangle covers its centre and leaves the corners", "[kgfx][gl]")
 {
     GlFixture gl;
