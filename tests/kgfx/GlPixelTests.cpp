@@ -14,16 +14,6 @@ namespace
 {
     const uint32_t kBlue = 0x0000ffff;
 
-    const char* const kSolidVs = R"(#version 330 core
-in vec3 a_position;
-uniform mat4 u_modelViewProj;
-void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
-)";
-    const char* const kSolidFs = R"(#version 330 core
-uniform vec4 u_color;
-out vec4 fragColor;
-void main() { fragColor = u_color; }
-)";
     // Full-target quad: positions are already in clip space.
     const char* const kQuadVs = R"(#version 330 core
 in vec2 a_position;

@@ -15,17 +15,6 @@ using namespace kgfx::test;
 
 namespace
 {
-    const char* const kVs = R"(#version 330 core
-in vec3 a_position;
-uniform mat4 u_modelViewProj;
-void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
-)";
-    const char* const kFs = R"(#version 330 core
-uniform vec4 u_color;
-out vec4 fragColor;
-void main() { fragColor = u_color; }
-)";
-
     constexpr uint32_t kDraws = 1000;
     constexpr uint32_t kTrianglesPerDraw = 10;
 
@@ -101,7 +90,7 @@ TEST_CASE("A 10,000-triangle, 1,000-draw frame at 1280x720: layer against direct
     const std::vector<float> vertices = triangleStrip();
     const uint32_t vertexBytes = uint32_t(vertices.size() * sizeof(float));
     const VertexBufferHandle vb = createVertexBuffer(copy(vertices.data(), vertexBytes), layout);
-    const ProgramHandle program = makeProgram("bench", {}, {{"u_color", UniformType::Vec4, 1}}, kVs, kFs);
+    const ProgramHandle program = makeProgram("bench", {}, {{"u_color", UniformType::Vec4, 1}}, kSolidVs, kSolidFs);
     REQUIRE(isValid(program));
     const UniformHandle color = createUniform("u_color", UniformType::Vec4);
     const float rgba[4] = {1, 0.5f, 0.25f, 1};
@@ -126,7 +115,7 @@ TEST_CASE("A 10,000-triangle, 1,000-draw frame at 1280x720: layer against direct
 
     // The same frame with direct calls, in the same context.
     const GLuint direct = glCreateProgram();
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVs), fs = compile(GL_FRAGMENT_SHADER, kFs);
+    const GLuint vs = compile(GL_VERTEX_SHADER, kSolidVs), fs = compile(GL_FRAGMENT_SHADER, kSolidFs);
     glAttachShader(direct, vs);
     glAttachShader(direct, fs);
     glLinkProgram(direct);

@@ -9,6 +9,18 @@
 
 namespace kgfx::test
 {
+    // A transformed position drawn in one colour.
+    inline const char* const kSolidVs = R"(#version 330 core
+in vec3 a_position;
+uniform mat4 u_modelViewProj;
+void main() { gl_Position = u_modelViewProj * vec4(a_position, 1.0); }
+)";
+    inline const char* const kSolidFs = R"(#version 330 core
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = u_color; }
+)";
+
     inline const Memory* shaderMemory(ShaderStage stage, const char* name, std::initializer_list<ShaderUniformDesc> uniforms,
                                       const std::string& source = {})
     {

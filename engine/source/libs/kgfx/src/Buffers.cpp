@@ -24,12 +24,6 @@ namespace kgfx
 
     namespace
     {
-        struct MemoryGuard
-        {
-            const Memory* mem;
-            ~MemoryGuard() { releaseMemory(mem); }
-        };
-
         uint32_t indexSize(uint16_t flags)
         {
             return (flags & KGFX_BUFFER_INDEX32) != 0 ? 4 : 2;

@@ -22,6 +22,13 @@ namespace kgfx
         return true;
     }
 
+    // Releases a memory block handed to a create call on every return path.
+    struct MemoryGuard
+    {
+        const Memory* mem;
+        ~MemoryGuard() { releaseMemory(mem); }
+    };
+
     inline bool checkContext(const char* call)
     {
         if (g_context)

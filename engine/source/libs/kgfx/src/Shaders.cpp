@@ -100,11 +100,7 @@ namespace kgfx
 
     ShaderHandle createShader(const Memory* mem)
     {
-        struct MemoryGuard
-        {
-            const Memory* mem;
-            ~MemoryGuard() { releaseMemory(mem); }
-        } guard{mem};
+        MemoryGuard guard{mem};
 
         if (!checkContext("createShader"))
             return invalidHandle<ShaderHandle>();

@@ -31,11 +31,7 @@ namespace kgfx
         TextureHandle createTexture(uint16_t width, uint16_t height, bool hasMips, uint16_t numLayers, bool cubeMap,
                                     TextureFormat::Enum format, uint64_t flags, const Memory* mem, const char* call)
         {
-            struct MemoryGuard
-            {
-                const Memory* mem;
-                ~MemoryGuard() { releaseMemory(mem); }
-            } guard{mem};
+            MemoryGuard guard{mem};
 
             if (!checkContext(call))
                 return invalidHandle<TextureHandle>();
