@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "ErrorCapture.h"
+#include "SceneDocument.h"
 #include "kyaml/Emit.h"
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
@@ -259,4 +260,21 @@ TEST_CASE("A 10 MB scalar and 10,000 levels of nesting parse and emit", "[kyaml]
         CHECK_FALSE(Parse(tree, std::string(depth, '[')));
         CHECK_FALSE(errors.Empty());
     }
+}
+
+TEST_CASE("A parsed scene document takes at most twice its size in the tree", "[kyaml][parse]")
+{
+    // Nodes, text and index bytes as allocated, not only as used.
+    const std::string doc = test::MakeSceneDocument(2000);
+    Tree tree;
+    REQUIRE(Parse(tree, doc));
+    CHECK(tree.Size() == 2000 * 26 + 2);
+    MemoryStats mem = tree.Memory();
+    CAPTURE(mem.nodeBytes, mem.textBytes, mem.indexBytes, doc.size());
+    CHECK(mem.Total() <= 2 * doc.size());
+    // The emitted form is larger (block style) but reads back the same.
+    Tree back;
+    REQUIRE(Parse(back, Emit(tree)));
+    CHECK(Emit(back) == Emit(tree));
+    CHECK(back.Root()["objects"].Child(1999)["material"].Val() == tree.Root()["objects"].Child(1999)["material"].Val());
 }

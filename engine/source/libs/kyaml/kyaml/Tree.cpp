@@ -16,7 +16,8 @@ namespace kyaml
         constexpr uint32_t MAX_CHUNKS = 1u << 16;
         constexpr uint32_t FIRST_CHUNK = 256;
         constexpr size_t BIG_TEXT = 4096;     // longer texts get a chunk of their own
-        constexpr size_t INDEXED_TEXT = 15;   // shorter texts are deduplicated
+        constexpr size_t DEDUP_TEXT = 15;     // texts up to this length are deduplicated
+        constexpr size_t DEDUP_SLOTS = 4096;  // power of two
         constexpr uint32_t FIRST_BLOCK = 16;  // nodes in a new tree's first block
 
         size_t VarintSize(size_t n)
@@ -97,8 +98,7 @@ namespace kyaml
         m_arena.current = src.current;
         m_arena.used = src.used;
         m_arena.capacity = src.capacity;
-        m_arena.index = src.index;
-        m_arena.indexCount = src.indexCount;
+        m_arena.recent = src.recent;
         m_arena.chunks.reserve(src.chunks.size());
         for (size_t i = 0; i < src.chunks.size(); ++i)
         {
@@ -524,7 +524,7 @@ namespace kyaml
             stats.nodeBytes += b.links.capacity() * sizeof(Links) + b.types.capacity() * sizeof(NodeType);
         stats.nodeBytes += m_blocks.capacity() * sizeof(NodeBlock);
         stats.textBytes = m_arena.chunkBytes + m_arena.chunks.capacity() * sizeof(m_arena.chunks[0]);
-        stats.indexBytes = m_arena.index.capacity() * sizeof(uint32_t) +
+        stats.indexBytes = m_arena.recent.capacity() * sizeof(uint32_t) +
                            m_decor.size() * (sizeof(Decor) + sizeof(id_type) + 2 * sizeof(void*));
         return stats;
     }
@@ -554,38 +554,18 @@ namespace kyaml
         return Store(src.Load(handle));
     }
 
-    uint32_t* Tree::FindIndexed(std::string_view text, size_t hash)
-    {
-        size_t mask = m_arena.index.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask)
-        {
-            uint32_t& slot = m_arena.index[i];
-            if (slot == 0 || Load(slot) == text)
-                return &slot;
-        }
-    }
-
-    void Tree::GrowIndex()
-    {
-        std::vector<uint32_t> old = std::move(m_arena.index);
-        m_arena.index.assign(old.empty() ? 64 : old.size() * 2, 0);
-        for (uint32_t handle : old)
-            if (handle != 0)
-                *FindIndexed(Load(handle), HashText(Load(handle))) = handle;
-    }
-
     uint32_t Tree::Store(std::string_view text)
     {
         if (text.empty())
             return 0;
         Arena& a = m_arena;
         uint32_t* slot = nullptr;
-        if (text.size() <= INDEXED_TEXT)
+        if (text.size() <= DEDUP_TEXT)
         {
-            if ((a.indexCount + 1) * 2 > a.index.size())
-                GrowIndex();
-            slot = FindIndexed(text, HashText(text));
-            if (*slot != 0)
+            if (a.recent.empty())
+                a.recent.assign(DEDUP_SLOTS, 0);
+            slot = &a.recent[HashText(text) & (DEDUP_SLOTS - 1)];
+            if (*slot != 0 && Load(*slot) == text)
                 return *slot;
         }
         if (a.chunks.empty())
@@ -637,10 +617,7 @@ namespace kyaml
         std::memcpy(p, text.data(), text.size());
         uint32_t handle = chunk << CHUNK_OFFSET_BITS | offset;
         if (slot)
-        {
             *slot = handle;
-            ++a.indexCount;
-        }
         return handle;
     }
 }

@@ -32,7 +32,7 @@ namespace kyaml
     {
         size_t nodeBytes = 0;   // node blocks
         size_t textBytes = 0;   // arena chunks
-        size_t indexBytes = 0;  // short-text dedup index and side tables
+        size_t indexBytes = 0;  // short-text dedup cache and side tables
         size_t Total() const { return nodeBytes + textBytes + indexBytes; }
     };
 
@@ -142,7 +142,9 @@ namespace kyaml
         };
         // Text storage: chunks that never move, texts stored as a varint
         // length followed by the bytes; a handle is chunk << 16 | offset.
-        // Short texts are deduplicated through an open-addressing index.
+        // Short texts are deduplicated through a small direct-mapped cache of
+        // recent texts (keys and common words repeat; unique values do not,
+        // so a full index would cost more than it saves).
         struct Arena
         {
             std::vector<std::unique_ptr<char[]>> chunks;
@@ -151,8 +153,7 @@ namespace kyaml
             uint32_t current = NONE;  // chunk being filled
             uint32_t used = 0;
             uint32_t capacity = 0;
-            std::vector<uint32_t> index;  // handles, 0 = empty slot
-            size_t indexCount = 0;
+            std::vector<uint32_t> recent;  // handles by text hash, 0 = empty slot
         };
         struct Decor
         {
@@ -194,8 +195,6 @@ namespace kyaml
         uint32_t Store(std::string_view text);
         uint32_t StoreFrom(const Tree& src, uint32_t handle);
         std::string_view Load(uint32_t handle) const;
-        uint32_t* FindIndexed(std::string_view text, size_t hash);
-        void GrowIndex();
         std::string_view DecorText(id_type id, uint32_t Decor::*field, NodeType bit) const;
         void SetDecor(id_type id, uint32_t Decor::*field, NodeType bit, std::string_view text);
         void ForgetCaches(id_type parent) const;
