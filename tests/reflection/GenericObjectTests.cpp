@@ -66,11 +66,12 @@ TEST_CASE("Generic values round-trip with their field types", "[generic]")
     EnsureRegistryInited();
     Holder holder;
     holder.values = MakeValue({{"a", GetReflectedType<int>()}, {"b", GetReflectedType<float>()}, {"name", GetReflectedType<ke::string>()},
-                               {"where", GetReflectedType<ke::Vector3>()}});
+                               {"where", GetReflectedType<ke::Vector3>()}, {"list", GetReflectedType<ke::vector<ke::string>>()}});
     Field<int>(holder.values, "a") = 17;
     Field<float>(holder.values, "b") = 2.5f;
     Field<ke::string>(holder.values, "name") = "a rather long name that lives on the heap";
     Field<ke::Vector3>(holder.values, "where") = ke::Vector3(1, 2, 3);
+    Field<ke::vector<ke::string>>(holder.values, "list").push_back(ke::string("first element of the list"));
 
     SerializationContext writer;
     Holder::TypeOf()->Serialize(writer, &holder);
@@ -86,7 +87,12 @@ TEST_CASE("Generic values round-trip with their field types", "[generic]")
     CHECK(typeName == ke::string("Vector3"));
 
     Holder back;
-    ReadInto(back, ToYaml(writer).c_str());
+    {
+        // Vector descriptions are not registered by name: such a field is dropped.
+        CaptureSink sink;
+        ReadInto(back, ToYaml(writer).c_str());
+        CHECK(sink.Count(LogLevel::Warning, "GenericObject: field 'list' dropped: unknown type 'vector<string>'") == 1);
+    }
     REQUIRE(back.values.type);
     CHECK(back.values.type.get() != holder.values.type.get());
     CHECK(back.values.type->fields.size() == 4);
@@ -95,10 +101,17 @@ TEST_CASE("Generic values round-trip with their field types", "[generic]")
     CHECK(Field<ke::string>(back.values, "name") == Field<ke::string>(holder.values, "name"));
     CHECK(Field<ke::Vector3>(back.values, "where") == ke::Vector3(1, 2, 3));
 
-    // Copies are independent; references are shared.
-    GenericObject copy = back.values;
+    // Copies are independent, each destroyed once.
+    GenericObject copy = holder.values;
     Field<int>(copy, "a") = 1;
-    CHECK(Field<int>(back.values, "a") == 17);
+    Field<ke::vector<ke::string>>(copy, "list").clear();
+    CHECK(Field<int>(holder.values, "a") == 17);
+    CHECK(Field<ke::vector<ke::string>>(holder.values, "list").size() == 1);
+    copy = holder.values;
+    CHECK(Field<ke::vector<ke::string>>(copy, "list").size() == 1);
+    GenericObject moved(static_cast<GenericObject&&>(copy));
+    CHECK(!copy.type);
+    CHECK(Field<ke::string>(moved, "name") == Field<ke::string>(holder.values, "name"));
 }
 
 TEST_CASE("Generic field offsets follow their types' alignment", "[generic]")
