@@ -105,6 +105,20 @@ namespace
         std::vector<const char*> pointers;
     };
 
+    // A headless engine started with the given arguments, terminated at the end of the scope.
+    struct StartedEngine
+    {
+        explicit StartedEngine(std::vector<std::string> args) : argv(std::move(args))
+        {
+            started = engine.Initialize(argv.size(), argv.data());
+        }
+        ~StartedEngine() { engine.Terminate(); }
+
+        Argv argv;
+        Engine engine;
+        bool started = false;
+    };
+
     size_t RegisteredSystemsCount()
     {
         return static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get()).systemRegistrators.size();
@@ -173,11 +187,11 @@ TEST_CASE("quit renders exactly the frames it is given")
         ProbeA::state.quitAfterFrames = 50;
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), "headless=true");
-        Argv argv(args);
-        Engine engine;
-        REQUIRE(engine.Initialize(argv.size(), argv.data()));
-        engine.MainLoop();
-        engine.Terminate();
+        {
+            StartedEngine running(args);
+            REQUIRE(running.started);
+            running.engine.MainLoop();
+        }
         CHECK(ProbeA::state.renderUpdates == c.frames);
     }
 }
@@ -187,12 +201,12 @@ TEST_CASE("quit with a malformed frame count is logged and changes nothing")
     EngineFixture fixture;
     LogCapture log;
     ProbeA::state.quitAfterFrames = 4;
-    Argv argv({"headless=true", "--quit", "x"});
-    Engine engine;
-    REQUIRE(engine.Initialize(argv.size(), argv.data()));
-    CHECK_FALSE(engine.IsQuitPending());
-    engine.MainLoop();
-    engine.Terminate();
+    {
+        StartedEngine running({"headless=true", "--quit", "x"});
+        REQUIRE(running.started);
+        CHECK_FALSE(running.engine.IsQuitPending());
+        running.engine.MainLoop();
+    }
     CHECK(ProbeA::state.renderUpdates == 4);
     CHECK(log.Contains("'quit' command expected a number of frames (got 'x')"));
 }
@@ -200,9 +214,8 @@ TEST_CASE("quit with a malformed frame count is logged and changes nothing")
 TEST_CASE("Fixed steps catch up with the render clock, at most 100 per frame")
 {
     EngineFixture fixture;
-    Argv argv({"headless=true"});
-    Engine engine;
-    REQUIRE(engine.Initialize(argv.size(), argv.data()));
+    StartedEngine running({"headless=true"});
+    REQUIRE(running.started);
     struct Step
     {
         const char* title;
@@ -226,12 +239,11 @@ TEST_CASE("Fixed steps catch up with the render clock, at most 100 per frame")
         CAPTURE(step.title);
         fakeTicks += step.advanceMs;
         int before = ProbeA::state.updates;
-        engine.MainLoopTick(step.forced);
+        running.engine.MainLoopTick(step.forced);
         renders++;
         CHECK(ProbeA::state.updates - before == step.expectedSteps);
         CHECK(ProbeA::state.renderUpdates == renders);
     }
-    engine.Terminate();
 }
 
 TEST_CASE("Three engine lives in one process leave every static as it was")
@@ -274,25 +286,25 @@ TEST_CASE("Initialize on a running engine fails without touching it")
 {
     EngineFixture fixture;
     LogCapture log;
-    Argv argv({"headless=true"});
-    Engine engine;
-    REQUIRE(engine.Initialize(argv.size(), argv.data()));
-    CHECK_FALSE(engine.Initialize(argv.size(), argv.data()));
-    CHECK(log.Contains("Engine::Init called twice"));
-    int before = ProbeA::state.renderUpdates;
-    engine.MainLoopTick(true);
-    CHECK(ProbeA::state.renderUpdates == before + 1);
-    CHECK(ProbeA::state.terms == 0);
-    engine.Terminate();
+    {
+        StartedEngine running({"headless=true"});
+        REQUIRE(running.started);
+        CHECK_FALSE(running.engine.Initialize(running.argv.size(), running.argv.data()));
+        CHECK(log.Contains("Engine::Init called twice"));
+        int before = ProbeA::state.renderUpdates;
+        running.engine.MainLoopTick(true);
+        CHECK(ProbeA::state.renderUpdates == before + 1);
+        CHECK(ProbeA::state.terms == 0);
+    }
     CHECK(ProbeA::state.terms == 1);
 }
 
 TEST_CASE("The main loop's debug variables")
 {
     EngineFixture fixture;
-    Argv argv({"headless=true"});
-    Engine engine;
-    REQUIRE(engine.Initialize(argv.size(), argv.data()));
+    StartedEngine running({"headless=true"});
+    REQUIRE(running.started);
+    Engine& engine = running.engine;
 
     SECTION("a profiler capture spans the ticks that see dbg_capturePerf set")
     {
@@ -312,7 +324,6 @@ TEST_CASE("The main loop's debug variables")
         CHECK(SDL_GetTicks64() - start >= 100);
         dbg_force10fps = false;
     }
-    engine.Terminate();
 }
 
 namespace
@@ -327,12 +338,12 @@ TEST_CASE("Headless runs log a failed assertion once and go on")
 {
     EngineFixture fixture;
     LogCapture log;
-    Argv argv({"headless=true"});
-    Engine engine;
-    REQUIRE(engine.Initialize(argv.size(), argv.data()));
-    FailAnAssertion();
-    FailAnAssertion();
-    engine.Terminate();
+    {
+        StartedEngine running({"headless=true"});
+        REQUIRE(running.started);
+        FailAnAssertion();
+        FailAnAssertion();
+    }
     int logged = 0;
     for (const std::string& line : log.lines)
     {

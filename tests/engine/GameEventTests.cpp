@@ -49,22 +49,16 @@ TEST_CASE("Game event unsubscribing during an invocation runs every remaining ha
     for (const Case& c : cases)
     {
         CAPTURE(c.actor, c.victim);
-        {
+        auto invokeTwice = [&c](void (GameEvent<>::*invoke)(), const char* first, const char* again) {
             Fixture fixture(c.actor, c.victim);
-            fixture.event.Invoke();
-            CHECK(fixture.calls == c.forward);
+            (fixture.event.*invoke)();
+            CHECK(fixture.calls == first);
             fixture.calls.clear();
-            fixture.event.Invoke();
-            CHECK(fixture.calls == c.forwardAgain);
-        }
-        {
-            Fixture fixture(c.actor, c.victim);
-            fixture.event.InvokeReversedOrder();
-            CHECK(fixture.calls == c.reversed);
-            fixture.calls.clear();
-            fixture.event.InvokeReversedOrder();
-            CHECK(fixture.calls == c.reversedAgain);
-        }
+            (fixture.event.*invoke)();
+            CHECK(fixture.calls == again);
+        };
+        invokeTwice(&GameEvent<>::Invoke, c.forward, c.forwardAgain);
+        invokeTwice(&GameEvent<>::InvokeReversedOrder, c.reversed, c.reversedAgain);
     }
 }
 

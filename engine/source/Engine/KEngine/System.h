@@ -48,10 +48,9 @@ public:
     static ReflectedTypeBase* TypeOf();
 };
 
-// Engine-wide system: the first instance constructed stays the one Get() returns.
-// System<T> must be the first base of T (the slot holds the T* of this base).
+// The process-wide instance slot of a system class.
 template <typename T>
-class System : public SystemBase
+class SystemSlot
 {
 public:
     static T* Get() { return GetInternal(); }
@@ -62,41 +61,39 @@ public:
     }
 
 protected:
+    // T is not fully built in its bases' constructor nor any more in their destructor, so no
+    // static_cast: the slot's class must be T's first base.
+    static T* AsT(SystemBase* system) { return reinterpret_cast<T*>(system); }
+};
+
+// Engine-wide system: the first instance constructed stays the one Get() returns.
+template <typename T>
+class System : public SystemBase, public SystemSlot<T>
+{
+protected:
     System()
     {
-        if (GetInternal() == nullptr)
+        if (SystemSlot<T>::GetInternal() == nullptr)
         {
-            GetInternal() = SelfAsT();
+            SystemSlot<T>::GetInternal() = SystemSlot<T>::AsT(this);
         }
     }
     ~System() override
     {
-        if (GetInternal() == SelfAsT())
+        if (SystemSlot<T>::GetInternal() == SystemSlot<T>::AsT(this))
         {
-            GetInternal() = nullptr;
+            SystemSlot<T>::GetInternal() = nullptr;
         }
     }
-
-private:
-    // T is not fully built in the constructor nor any more in the destructor, so no static_cast here.
-    T* SelfAsT() { return reinterpret_cast<T*>(this); }
 };
 
 // Game-side system: the last instance constructed wins, any destruction clears the slot.
 template <typename T>
-class GameSystem : public SystemBase
+class GameSystem : public SystemBase, public SystemSlot<T>
 {
-public:
-    static T* Get() { return GetInternal(); }
-    static T*& GetInternal()
-    {
-        static T* instance = nullptr;
-        return instance;
-    }
-
 protected:
-    GameSystem() { GetInternal() = reinterpret_cast<T*>(this); }
-    ~GameSystem() override { GetInternal() = nullptr; }
+    GameSystem() { SystemSlot<T>::GetInternal() = SystemSlot<T>::AsT(this); }
+    ~GameSystem() override { SystemSlot<T>::GetInternal() = nullptr; }
 };
 
 // A static object per system, added to its module's registry on construction.
