@@ -78,6 +78,20 @@ TEST_CASE("Anchors and aliases are resolved by copying; tags are kept", "[kyaml]
     CHECK(tree.KeyAnchor(root["key"].Id()) == "ka");
 }
 
+TEST_CASE("An anchored key can be used as a key or a value", "[kyaml][parse]")
+{
+    Tree tree;
+    REQUIRE(Parse(tree, "&k \"the key\": 1\n*k : 2\nv: *k\n&plain p: 3\nw: *plain\n"));
+    NodeRef root = tree.Root();
+    REQUIRE(root.NumChildren() == 5);
+    CHECK(root.Child(1).Key() == "the key");
+    CHECK(root.Child(1).Val() == "2");
+    CHECK(root["v"].Val() == "the key");
+    CHECK((root["v"].Type() & VAL_STR));
+    CHECK(root["w"].Val() == "p");
+    CHECK_FALSE((root["w"].Type() & VAL_STR));
+}
+
 TEST_CASE("Several documents become a stream of documents", "[kyaml][parse]")
 {
     Tree tree;

@@ -243,6 +243,28 @@ TEST_CASE("Positional access in order is not quadratic and stays correct", "[kya
     CHECK(root.NumChildren() == 49999);
 }
 
+TEST_CASE("Lookups stay correct when removed ids are reused", "[kyaml][tree]")
+{
+    Tree tree;
+    REQUIRE(Parse(tree, "a: [1, 2, 3]\nb: 0\n"));
+    NodeRef a = tree.Root()["a"];
+    CHECK(a.Child(2).Val() == "3");
+    CHECK(a.NumChildren() == 3);
+    id_type oldId = a.Id();
+    a.Remove();
+    // The freed ids come back for new nodes: nothing remembered about the
+    // old node may leak into the one that gets its id.
+    NodeRef fresh;
+    for (int i = 0; i < 4 && fresh.Id() != oldId; ++i)
+        fresh = tree.Root().AppendChild("c");
+    REQUIRE(fresh.Id() == oldId);
+    fresh.AddType(SEQ);
+    fresh.AppendChild().SetVal("x");
+    CHECK(fresh.NumChildren() == 1);
+    CHECK(fresh.Child(0).Val() == "x");
+    CHECK_FALSE(fresh.Child(2).Valid());
+}
+
 TEST_CASE("Reading a value that does not convert reports through the hook", "[kyaml][tree]")
 {
     Tree tree;

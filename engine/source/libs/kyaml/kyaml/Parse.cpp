@@ -71,6 +71,12 @@ namespace kyaml
             std::unique_ptr<std::unordered_set<std::string_view>> keys;
         };
 
+        struct Anchor
+        {
+            id_type node;
+            bool onKey;  // the anchor names the node's key, not its value
+        };
+
         bool OnEvent(fy_event* e);
         bool OnKey(fy_event* e);
         id_type ValueTarget();
@@ -86,7 +92,7 @@ namespace kyaml
         std::string_view m_text;
         std::string_view m_fileName;
         std::vector<Frame> m_stack;
-        std::unordered_map<std::string, id_type> m_anchors;
+        std::unordered_map<std::string, Anchor> m_anchors;
         id_type m_document = NONE;  // node of the open document
         size_t m_documents = 0;
         size_t m_aliasBudget;
@@ -214,7 +220,7 @@ namespace kyaml
         {
             std::string_view name = TokenText(anchor);
             isKey ? m_tree.SetKeyAnchor(id, name) : m_tree.SetValAnchor(id, name);
-            m_anchors[std::string(name)] = id;
+            m_anchors[std::string(name)] = Anchor{id, isKey};
         }
     }
 
@@ -256,13 +262,16 @@ namespace kyaml
         }
         else if (e->type == FYET_ALIAS)
         {
-            auto it = m_anchors.find(std::string(TokenText(e->alias.anchor)));
+            std::string name(TokenText(e->alias.anchor));
+            auto it = m_anchors.find(name);
             if (it == m_anchors.end())
-                return Fail("unknown alias '*" + std::string(TokenText(e->alias.anchor)) + "'", e);
-            if (m_tree.IsContainer(it->second))
+                return Fail("unknown alias '*" + name + "'", e);
+            const Anchor& anchor = it->second;
+            if (!anchor.onKey && m_tree.IsContainer(anchor.node))
                 return Fail("an alias of a mapping or sequence cannot be a key", e);
-            std::string_view text = m_tree.Has(it->second, VAL) ? m_tree.Val(it->second) : m_tree.Key(it->second);
-            m_tree.SetKey(child, text);
+            std::string_view text = anchor.onKey ? m_tree.Key(anchor.node) : m_tree.Val(anchor.node);
+            bool isString = m_tree.Has(anchor.node, anchor.onKey ? KEY_STR : VAL_STR);
+            isString ? m_tree.SetKeyString(child, text) : m_tree.SetKey(child, text);
         }
         else
             return Fail("mappings and sequences as keys are not supported", e);
@@ -277,7 +286,14 @@ namespace kyaml
         auto it = m_anchors.find(name);
         if (it == m_anchors.end())
             return Fail("unknown alias '*" + name + "'", e);
-        id_type source = it->second;
+        id_type source = it->second.node;
+        if (it->second.onKey)
+        {
+            // An anchored key used as a value: its text.
+            std::string_view key = m_tree.Key(source);
+            m_tree.Has(source, KEY_STR) ? m_tree.SetValString(target, key) : m_tree.SetVal(target, key);
+            return true;
+        }
         for (const Frame& f : m_stack)
             if (f.node == source)
                 return Fail("alias '*" + name + "' refers to a node that contains it", e);

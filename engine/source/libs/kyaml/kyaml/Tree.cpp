@@ -199,6 +199,7 @@ namespace kyaml
                 work.push_back(c);
             if (!m_decor.empty())
                 m_decor.erase(n);
+            ForgetCaches(n);  // the id may be reused for another node
             T(n) = FREE_BIT;
             L(n) = Links{m_freeHead, NONE, 0, 0};
             m_freeHead = n;

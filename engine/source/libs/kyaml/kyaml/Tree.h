@@ -13,7 +13,8 @@
 //   key lookup returns the first match (exact byte comparison);
 // - removed nodes are recycled; ids of live nodes never change;
 // - no operation recurses over the tree depth, so deep trees are safe.
-// Not thread-safe; a tree is used by one thread at a time.
+// Not thread-safe, not even for reads (lookups update small caches); a tree
+// is used by one thread at a time.
 
 #include "kyaml/NodeType.h"
 
