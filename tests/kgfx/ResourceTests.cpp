@@ -186,9 +186,16 @@ TEST_CASE("Frame buffers check their attachments and own textures on request", "
     REQUIRE(isValid(fb));
     CHECK(getTexture(fb, 1).idx == depth.idx);
     CHECK_FALSE(isValid(getTexture(fb, 2)));
+    setViewFrameBuffer(20, fb);
     destroy(fb);
     CHECK(getTextureInfo(color) == nullptr);   // owned: destroyed with it
     CHECK(getTextureInfo(small) != nullptr);
+    noop.runFrame();
+    // The view falls back to the back buffer rather than a later frame buffer on the same index.
+    const TextureHandle other[] = {createTexture2D(16, 16, false, 1, TextureFormat::RGBA8, KGFX_TEXTURE_RT)};
+    CHECK(createFrameBuffer(1, other).idx == fb.idx);
+    touch(20);
+    CHECK_FALSE(isValid(noop.runFrame().views.at(0).frameBuffer));
 }
 
 TEST_CASE("Transient buffers report exhaustion instead of failing hard", "[kgfx][buffer]")

@@ -276,6 +276,10 @@ namespace kgfx
 
         for (FrameBufferHandle handle : ctx.destroyedFrameBuffers)
         {
+            // A view left on a destroyed target would draw into whatever reuses its index.
+            for (ViewState& view : ctx.views)
+                if (view.frameBuffer.idx == handle.idx)
+                    view.frameBuffer = invalidHandle<FrameBufferHandle>();
             ctx.backend->destroyFrameBuffer(handle);
             ctx.frameBuffers[handle.idx] = FrameBufferRecord{};
             ctx.frameBufferPool.release(handle.idx);
