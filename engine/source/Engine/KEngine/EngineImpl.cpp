@@ -3,8 +3,8 @@
 #include "KEngine/Cmd.h"
 #include "KEngine/Engine.h"
 #include "KEngine/EngineHooks.h"
-#include "KEngine/TimeSystem.h"
 #include "KEngine/Profiler.h"
+#include "KEngine/TimeSystem.h"
 #include "KEngine/YamlErrors.h"
 
 #include <SDL.h>
@@ -27,7 +27,8 @@ namespace
     }
 }
 
-int LogFailedAssertion(const SDL_AssertData* data, void* userData)
+// Headless runs: a failed assertion is logged and ignored from then on; any thread may call it.
+SDL_AssertState LogFailedAssertion(const SDL_AssertData* data, void* userData)
 {
     (void)userData;
     Log(LogLevel::Error, "Assert '%s' failed at file %s:%d in function '%s'.", data->condition, data->filename,
@@ -56,11 +57,7 @@ bool EngineImpl::Init(int argc, const char** argv)
     }
     if (CfgGet<bool>("headless", false))
     {
-        SDL_SetAssertionHandler(
-            [](const SDL_AssertData* data, void* userData) {
-                return static_cast<SDL_AssertState>(LogFailedAssertion(data, userData));
-            },
-            nullptr);
+        SDL_SetAssertionHandler(LogFailedAssertion, nullptr);
     }
     if (!libs.Init())
     {

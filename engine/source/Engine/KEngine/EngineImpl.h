@@ -29,7 +29,3 @@ private:
     void WaitForTargetFps(uint64_t tickStartMs);
     void UpdateProfilerCapture();
 };
-
-// Logs a failed assertion and ignores it from then on (headless runs).
-struct SDL_AssertData;
-int LogFailedAssertion(const SDL_AssertData* data, void* userData);
