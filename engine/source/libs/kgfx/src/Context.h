@@ -283,6 +283,8 @@ namespace kgfx
     uint16_t registerLayout(Context& ctx, const VertexLayout& layout);
     // Runs the queued destroys; called after the frame that may use the objects.
     void flushDestroys(Context& ctx);
+    // Drops one reference of a shader; the last one queues its destruction.
+    void releaseShaderReference(Context& ctx, ShaderHandle handle);
     // Destroys every live object (shutdown).
     void destroyAllResources(Context& ctx);
 }

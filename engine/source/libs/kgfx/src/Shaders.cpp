@@ -15,13 +15,13 @@ namespace kgfx
             return type == UniformType::Sampler || type == UniformType::Vec4 || type == UniformType::Mat3
                    || type == UniformType::Mat4;
         }
+    }
 
-        void releaseShaderReference(Context& ctx, ShaderHandle handle)
-        {
-            ShaderRecord& shader = ctx.shaders[handle.idx];
-            if (shader.refs > 0 && --shader.refs == 0)
-                ctx.destroyedShaders.push_back(handle);
-        }
+    void releaseShaderReference(Context& ctx, ShaderHandle handle)
+    {
+        ShaderRecord& shader = ctx.shaders[handle.idx];
+        if (shader.refs > 0 && --shader.refs == 0)
+            ctx.destroyedShaders.push_back(handle);
     }
 
     UniformHandle createUniform(const char* name, UniformType::Enum type, uint16_t num)
@@ -241,106 +241,5 @@ namespace kgfx
             return;
         g_context->programPool.kill(handle.idx);
         g_context->destroyedPrograms.push_back(handle);
-    }
-
-    void flushDestroys(Context& ctx)
-    {
-        for (ProgramHandle handle : ctx.destroyedPrograms)
-        {
-            ctx.backend->destroyProgram(handle);
-            const ProgramRecord program = ctx.programs[handle.idx];
-            releaseShaderReference(ctx, program.vsh);
-            releaseShaderReference(ctx, program.fsh);
-            ctx.programs[handle.idx] = ProgramRecord{};
-            ctx.programPool.release(handle.idx);
-        }
-        ctx.destroyedPrograms.clear();
-
-        for (ShaderHandle handle : ctx.destroyedShaders)
-        {
-            ctx.backend->destroyShader(handle);
-            const std::vector<UniformHandle> uniforms = std::move(ctx.shaders[handle.idx].uniforms);
-            ctx.shaders[handle.idx] = ShaderRecord{};
-            ctx.shaderPool.release(handle.idx);
-            for (UniformHandle uniform : uniforms)
-                destroy(uniform);
-        }
-        ctx.destroyedShaders.clear();
-
-        for (UniformHandle handle : ctx.destroyedUniforms)
-        {
-            ctx.uniforms[handle.idx] = UniformRecord{};
-            ctx.uniformPool.release(handle.idx);
-        }
-        ctx.destroyedUniforms.clear();
-
-        for (FrameBufferHandle handle : ctx.destroyedFrameBuffers)
-        {
-            // A view left on a destroyed target would draw into whatever reuses its index.
-            for (ViewState& view : ctx.views)
-                if (view.frameBuffer.idx == handle.idx)
-                    view.frameBuffer = invalidHandle<FrameBufferHandle>();
-            ctx.backend->destroyFrameBuffer(handle);
-            ctx.frameBuffers[handle.idx] = FrameBufferRecord{};
-            ctx.frameBufferPool.release(handle.idx);
-        }
-        ctx.destroyedFrameBuffers.clear();
-
-        for (TextureHandle handle : ctx.destroyedTextures)
-        {
-            ctx.backend->destroyTexture(handle);
-            ctx.textures[handle.idx] = TextureRecord{};
-            ctx.texturePool.release(handle.idx);
-        }
-        ctx.destroyedTextures.clear();
-
-        for (BufferId id : ctx.destroyedBuffers)
-        {
-            ctx.backend->destroyBuffer(id);
-            switch (id.kind)
-            {
-            case BufferKind::Vertex: ctx.vertexBuffers[id.idx] = {}; ctx.vertexBufferPool.release(id.idx); break;
-            case BufferKind::Index: ctx.indexBuffers[id.idx] = {}; ctx.indexBufferPool.release(id.idx); break;
-            case BufferKind::DynamicVertex: ctx.dynamicVertexBuffers[id.idx] = {}; ctx.dynamicVertexBufferPool.release(id.idx); break;
-            case BufferKind::DynamicIndex: ctx.dynamicIndexBuffers[id.idx] = {}; ctx.dynamicIndexBufferPool.release(id.idx); break;
-            default: break;
-            }
-        }
-        ctx.destroyedBuffers.clear();
-    }
-
-    void destroyAllResources(Context& ctx)
-    {
-        for (uint16_t i = 1; i < kMaxPrograms; ++i)
-            if (ctx.programPool.isAlive(i))
-                destroy(ProgramHandle{i});
-        for (uint16_t i = 1; i < kMaxShaders; ++i)
-            if (ctx.shaderPool.isAlive(i))
-                destroy(ShaderHandle{i});
-        for (uint16_t i = 1; i < kMaxFrameBuffers; ++i)
-            if (ctx.frameBufferPool.isAlive(i))
-                destroy(FrameBufferHandle{i});
-        for (uint16_t i = 1; i < kMaxTextures; ++i)
-            if (ctx.texturePool.isAlive(i))
-                destroy(TextureHandle{i});
-        for (uint16_t i = 1; i < kMaxBuffers; ++i)
-        {
-            if (ctx.vertexBufferPool.isAlive(i))
-                destroy(VertexBufferHandle{i});
-            if (ctx.indexBufferPool.isAlive(i))
-                destroy(IndexBufferHandle{i});
-            if (ctx.dynamicVertexBufferPool.isAlive(i))
-                destroy(DynamicVertexBufferHandle{i});
-            if (ctx.dynamicIndexBufferPool.isAlive(i))
-                destroy(DynamicIndexBufferHandle{i});
-        }
-        flushDestroys(ctx);
-        for (uint16_t i = 1; i < kMaxUniforms; ++i)
-            if (ctx.uniformPool.isAlive(i))
-            {
-                ctx.uniforms[i].refs = 1;
-                destroy(UniformHandle{i});
-            }
-        flushDestroys(ctx);
     }
 }
