@@ -375,3 +375,24 @@ TEST_CASE("The engine's reflected type and its platform")
     CHECK(engine.GetType() == type);
     CHECK(Cmd().GetType() == SystemBase::TypeOf());
 }
+
+TEST_CASE("compress and decompress run from the command line")
+{
+    EngineFixture fixture;
+    LogCapture log;
+    const std::string content(5000, 'k');
+    ScratchDir::WriteFile("input.bin", content);
+    {
+        StartedEngine running({"headless=true", "--compress", "input.bin", "packed.bin", "--decompress", "packed.bin",
+                               "unpacked.bin", "--compress", "input.bin", "--quit"});
+        REQUIRE(running.started);
+    }
+    std::string packed;
+    std::string unpacked;
+    REQUIRE(ScratchDir::ReadFile("packed.bin", packed));
+    REQUIRE(ScratchDir::ReadFile("unpacked.bin", unpacked));
+    CHECK(packed.size() < content.size());
+    CHECK(unpacked == content);
+    CHECK(log.Contains("'compress' command expected at least 2 arguments (got 1)"));
+    CHECK(ProbeA::state.renderUpdates == 0);
+}
