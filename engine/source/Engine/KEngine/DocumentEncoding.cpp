@@ -186,10 +186,15 @@ void SerializationContext::FlushRequiestedToSerialize()
     if (rootContext)
         return;
 
+    // One text per index; the list grows while it is walked.
     ke::vector<ke::string> texts;
+    auto coverRequested = [&]() {
+        while (texts.size() < objectsRequestedToSerialize.size())
+            texts.emplace_back();
+    };
     for (size_t i = 0; i < objectsRequestedToSerialize.size(); ++i)
     {
-        texts.resize(objectsRequestedToSerialize.size());
+        coverRequested();
         const tinystl::shared_ptr<Object> object = objectsRequestedToSerialize[i];
         if (!object)
             continue;
@@ -210,7 +215,6 @@ void SerializationContext::FlushRequiestedToSerialize()
             SerializationContext child(node.AppendChild(std::string_view(key.c_str(), key.size())), *this);
             type->Serialize(child, object.get());
             ReflectUtils::GetChildObjects(object, objectsAllowedToSerialize);
-            texts.resize(objectsRequestedToSerialize.size());
             texts[i] = ke::string("$");
             texts[i].append(index);
             continue;
@@ -238,7 +242,7 @@ void SerializationContext::FlushRequiestedToSerialize()
                     Object::GetDbgName(objectsAllowedToSerialize[0], nullptr).c_str());
         }
     }
-    texts.resize(objectsRequestedToSerialize.size());
+    coverRequested();
     DocumentIndex& index = Index();
     IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
 

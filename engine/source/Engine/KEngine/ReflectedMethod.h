@@ -14,6 +14,14 @@ class FunctionAttribute;
 // reachable from here, so leak checkers see them as owned.
 void RetainForever(const void* allocation);
 
+template <class A, class... Args>
+A* NewRetained(Args&&... args)
+{
+    A* allocation = new A(static_cast<Args&&>(args)...);
+    RetainForever(allocation);
+    return allocation;
+}
+
 struct ReflectedMethodArgument
 {
     const char* name = "";
@@ -48,8 +56,7 @@ struct ReflectedMethod
     template <class A, class... Args>
     A* AddAttribute(Args&&... args)
     {
-        A* attribute = new A(static_cast<Args&&>(args)...);
-        RetainForever(attribute);
+        A* attribute = NewRetained<A>(static_cast<Args&&>(args)...);
         attributes.push_back(attribute);
         return attribute;
     }

@@ -41,8 +41,7 @@ public:
     template <class A, class... Args>
     A* AddAttribute(Args&&... args)
     {
-        A* attribute = new A(static_cast<Args&&>(args)...);
-        RetainForever(attribute);
+        A* attribute = NewRetained<A>(static_cast<Args&&>(args)...);
         attributes.push_back(attribute);
         attribute->OnAssignedTo(this);
         return attribute;
@@ -123,8 +122,7 @@ public:
     template <class A, class... Args>
     A* AddAttribute(Args&&... args)
     {
-        A* attribute = new A(static_cast<Args&&>(args)...);
-        RetainForever(attribute);
+        A* attribute = NewRetained<A>(static_cast<Args&&>(args)...);
         attributes.push_back(attribute);
         return attribute;
     }
