@@ -94,64 +94,62 @@ namespace kyaml
         return *this;
     }
 
-    NodeRef& NodeRef::SetType(NodeType type)
+    bool NodeRef::Writable()
     {
         Materialise();
-        if (Valid())
+        return Valid();
+    }
+
+    NodeRef& NodeRef::SetType(NodeType type)
+    {
+        if (Writable())
             m_tree->SetType(m_id, type);
         return *this;
     }
 
     NodeRef& NodeRef::AddType(NodeType bits)
     {
-        Materialise();
-        if (Valid())
+        if (Writable())
             m_tree->AddType(m_id, bits);
         return *this;
     }
 
     NodeRef& NodeRef::RemoveType(NodeType bits)
     {
-        Materialise();
-        if (Valid())
+        if (Writable())
             m_tree->RemoveType(m_id, bits);
         return *this;
     }
 
     NodeRef& NodeRef::SetKey(std::string_view text)
     {
-        Materialise();
-        if (Valid())
+        if (Writable())
             m_tree->SetKey(m_id, text);
         return *this;
     }
 
     NodeRef& NodeRef::SetVal(std::string_view text)
     {
-        Materialise();
-        if (Valid())
+        if (Writable())
             m_tree->SetVal(m_id, text);
         return *this;
     }
 
     NodeRef& NodeRef::SetValString(std::string_view text)
     {
-        Materialise();
-        if (Valid())
+        if (Writable())
             m_tree->SetValString(m_id, text);
         return *this;
     }
 
     NodeRef NodeRef::AppendChild()
     {
-        Materialise();
-        return Valid() ? NodeRef(m_tree, m_tree->AppendChild(m_id)) : NodeRef();
+        return Writable() ? NodeRef(m_tree, m_tree->AppendChild(m_id)) : NodeRef();
     }
 
     NodeRef NodeRef::AppendChild(std::string_view key)
     {
-        Materialise();
-        return Valid() ? NodeRef(m_tree, m_tree->AppendChild(m_id, key)) : NodeRef();
+        return Writable() ? NodeRef(m_tree, m_tree->AppendChild(m_id, key)) : NodeRef();
     }
 
     void NodeRef::RemoveChildren()

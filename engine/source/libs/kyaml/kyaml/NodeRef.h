@@ -138,6 +138,7 @@ namespace kyaml
 
     private:
         void Materialise();
+        bool Writable();  // materialises; true when there is a node to write
         void ReportConversionError() const;
 
         Tree* m_tree = nullptr;

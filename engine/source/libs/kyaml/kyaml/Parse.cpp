@@ -80,6 +80,8 @@ namespace kyaml
         bool OnEvent(fy_event* e);
         bool OnKey(fy_event* e);
         id_type ValueTarget();
+        void OnScalar(fy_event* e, id_type id, bool isKey);
+        void SetText(id_type id, bool isKey, std::string_view text, bool isString);
         void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
         bool CopyAlias(fy_event* e, id_type target);
         void CheckDuplicate(Frame& frame, id_type child, fy_event* e);
@@ -209,6 +211,21 @@ namespace kyaml
         return target;
     }
 
+    void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
+    {
+        fy_token* value = e->scalar.value;
+        SetText(id, isKey, TokenText(value), IsStringStyle(value));
+        Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
+    }
+
+    void Parser::SetText(id_type id, bool isKey, std::string_view text, bool isString)
+    {
+        if (isKey)
+            isString ? m_tree.SetKeyString(id, text) : m_tree.SetKey(id, text);
+        else
+            isString ? m_tree.SetValString(id, text) : m_tree.SetVal(id, text);
+    }
+
     void Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
     {
         if (tag)
@@ -253,12 +270,7 @@ namespace kyaml
         id_type child = m_tree.AppendChild(frame.node);
         if (e->type == FYET_SCALAR)
         {
-            fy_token* value = e->scalar.value;
-            if (IsStringStyle(value))
-                m_tree.SetKeyString(child, TokenText(value));
-            else
-                m_tree.SetKey(child, TokenText(value));
-            Decorate(child, e->scalar.anchor, e->scalar.tag, true);
+            OnScalar(e, child, true);
         }
         else if (e->type == FYET_ALIAS)
         {
@@ -270,8 +282,7 @@ namespace kyaml
             if (!anchor.onKey && m_tree.IsContainer(anchor.node))
                 return Fail("an alias of a mapping or sequence cannot be a key", e);
             std::string_view text = anchor.onKey ? m_tree.Key(anchor.node) : m_tree.Val(anchor.node);
-            bool isString = m_tree.Has(anchor.node, anchor.onKey ? KEY_STR : VAL_STR);
-            isString ? m_tree.SetKeyString(child, text) : m_tree.SetKey(child, text);
+            SetText(child, true, text, m_tree.Has(anchor.node, anchor.onKey ? KEY_STR : VAL_STR));
         }
         else
             return Fail("mappings and sequences as keys are not supported", e);
@@ -290,8 +301,7 @@ namespace kyaml
         if (it->second.onKey)
         {
             // An anchored key used as a value: its text.
-            std::string_view key = m_tree.Key(source);
-            m_tree.Has(source, KEY_STR) ? m_tree.SetValString(target, key) : m_tree.SetVal(target, key);
+            SetText(target, false, m_tree.Key(source), m_tree.Has(source, KEY_STR));
             return true;
         }
         for (const Frame& f : m_stack)
@@ -311,7 +321,7 @@ namespace kyaml
         m_tree.CopyNodeOver(m_tree, source, target);
         m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
         if (ownKey & KEY)
-            (ownKey & KEY_STR) ? m_tree.SetKeyString(target, key) : m_tree.SetKey(target, key);
+            SetText(target, true, key, ownKey & KEY_STR);
         else
         {
             m_tree.SetKey(target, {});
@@ -353,12 +363,7 @@ namespace kyaml
         {
         case FYET_SCALAR:
         {
-            fy_token* value = e->scalar.value;
-            if (IsStringStyle(value))
-                m_tree.SetValString(target, TokenText(value));
-            else
-                m_tree.SetVal(target, TokenText(value));
-            Decorate(target, e->scalar.anchor, e->scalar.tag, false);
+            OnScalar(e, target, false);
             return true;
         }
         case FYET_ALIAS:
