@@ -49,12 +49,14 @@ namespace kgfx::test
         init.resolution.width = w;
         init.resolution.height = h;
         init.callback = &callback;
+        init.debug = true;   // driver errors reach the log
         started = kgfx::init(init);
         REQUIRE(started);
     }
 
     GlFixture::~GlFixture()
     {
+        CHECK_FALSE(log.hasError("OpenGL debug:"));
         if (started)
             shutdown();
         if (window)

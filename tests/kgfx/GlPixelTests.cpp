@@ -483,4 +483,5 @@ TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by
                                                          "#version 330 core\nvoid main() { undefined(); }\n"));
     CHECK_FALSE(isValid(broken));
     CHECK(gl.log.hasError("shader 'shaders/broken.asset' failed to compile"));
+    gl.log.clear();   // the driver reports the compile error too
 }

@@ -6,6 +6,8 @@
 
 namespace kgfx
 {
+    enum class NamedObject : uint8_t { Texture, FrameBuffer, Shader, Program, VertexBuffer, IndexBuffer };
+
     class Backend
     {
     public:
@@ -33,6 +35,9 @@ namespace kgfx
         virtual void destroyShader(ShaderHandle handle) = 0;
         virtual bool createProgram(ProgramHandle handle, ShaderHandle vsh, ShaderHandle fsh) = 0;
         virtual void destroyProgram(ProgramHandle handle) = 0;
+
+        // Debug names, for graphics debuggers.
+        virtual void setObjectName(NamedObject kind, uint16_t idx, const std::string& name) = 0;
 
         virtual void beginFrame(const Context& ctx) = 0;
         virtual void blit(const Context& ctx, const BlitCommand& blit) = 0;

@@ -160,13 +160,13 @@ namespace kgfx
     void setName(VertexBufferHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::vertexBufferPool, handle.idx, "setName", "vertex buffer"))
-            g_context->vertexBuffers[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->vertexBuffers[handle.idx], NamedObject::VertexBuffer, handle.idx, name, length);
     }
 
     void setName(IndexBufferHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::indexBufferPool, handle.idx, "setName", "index buffer"))
-            g_context->indexBuffers[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->indexBuffers[handle.idx], NamedObject::IndexBuffer, handle.idx, name, length);
     }
 
     void destroy(VertexBufferHandle handle)

@@ -93,6 +93,12 @@ namespace kgfx
 
         bool isMultisampled(const GlTexture& texture) { return texture.samples > 1; }
 
+        void GLAPIENTRY reportDebugMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+        {
+            if (type == GL_DEBUG_TYPE_ERROR)
+                KGFX_ERROR("OpenGL debug: %s", message);
+        }
+
         class GlBackend final : public Backend
         {
         public:
@@ -115,6 +121,7 @@ namespace kgfx
             bool createProgram(ProgramHandle handle, ShaderHandle vsh, ShaderHandle fsh) override;
             void destroyProgram(ProgramHandle handle) override;
 
+            void setObjectName(NamedObject kind, uint16_t idx, const std::string& name) override;
             void beginFrame(const Context& ctx) override;
             void blit(const Context& ctx, const BlitCommand& blit) override;
             void beginView(const Context& ctx, ViewId id) override;
@@ -142,6 +149,7 @@ namespace kgfx
             GLint m_maxSamples = 1;
             GLint m_maxTextureSize = 0;
             float m_maxAnisotropy = 0.0f;
+            bool m_khrDebug = false;
             bool m_s3tc = false;
             bool m_bptc = false;
             int m_swapInterval = -1;
@@ -193,6 +201,13 @@ namespace kgfx
             if (epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
                 glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &m_maxAnisotropy);
             m_s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+            m_khrDebug = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug");
+            if (m_khrDebug && ctx.init.debug)
+            {
+                glEnable(GL_DEBUG_OUTPUT);
+                glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+                glDebugMessageCallback(reportDebugMessage, nullptr);
+            }
             m_bptc = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_compression_bptc");
             KGFX_INFO("OpenGL: %s, %s, max samples %d", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)), m_maxSamples);
@@ -593,6 +608,28 @@ namespace kgfx
                 m_currentProgram = 0;
             glDeleteProgram(program.id);
             program = GlProgram{};
+        }
+
+        void GlBackend::setObjectName(NamedObject kind, uint16_t idx, const std::string& name)
+        {
+            if (!m_khrDebug)
+                return;
+            auto label = [&name](GLenum type, GLuint id) {
+                if (id != 0)
+                    glObjectLabel(type, id, GLsizei(name.size()), name.c_str());
+            };
+            switch (kind)
+            {
+            case NamedObject::Texture:
+                label(GL_TEXTURE, m_textures[idx].id);
+                label(GL_RENDERBUFFER, m_textures[idx].renderbuffer);
+                break;
+            case NamedObject::FrameBuffer: label(GL_FRAMEBUFFER, m_frameBuffers[idx].fbo); break;
+            case NamedObject::Shader: label(GL_SHADER, m_shaders[idx]); break;
+            case NamedObject::Program: label(GL_PROGRAM, m_programs[idx].id); break;
+            case NamedObject::VertexBuffer: label(GL_BUFFER, buffer({BufferKind::Vertex, idx}).id); break;
+            case NamedObject::IndexBuffer: label(GL_BUFFER, buffer({BufferKind::Index, idx}).id); break;
+            }
         }
 
         void GlBackend::beginFrame(const Context&)

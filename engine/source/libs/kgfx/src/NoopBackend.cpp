@@ -95,6 +95,8 @@ namespace kgfx
             bool createProgram(ProgramHandle, ShaderHandle, ShaderHandle) override { return true; }
             void destroyProgram(ProgramHandle) override {}
 
+            void setObjectName(NamedObject, uint16_t, const std::string&) override {}
+
             void beginFrame(const Context& ctx) override
             {
                 m_current = FrameCapture{};

@@ -1,6 +1,7 @@
 #pragma once
 // Handle checks shared by the front-end files.
 
+#include "Backend.h"
 #include "Context.h"
 #include "Log.h"
 
@@ -42,5 +43,13 @@ namespace kgfx
         if (!name)
             return {};
         return std::string(name, strnlen(name, length < 0 ? 0 : size_t(length)));
+    }
+
+    // Keeps a debug name and hands it to the backend's object labels.
+    template<typename Record>
+    void storeName(Record& record, NamedObject kind, uint16_t idx, const char* name, int32_t length)
+    {
+        record.name = nameFrom(name, length);
+        g_context->backend->setObjectName(kind, idx, record.name);
     }
 }

@@ -162,7 +162,7 @@ namespace kgfx
     void setName(ShaderHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::shaderPool, handle.idx, "setName", "shader"))
-            g_context->shaders[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->shaders[handle.idx], NamedObject::Shader, handle.idx, name, length);
     }
 
     const char* getName(ShaderHandle handle)
@@ -223,7 +223,7 @@ namespace kgfx
     void setName(ProgramHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::programPool, handle.idx, "setName", "program"))
-            g_context->programs[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->programs[handle.idx], NamedObject::Program, handle.idx, name, length);
     }
 
     const char* getName(ProgramHandle handle)

@@ -164,7 +164,7 @@ namespace kgfx
     void setName(TextureHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::texturePool, handle.idx, "setName", "texture"))
-            g_context->textures[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->textures[handle.idx], NamedObject::Texture, handle.idx, name, length);
     }
 
     const char* getName(TextureHandle handle)
@@ -268,7 +268,7 @@ namespace kgfx
     void setName(FrameBufferHandle handle, const char* name, int32_t length)
     {
         if (checkHandle(&Context::frameBufferPool, handle.idx, "setName", "frame buffer"))
-            g_context->frameBuffers[handle.idx].name = nameFrom(name, length);
+            storeName(g_context->frameBuffers[handle.idx], NamedObject::FrameBuffer, handle.idx, name, length);
     }
 
     const char* getName(FrameBufferHandle handle)
