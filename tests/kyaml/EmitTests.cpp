@@ -249,3 +249,45 @@ TEST_CASE("Numbers written through a node read back exactly", "[kyaml][emit]")
     CHECK(u == 18446744073709551615ull);
     CHECK(b);
 }
+
+TEST_CASE("Random texts of YAML indicator characters read back unchanged", "[kyaml][emit]")
+{
+    static const std::string_view kPieces[] = {" ", ":", "#", "-", "?", "[", "]", "{", "}", ",", "&", "*", "!",
+                                               "|", ">", "'", "\"", "%", "@", "`", "\\", "\n", "\t", "a", "1",
+                                               ".", "~", "\xc3\xa9", "e", "0x", "---", "...", ": ", " #", "\r"};
+    uint64_t state = 12345;
+    auto next = [&state](size_t range) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return size_t((state >> 33) % range);
+    };
+    Tree tree;
+    NodeRef root = tree.Root();
+    root.AddType(SEQ);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string text;
+        for (size_t n = next(6); n > 0; --n)
+            text += kPieces[next(std::size(kPieces))];
+        texts.push_back(text);
+        // Each text as a plain value, a string value and a key.
+        root.AppendChild().SetVal(text);
+        root.AppendChild().SetValString(text);
+        root.AppendChild().AddType(MAP).AppendChild(text).SetVal("v");
+    }
+    Tree back;
+    std::string yaml = Emit(tree);
+    REQUIRE(Parse(back, yaml));
+    REQUIRE(back.Root().NumChildren() == 3 * texts.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        NodeRef r = back.Root();
+        bool same = r.Child(3 * i).Val() == texts[i] && r.Child(3 * i + 1).Val() == texts[i] &&
+                    r.Child(3 * i + 2).Child(0).Key() == texts[i];
+        if (!same && mismatches++ < 5)
+            UNSCOPED_INFO("text: \"" << texts[i] << "\"");
+    }
+    CHECK(mismatches == 0);
+    CHECK(Emit(back) == yaml);
+}
