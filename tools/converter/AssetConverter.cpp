@@ -1,0 +1,252 @@
+#include "AssetConverter.h"
+
+#include "CacheFolder.h"
+#include "DdsFile.h"
+#include "GltfImporter.h"
+#include "MeshAssetWriter.h"
+#include "MetaRecords.h"
+#include "TextureEncoder.h"
+
+#include "KEngine/BinaryBuffer.h"
+#include "KEngine/Compression.h"
+#include "KEngine/Logging.h"
+
+#include <algorithm>
+
+namespace kconvert
+{
+    namespace fs = std::filesystem;
+
+    namespace
+    {
+        std::string Extension(const std::string& assetPath)
+        {
+            const size_t slash = assetPath.rfind('/');
+            const size_t dot = assetPath.rfind('.');
+            if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                return {};
+            return assetPath.substr(dot + 1);
+        }
+
+        bool IsModelPath(const std::string& assetPath)
+        {
+            return Extension(assetPath) == "glb";
+        }
+
+        std::string OptionFilePath(const std::string& assetPath)
+        {
+            return assetPath + ".meta";
+        }
+
+        bool ReadText(const fs::path& path, std::string& text)
+        {
+            std::vector<uint8_t> bytes;
+            if (!ReadWholeFile(path, bytes))
+                return false;
+            text.assign(bytes.begin(), bytes.end());
+            return true;
+        }
+
+        bool Compress(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out, std::string& error)
+        {
+            BinaryBuffer buffer(ke::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+            if (!Compression::Compress(buffer))
+            {
+                error = "the converted data does not compress";
+                return false;
+            }
+            out.assign(buffer.GetData().begin(), buffer.GetData().end());
+            return true;
+        }
+
+        // A texture cache entry: the DDS in the LZ4 envelope and its record.
+        bool AddTextureEntry(CacheFolder& folder, const std::string& sublocation, const std::vector<uint8_t>& dds,
+                             const TextureLibraryMeta& meta, std::string& error)
+        {
+            std::vector<uint8_t> compressed;
+            if (!Compress(dds, compressed, error))
+                return false;
+            folder.Add(sublocation + "texture", std::move(compressed));
+            folder.Add(sublocation + "meta", WriteMetaYaml(meta));
+            return true;
+        }
+
+        bool IsHidden(const fs::path& relative)
+        {
+            for (const fs::path& part : relative)
+                if (!part.empty() && part.native()[0] == '.')
+                    return true;
+            return false;
+        }
+    }
+
+    bool AssetConverter::IsConvertible(const std::string& assetPath)
+    {
+        const std::string extension = Extension(assetPath);
+        return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds";
+    }
+
+    std::vector<std::string> AssetConverter::ListAssets() const
+    {
+        std::vector<std::string> assets;
+        std::error_code ec;
+        fs::recursive_directory_iterator it(m_options.assetsRoot, fs::directory_options::skip_permission_denied, ec);
+        for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
+        {
+            const fs::path relative = it->path().lexically_relative(m_options.assetsRoot);
+            if (IsHidden(relative))
+            {
+                if (it->is_directory())
+                    it.disable_recursion_pending();
+                continue;
+            }
+            const std::string assetPath = relative.generic_string();
+            if (it->is_regular_file() && IsConvertible(assetPath))
+                assets.push_back(assetPath);
+        }
+        if (ec)
+            Log(LogLevel::Error, "Failed to list the assets in '%s': %s", m_options.assetsRoot.c_str(), ec.message().c_str());
+        std::sort(assets.begin(), assets.end());
+        return assets;
+    }
+
+    bool AssetConverter::IsUpToDate(const std::string& assetPath, bool isModel) const
+    {
+        const uint64_t sourceTime = ModificationTime(SourcePath(assetPath));
+        const uint64_t optionTime = ModificationTime(SourcePath(OptionFilePath(assetPath)));
+        std::string text;
+        if (!ReadText(CachePath(assetPath) / "meta", text))
+            return false;
+        if (isModel)
+        {
+            LibraryMeshMeta meta;
+            return ReadMetaYaml(text, meta) && meta.importerVersion == kMeshImporterVersion &&
+                   meta.lastAssetChangeTime == sourceTime && meta.lastMetaChangeTime == optionTime &&
+                   fs::is_regular_file(CachePath(assetPath) / "MeshAsset");
+        }
+        TextureLibraryMeta meta;
+        return ReadMetaYaml(text, meta) && meta.importerVersion == kTextureImporterVersion &&
+               meta.changeDate == sourceTime && meta.metaChangeDate == optionTime &&
+               fs::is_regular_file(CachePath(assetPath) / "texture");
+    }
+
+    ConvertResult AssetConverter::ConvertAsset(const std::string& assetPath)
+    {
+        if (!IsConvertible(assetPath))
+            return ConvertResult::NotConvertible;
+        const bool isModel = IsModelPath(assetPath);
+        if (!m_options.force && IsUpToDate(assetPath, isModel))
+            return ConvertResult::UpToDate;
+        std::string error;
+        const bool converted = isModel ? ConvertModel(assetPath, error) : ConvertTexture(assetPath, error);
+        if (!converted)
+        {
+            Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
+            return ConvertResult::Failed;
+        }
+        Log(LogLevel::Log, "Converted '%s'", assetPath.c_str());
+        return ConvertResult::Converted;
+    }
+
+    ConvertSummary AssetConverter::Run()
+    {
+        ConvertSummary summary;
+        if (!fs::is_directory(m_options.assetsRoot))
+        {
+            Log(LogLevel::Error, "The asset folder '%s' does not exist", m_options.assetsRoot.c_str());
+            ++summary.failed;
+            return summary;
+        }
+        for (const std::string& assetPath : ListAssets())
+        {
+            switch (ConvertAsset(assetPath))
+            {
+            case ConvertResult::Converted: ++summary.converted; break;
+            case ConvertResult::UpToDate: ++summary.upToDate; break;
+            case ConvertResult::Failed: ++summary.failed; break;
+            case ConvertResult::NotConvertible: break;
+            }
+        }
+        Log(LogLevel::Log, "kelmir-convert: %d converted, %d up to date, %d failed", summary.converted,
+            summary.upToDate, summary.failed);
+        return summary;
+    }
+
+    bool AssetConverter::ConvertTexture(const std::string& assetPath, std::string& error) const
+    {
+        TextureLibraryMeta record;
+        record.changeDate = ModificationTime(SourcePath(assetPath));
+        record.metaChangeDate = ModificationTime(SourcePath(OptionFilePath(assetPath)));
+        std::vector<uint8_t> source;
+        if (!ReadWholeFile(SourcePath(assetPath), source))
+        {
+            error = "the file cannot be read";
+            return false;
+        }
+
+        std::vector<uint8_t> dds;
+        if (Extension(assetPath) == "dds")
+        {
+            // DDS sources are taken as they are, once their header checks out.
+            DdsImage image;
+            if (!ParseDds(source.data(), source.size(), image, error))
+                return false;
+            dds = std::move(source);
+        }
+        else
+        {
+            TextureMeta meta;
+            std::string options;
+            if (ReadText(SourcePath(OptionFilePath(assetPath)), options) &&
+                !ReadTextureOptionFile(options, OptionFilePath(assetPath), meta, error))
+            {
+                error = OptionFilePath(assetPath) + ": " + error;
+                return false;
+            }
+            RgbaImage image;
+            if (!DecodeImage(source.data(), source.size(), image, error) || !EncodeTexture(image, meta, dds, error))
+                return false;
+        }
+        CacheFolder folder;
+        return AddTextureEntry(folder, "", dds, record, error) && folder.Commit(CachePath(assetPath), error);
+    }
+
+    bool AssetConverter::ConvertModel(const std::string& assetPath, std::string& error) const
+    {
+        LibraryMeshMeta record;
+        record.lastAssetChangeTime = ModificationTime(SourcePath(assetPath));
+        record.lastMetaChangeTime = ModificationTime(SourcePath(OptionFilePath(assetPath)));
+        std::vector<uint8_t> source;
+        if (!ReadWholeFile(SourcePath(assetPath), source))
+        {
+            error = "the file cannot be read";
+            return false;
+        }
+        ConvertedModel model;
+        std::vector<uint8_t> meshAsset;
+        if (!ConvertGlb(source.data(), source.size(), model, error) || !WriteMeshAssetFile(model.content, meshAsset, error))
+            return false;
+        for (const std::string& warning : model.warnings)
+            Log(LogLevel::Warning, "'%s': %s", assetPath.c_str(), warning.c_str());
+
+        CacheFolder folder;
+        folder.Add("MeshAsset", std::move(meshAsset));
+        TextureLibraryMeta textureRecord;
+        textureRecord.changeDate = record.lastAssetChangeTime;
+        textureRecord.metaChangeDate = record.lastMetaChangeTime;
+        for (const EmbeddedTexture& texture : model.textures)
+        {
+            if (!AddTextureEntry(folder, EmbeddedTextureId(texture.name, ""), texture.dds, textureRecord, error))
+                return false;
+            record.listOfTextures.push_back(EmbeddedTextureId(texture.name, "texture"));
+        }
+        for (const MeshRecord& mesh : model.content.meshes)
+            record.listOfMeshes.push_back(mesh.name);
+        for (const AnimationRecord& animation : model.content.animations)
+            record.listOfAnimations.push_back(animation.name);
+        for (const MaterialRecord& material : model.content.materials)
+            record.listOfMaterials.push_back(material.name);
+        folder.Add("meta", WriteMetaYaml(record));
+        return folder.Commit(CachePath(assetPath), error);
+    }
+}
