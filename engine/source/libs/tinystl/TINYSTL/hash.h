@@ -13,13 +13,16 @@ namespace tinystl
 
     namespace hash_detail
     {
-        constexpr size_t sdbm_power(int exponent)
+        constexpr size_t sdbm_power(size_t exponent)
         {
             size_t result = 1;
-            for (int i = 0; i < exponent; ++i)
+            for (size_t i = 0; i < exponent; ++i)
                 result *= 65599;
             return result;
         }
+
+        template<size_t Exponent>
+        constexpr size_t sdbm_power_v = sdbm_power(Exponent);
 
         inline size_t signed_byte(const char* data, size_t i)
         {
@@ -27,37 +30,26 @@ namespace tinystl
         }
     }
 
-    // Eight bytes per step: h * 65599^8 plus each byte times its power gives the same value
-    // as the byte-by-byte rule, without one long chain of dependent multiplications.
-    inline size_t hash_string(const char* data, size_t length)
-    {
-        using hash_detail::sdbm_power;
-        using hash_detail::signed_byte;
-
-        size_t h = 0;
-        size_t i = 0;
-        for (; i + 8 <= length; i += 8)
-        {
-            h = h * sdbm_power(8) + signed_byte(data, i) * sdbm_power(7) + signed_byte(data, i + 1) * sdbm_power(6) +
-                signed_byte(data, i + 2) * sdbm_power(5) + signed_byte(data, i + 3) * sdbm_power(4) +
-                signed_byte(data, i + 4) * sdbm_power(3) + signed_byte(data, i + 5) * sdbm_power(2) +
-                signed_byte(data, i + 6) * sdbm_power(1) + signed_byte(data, i + 7);
-        }
-        for (; i < length; ++i)
-            h = h * sdbm_power(1) + signed_byte(data, i);
-        return h;
-    }
-
-    // The same rule for a key of a fixed, small size: every byte times its power, with no chain of
-    // dependent multiplications.
+    // The rule for N bytes written out: each byte times 65599 to the power of the bytes after
+    // it. Same value, without one long chain of dependent multiplications.
     template<size_t N>
     inline size_t hash_fixed(const char* data)
     {
-        using hash_detail::sdbm_power;
         using hash_detail::signed_byte;
         return [data]<size_t... I>(std::index_sequence<I...>) {
-            return ((signed_byte(data, I) * sdbm_power((int)(N - 1 - I))) + ... + 0);
+            return ((signed_byte(data, I) * hash_detail::sdbm_power_v<N - 1 - I>) + ... + 0);
         }(std::make_index_sequence<N>());
+    }
+
+    inline size_t hash_string(const char* data, size_t length)
+    {
+        size_t h = 0;
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8)
+            h = h * hash_detail::sdbm_power_v<8> + hash_fixed<8>(data + i);
+        for (; i < length; ++i)
+            h = h * 65599 + hash_detail::signed_byte(data, i);
+        return h;
     }
 
     class string_view;
