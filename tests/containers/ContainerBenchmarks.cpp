@@ -148,14 +148,14 @@ namespace
             runs, [] { return KeMap(); },
             [&](KeMap& m) {
                 for (size_t i = 0; i < count; ++i)
-                    m.insert(tinystl::pair<KeKey, int>(keKeys[i], (int)i));
+                    m.emplace(tinystl::pair<KeKey, int>(keKeys[i], (int)i));
             },
             [] { return StdMap(); },
             [&](StdMap& m) {
                 for (size_t i = 0; i < count; ++i)
-                    m.insert(std::pair<StdKey, int>(stdKeys[i], (int)i));
+                    m.emplace(stdKeys[i], (int)i);
             });
-        PrintRatio("insert", insert);
+        PrintRatio("insert (key copied once)", insert);
 
         const KeMap keBuilt = Build<KeMap>(keKeys);
         const StdMap stdBuilt = Build<StdMap>(stdKeys);
