@@ -3,6 +3,14 @@
 // it ran in execution order, their clears, blits and draws (state, program,
 // textures, the values of the program's uniforms at that draw) and the
 // resource updates applied before the first view.
+//
+// The Noop backend's caps are fixed, matching the OpenGL backend on llvmpipe:
+// homogeneous depth and bottom-left origin; INDEX32, INSTANCING, TEXTURE_BLIT,
+// TEXTURE_COMPARE_LEQUAL, VERTEX_ATTRIB_HALF, FRAGMENT_DEPTH, VERTEX_ID;
+// maxTextureSize 16384, maxTextureSamplers 16, maxSamples 4; every format
+// but Unknown/UnknownDepth is 2D and cube capable, and every uncompressed one
+// is a frame buffer format. Init::capabilities masks the supported bits (to
+// exercise a renderer without TEXTURE_BLIT, for example).
 
 #include <string>
 #include <vector>
