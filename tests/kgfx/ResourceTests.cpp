@@ -290,3 +290,23 @@ TEST_CASE("Vertex layouts use the stored attribute sizes", "[kgfx][layout]")
     CHECK(out[2] == 1.0f);
     CHECK(out[1] == Approx(128.0f / 255.0f));
 }
+
+TEST_CASE("Noop caps are fixed and the init mask removes supported bits", "[kgfx][caps]")
+{
+    Init init;
+    init.type = RendererType::Noop;
+    init.capabilities = ~KGFX_CAPS_TEXTURE_BLIT;
+    REQUIRE(kgfx::init(init));
+    const Caps* caps = getCaps();
+    REQUIRE(caps);
+    CHECK(caps->rendererType == RendererType::Noop);
+    CHECK((caps->supported & KGFX_CAPS_TEXTURE_BLIT) == 0);
+    CHECK((caps->supported & KGFX_CAPS_VERTEX_ATTRIB_HALF) != 0);
+    CHECK(caps->homogeneousDepth);
+    CHECK(caps->originBottomLeft);
+    CHECK(caps->limits.maxTextureSamplers == 16);
+    CHECK((caps->formats[TextureFormat::D32] & KGFX_CAPS_FORMAT_TEXTURE_2D) != 0);
+    CHECK(std::string(getRendererName(getRendererType())) == "Noop");
+    CHECK_FALSE(kgfx::init(init));   // already running
+    shutdown();
+}
