@@ -13,6 +13,8 @@
 //   key lookup returns the first match (exact byte comparison);
 // - removed nodes are recycled; ids of live nodes never change;
 // - no operation recurses over the tree depth, so deep trees are safe.
+// Limits: 2^32 - 1 nodes; 65535 text chunks (64 KiB each, and one for every
+// text over 4 KiB); a text that does not fit is reported and stored as "".
 // Not thread-safe, not even for reads (lookups update small caches); a tree
 // is used by one thread at a time.
 
@@ -66,8 +68,10 @@ namespace kyaml
         bool HasVal(id_type id) const { return Type(id) & VAL; }
         bool IsContainer(id_type id) const { return Type(id) & (MAP | SEQ); }
 
-        std::string_view Key(id_type id) const;   // "" when none
-        std::string_view Val(id_type id) const;   // "" when none
+        // Texts stay when their mark is cleared; "" when none was set.
+        std::string_view Key(id_type id) const;
+        std::string_view Val(id_type id) const;
+        // Tag and anchor texts: "" unless their mark is set.
         std::string_view KeyTag(id_type id) const;
         std::string_view ValTag(id_type id) const;
         std::string_view KeyAnchor(id_type id) const;
@@ -116,8 +120,9 @@ namespace kyaml
         // Copies the subtree at srcId of src (may be this tree) as a new last
         // child of dstParent; returns the new node's id.
         id_type DuplicateSubtree(const Tree& src, id_type srcId, id_type dstParent);
-        // Makes dst an exact copy of src's node srcId: marks, texts, and the
-        // whole subtree (dst's old children are removed). dst keeps its place.
+        // Makes dst an exact copy of src's node srcId: marks, texts (the key
+        // too) and the whole subtree; dst's old children are removed. dst
+        // keeps its place among its siblings.
         void CopyNodeOver(const Tree& src, id_type srcId, id_type dst);
 
         // Copies text into the arena and returns the stable view.
