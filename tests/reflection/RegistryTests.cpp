@@ -145,7 +145,7 @@ TEST_CASE("The module registers its types in link order", "[registry]")
         "Object",
         "FloatFieldRangeAttribute", "OwnedObjectFieldAttribute", "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute",
         "EditorButtonAttribute", "FunctionAttribute",
-        "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Color",
+        "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random", "RectInt", "Color", "AABB",
     };
     REQUIRE(names.size() >= engineTypes.size());
     CHECK(std::vector<std::string>(names.begin(), names.begin() + engineTypes.size()) == engineTypes);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <kyaml/kyaml.h>
 #include "ReflectionFixtures.h"
+#include "KEngine/KMath.h"
+#include "KEngine/Math/Geometry.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/ReflectEnum.h"
 
@@ -325,6 +327,44 @@ TEST_CASE("Math descriptions carry names, sizes, fields and methods", "[math]")
     scalar.Invoke(&q, &w, nullptr);
     CHECK(w == 0.25f);
     CHECK(std::string(GetReflectedType<Color>()->methods[0].ToString().c_str()) == "Color void::Lerp (Color, Color, float)");
+}
+
+TEST_CASE("Math records and static functions are described for scripts", "[math]")
+{
+    ReflectedTypeBase* aabb = AABB::TypeOf();
+    CHECK(std::string(aabb->GetName()) == "AABB");
+    REQUIRE(aabb->fields.size() == 2);
+    CHECK(aabb->fields[1].name == ke::string("max"));
+    CHECK(aabb->fields[1].type == GetReflectedType<ke::Vector3>());
+    CHECK(RectInt::TypeOf()->fields[0].type == GetReflectedType<ke::Vector2Int>());
+
+    AABB box(ke::Vector3(-1, -2, -3), ke::Vector3(1, 2, 3));
+    const AABB boxBack = RoundTrip(box);
+    CHECK((boxBack.min == box.min && boxBack.max == box.max));
+    AABB copy;
+    aabb->CopyAssign(&copy, &box);
+    CHECK(copy.max == box.max);
+    const RectInt rectBack = ReadFrom("v: {max: [4, 5]}", RectInt());
+    CHECK(rectBack == RectInt(ke::Vector2Int(-1, -1), ke::Vector2Int(4, 5)));
+
+    std::vector<std::string> names;
+    for (const ReflectedMethod& method : Mathf::TypeOf()->methods)
+        names.push_back(method.name);
+    CHECK(names == std::vector<std::string>{"Abs", "SetRot", "GetRot", "SetPos", "GetPos", "SetScale", "GetScale", "InverseLerp", "Lerp"});
+    const ReflectedMethod& inverseLerp = Mathf::TypeOf()->methods[7];
+    CHECK(std::string(inverseLerp.ToString().c_str()) == "float void::InverseLerp (floata, floatb, floatinvT)");
+    float a = 0, b = 10, t = 15, result = 0;
+    void* args[] = {&a, &b, &t};
+    Mathf::TypeOf()->methods[8].Invoke(nullptr, &result, args);
+    CHECK(result == 10.0f);
+    ke::Matrix4 m = ke::Matrix4::Identity();
+    ke::Vector3 position(1, 2, 3);
+    void* setArgs[] = {&m, &position};
+    Mathf::TypeOf()->methods[3].Invoke(nullptr, nullptr, setArgs);
+    CHECK(m(1, 3) == 2.0f);
+
+    CHECK(std::string(Random::TypeOf()->methods[0].ToString().c_str()) == "float void::Range (floatminInclusive, floatmaxExclusive)");
+    CHECK(std::string(Random::TypeOf()->methods[1].name) == "InsideUnitSphere");
 }
 
 TEST_CASE("Enums are stored as unsigned numbers", "[enum]")

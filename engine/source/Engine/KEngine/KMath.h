@@ -10,9 +10,14 @@
 #include "KEngine/Math/Quaternion.h"
 #include "KEngine/Math/Vector.h"
 
+class ReflectedTypeBase;
+
 class Mathf
 {
 public:
+    // The description of the script methods, defined with the math reflection.
+    static ReflectedTypeBase* TypeOf();
+
     static constexpr float pi = 3.14159274f;
     static constexpr float pi2 = 6.28318548f;
     static constexpr float epsilon = 1e-5f;
@@ -113,6 +118,9 @@ public:
 class Random
 {
 public:
+    // The description of the script methods, defined with the math reflection.
+    static ReflectedTypeBase* TypeOf();
+
     static SplitMix64RandGenerator generator;
 
     // minInclusive + (maxExclusive - minInclusive) * u, u = next * 2^-64 in

@@ -16,8 +16,14 @@ const int32_t (&GetBoxQuadIndices())[24];
 // Twelve triangles followed by twelve zeros (48 entries).
 const int32_t (&GetBoxTriangleIndices())[48];
 
+class ReflectedTypeBase;
+
 struct AABB
 {
+    // The description (fields "min", "max"), defined with the math reflection.
+    static ReflectedTypeBase* TypeOf();
+    ReflectedTypeBase* GetType() const { return TypeOf(); }
+
     // The empty box: the first Expand turns it into a point.
     ke::Vector3 min = ke::Vector3_max;
     ke::Vector3 max = -ke::Vector3_max;
@@ -106,6 +112,9 @@ struct Frustum
 
 struct RectInt
 {
+    // The description (fields "min", "max"), defined with the math reflection.
+    static ReflectedTypeBase* TypeOf();
+
     ke::Vector2Int min{-1, -1};
     ke::Vector2Int max{1, 1};
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <kyaml/kyaml.h>
+#include "KEngine/KMath.h"
+#include "KEngine/Math/Geometry.h"
 #include "KEngine/SerializationContext.h"
 
 namespace
@@ -365,6 +367,60 @@ ReflectedTypeBase* GetReflectedType<Color>()
     });
 }
 
+// ---------------------------------------------------------------------------
+// Records and the script-visible static functions of the math module.
+
+ReflectedTypeBase* AABB::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<AABB>(staticType, "AABB", [](ReflectedTypeBase* t) {
+        ReflectUtils::AddVar(t, "min", &AABB::min);
+        ReflectUtils::AddVar(t, "max", &AABB::max);
+    });
+}
+
+ReflectedTypeBase* RectInt::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<RectInt>(staticType, "RectInt", [](ReflectedTypeBase* t) {
+        ReflectUtils::AddVar(t, "min", &RectInt::min);
+        ReflectUtils::AddVar(t, "max", &RectInt::max);
+    });
+}
+
+ReflectedTypeBase* Mathf::TypeOf()
+{
+    using ke::Matrix4;
+    using ke::Quaternion;
+    using ke::Vector3;
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Mathf>(staticType, "Mathf", [](ReflectedTypeBase* t) {
+        using FloatLerp = float (*)(const float&, const float&, float);
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("Abs", types<float, void, float>{}, &Mathf::Abs, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("SetRot", types<void, void, Matrix4&, const Quaternion&>{}, &Mathf::SetRot, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetRot", types<Quaternion, void, const Matrix4&>{}, &Mathf::GetRot, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("SetPos", types<void, void, Matrix4&, const Vector3&>{}, &Mathf::SetPos, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetPos", types<Vector3, void, const Matrix4&>{}, &Mathf::GetPos, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("SetScale", types<void, void, Matrix4&, const Vector3&>{}, &Mathf::SetScale, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetScale", types<Vector3, void, const Matrix4&>{}, &Mathf::GetScale, ""));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("InverseLerp", types<float, void, const float&, const float&, float>{},
+                                                         &Mathf::InverseLerp, "a", "b", "invT"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("Lerp", types<float, void, const float&, const float&, float>{},
+                                                         static_cast<FloatLerp>(&Mathf::Lerp), "a", "b", "t"));
+    });
+}
+
+ReflectedTypeBase* Random::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Random>(staticType, "Random", [](ReflectedTypeBase* t) {
+        using FloatRange = float (*)(float, float);
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("Range", types<float, void, float, float>{}, static_cast<FloatRange>(&Random::Range),
+                                                         "minInclusive", "maxExclusive"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("InsideUnitSphere", types<ke::Vector3, void>{}, &Random::InsideUnitSphere));
+    });
+}
+
 static TypeRegistrator vector2Registrator(GetReflectedType<ke::Vector2>());
 static TypeRegistrator vector3Registrator(GetReflectedType<ke::Vector3>());
 static TypeRegistrator vector4Registrator(GetReflectedType<ke::Vector4>());
@@ -372,4 +428,8 @@ static TypeRegistrator quaternionRegistrator(GetReflectedType<ke::Quaternion>())
 static TypeRegistrator vector2IntRegistrator(GetReflectedType<ke::Vector2Int>());
 static TypeRegistrator vector3IntRegistrator(GetReflectedType<ke::Vector3Int>());
 static TypeRegistrator matrix4Registrator(GetReflectedType<ke::Matrix4>());
+static TypeRegistrator mathfRegistrator(Mathf::TypeOf());
+static TypeRegistrator randomRegistrator(Random::TypeOf());
+static TypeRegistrator rectIntRegistrator(RectInt::TypeOf());
 static TypeRegistrator colorRegistrator(GetReflectedType<Color>());
+static TypeRegistrator aabbRegistrator(AABB::TypeOf());
