@@ -88,7 +88,7 @@ namespace kyaml
         id_type BeginDocument();
         bool Fail(std::string_view msg, fy_event* e);
         Location LocationOf(fy_event* e) const;
-        void ReportDiagnostics(fy_diag* diag) const;
+        size_t ReportDiagnostics(fy_diag* diag) const;
 
         Tree& m_tree;
         std::string_view m_text;
@@ -120,8 +120,9 @@ namespace kyaml
         return false;
     }
 
-    void Parser::ReportDiagnostics(fy_diag* diag) const
+    size_t Parser::ReportDiagnostics(fy_diag* diag) const
     {
+        size_t count = 0;
         void* iter = nullptr;
         while (fy_diag_error* err = fy_diag_errors_iterate(diag, &iter))
         {
@@ -133,7 +134,9 @@ namespace kyaml
                 loc.offset = mark->input_pos;
             std::string_view msg = err->msg ? err->msg : "syntax error";
             ReportError(msg, loc);
+            ++count;
         }
+        return count;
     }
 
     bool Parser::Run()
@@ -171,7 +174,8 @@ namespace kyaml
         if (ok && fy_parser_get_stream_error(parser.get()))
         {
             ok = false;
-            ReportDiagnostics(diag.get());
+            if (ReportDiagnostics(diag.get()) == 0)
+                ReportError("syntax error", Location{m_fileName});
         }
         if (!ok)
             m_tree.Clear();
