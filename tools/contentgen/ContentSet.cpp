@@ -1,0 +1,185 @@
+#include "ContentSet.h"
+
+#include "GlbWriter.h"
+#include "ProceduralMeshes.h"
+#include "ProceduralTextures.h"
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace contentgen
+{
+    namespace fs = std::filesystem;
+
+    namespace
+    {
+        constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
+        constexpr uint8_t kGrey[4] = {96, 96, 96, 255};
+        constexpr uint8_t kBrick[4] = {150, 60, 40, 255};
+        constexpr uint8_t kMortar[4] = {200, 200, 190, 255};
+        constexpr uint8_t kTeal[4] = {20, 160, 150, 255};
+        constexpr uint8_t kAmber[4] = {240, 170, 30, 255};
+
+        GlbScene SingleMesh(const char* name, MeshData data, GlbMaterial material)
+        {
+            GlbScene scene;
+            scene.materials.push_back(std::move(material));
+            scene.meshes.push_back({name, std::move(data), 0});
+            GlbNode node;
+            node.name = name;
+            node.mesh = 0;
+            scene.nodes.push_back(node);
+            scene.rootNodes.push_back(0);
+            return scene;
+        }
+
+        void AppendQuaternionX(std::vector<float>& values, float degrees)
+        {
+            const float half = degrees * 3.14159265358979f / 360.0f;
+            values.insert(values.end(), {std::sin(half), 0.0f, 0.0f, std::cos(half)});
+        }
+
+        bool AddModel(std::vector<GeneratedFile>& files, const char* path, const GlbScene& scene, std::string& error)
+        {
+            GeneratedFile file{path, {}};
+            if (!WriteGlb(scene, file.bytes, error))
+            {
+                error = std::string(path) + ": " + error;
+                return false;
+            }
+            files.push_back(std::move(file));
+            return true;
+        }
+
+        bool AddTexture(std::vector<GeneratedFile>& files, const char* path, const Image& image, std::string& error)
+        {
+            GeneratedFile file{path, EncodePng(image)};
+            if (file.bytes.empty())
+            {
+                error = std::string(path) + ": the image does not encode";
+                return false;
+            }
+            files.push_back(std::move(file));
+            return true;
+        }
+
+        bool SameContent(const fs::path& path, const std::vector<uint8_t>& bytes)
+        {
+            std::error_code ec;
+            if (fs::file_size(path, ec) != bytes.size() || ec)
+                return false;
+            FILE* file = fopen(path.c_str(), "rb");
+            if (file == nullptr)
+                return false;
+            std::vector<uint8_t> existing(bytes.size());
+            const bool same = fread(existing.data(), 1, existing.size(), file) == existing.size() && existing == bytes;
+            fclose(file);
+            return same;
+        }
+
+        bool WriteReplacing(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
+        {
+            std::error_code ec;
+            fs::create_directories(path.parent_path(), ec);
+            const fs::path temporary = path.string() + ".tmp";
+            FILE* file = fopen(temporary.c_str(), "wb");
+            bool ok = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            if (file != nullptr)
+                ok = fclose(file) == 0 && ok;
+            if (ok)
+                fs::rename(temporary, path, ec);
+            if (!ok || ec)
+            {
+                fs::remove(temporary, ec);
+                error = "cannot write '" + path.string() + "'";
+                return false;
+            }
+            return true;
+        }
+    }
+
+    GlbScene BoxScene()
+    {
+        GlbMaterial material{"Crate", {1, 1, 1, 1}, 0};
+        GlbScene scene = SingleMesh("Box", MakeBox(1, 1, 1), material);
+        scene.textures.push_back({"crate_checker", EncodePng(MakeChecker(64, 8, kWhite, kGrey)), false, true});
+        return scene;
+    }
+
+    GlbScene SphereScene()
+    {
+        return SingleMesh("Sphere", MakeSphere(0.5f, 24, 12), GlbMaterial{"Ball", {0.9f, 0.15f, 0.1f, 1}, -1});
+    }
+
+    GlbScene CapsuleScene()
+    {
+        GlbMaterial material{"Capsule", {1, 1, 1, 1}, 0};
+        GlbScene scene = SingleMesh("Capsule", MakeCapsule(0.3f, 1.0f, 16, 6), material);
+        scene.textures.push_back({"capsule_gradient", EncodePng(MakeGradient(64, 16, kTeal, kAmber)), true, false});
+        return scene;
+    }
+
+    GlbScene CharacterScene()
+    {
+        constexpr float kRadius = 0.3f, kBodyHeight = 1.2f, kJointHeight = 0.9f;
+        MeshData body = MakeCapsule(kRadius, kBodyHeight, 16, 6);
+        for (size_t v = 0; v < body.VertexCount(); ++v)
+            body.positions[v * 3 + 1] += kBodyHeight / 2 + kRadius;  // stand on y = 0
+        SkinToTwoBones(body, kJointHeight, 0.3f);
+
+        GlbScene scene = SingleMesh("Character", std::move(body), GlbMaterial{"Skin", {0.8f, 0.7f, 0.6f, 1}, -1});
+        scene.nodes[0].skin = 0;
+        GlbNode hips, chest;
+        hips.name = "Hips";
+        hips.children = {2};
+        chest.name = "Chest";
+        chest.translation[1] = kJointHeight;
+        scene.nodes.push_back(hips);
+        scene.nodes.push_back(chest);
+        scene.rootNodes.push_back(1);
+
+        GlbSkin skin;
+        skin.joints = {1, 2};
+        skin.inverseBindMatrices = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                                    1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -kJointHeight, 0, 1};
+        scene.skins.push_back(skin);
+
+        GlbAnimation walk{"Walk", {}};
+        const std::vector<float> times = {0, 0.25f, 0.5f, 0.75f, 1.0f};
+        GlbChannel bob{1, "translation", times, {0, 0, 0, 0, 0.05f, 0, 0, 0, 0, 0, 0.05f, 0, 0, 0, 0}};
+        GlbChannel sway{2, "rotation", times, {}};
+        for (const float degrees : {0.0f, 15.0f, 0.0f, -15.0f, 0.0f})
+            AppendQuaternionX(sway.values, degrees);
+        walk.channels = {bob, sway};
+        scene.animations.push_back(walk);
+        return scene;
+    }
+
+    bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error)
+    {
+        files.clear();
+        return AddModel(files, "models/box.glb", BoxScene(), error) &&
+               AddModel(files, "models/sphere.glb", SphereScene(), error) &&
+               AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
+               AddModel(files, "models/character.glb", CharacterScene(), error) &&
+               AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
+               AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
+               AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error);
+    }
+
+    bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)
+    {
+        written = 0;
+        for (const GeneratedFile& file : files)
+        {
+            const fs::path path = root / file.path;
+            if (SameContent(path, file.bytes))
+                continue;
+            if (!WriteReplacing(path, file.bytes, error))
+                return false;
+            ++written;
+        }
+        return true;
+    }
+}
