@@ -72,4 +72,15 @@ if(NOT KELMIR_SANITIZE)
   kelmir_add_exe_test(list-tests "Reload engine.*Cfg params" --list-tests)
   kelmir_add_exe_test(run-all-tests-not-first "Engine Inited" headless=true --run-all-tests --quit)
   kelmir_add_exe_test(skip-benchmarks "All tests passed" --run-all-tests "empty engine benchmark" --skip-benchmarks)
+  # The game's own configuration opens the statically linked "Gloamrun".
+  add_test(NAME Kelmir.game-config
+    COMMAND Kelmir headless=true --setcfg enableSettingsSave false --quit 1
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
+  set_tests_properties(Kelmir.game-config PROPERTIES PASS_REGULAR_EXPRESSION "Engine Terminated"
+    FAIL_REGULAR_EXPRESSION "Failed to load lib"
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+endif()
+# The scene model's sources join KEngine from their own file.
+if(EXISTS ${KENGINE_DIR}/SceneSources.cmake)
+  include(${KENGINE_DIR}/SceneSources.cmake)
 endif()
