@@ -188,9 +188,18 @@ namespace kgfx
         const Memory* mem = nullptr;
     };
 
+    // A draw's place in execution order: its sort key, then submission order.
+    struct SortItem
+    {
+        uint64_t key;
+        uint32_t index;
+    };
+
     struct Frame
     {
         std::vector<DrawCall> draws;
+        std::vector<SortItem> order;
+        std::vector<SortItem> sortScratch;
         std::vector<UniformWrite> uniformWrites;
         std::vector<float> uniformData;
         std::vector<float> matrices;    // 16 floats each; matrix 0 is the identity

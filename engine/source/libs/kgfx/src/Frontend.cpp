@@ -127,23 +127,38 @@ namespace kgfx
             }
         }
 
-        struct SortItem
+        // Stable LSD radix sort on the 64-bit keys; bytes equal in every key are skipped.
+        void radixSort(std::vector<SortItem>& items, std::vector<SortItem>& scratch)
         {
-            uint64_t key;
-            uint32_t index;
-            bool operator<(const SortItem& other) const
+            scratch.resize(items.size());
+            for (uint32_t shift = 0; shift < 64; shift += 8)
             {
-                return key != other.key ? key < other.key : index < other.index;
+                uint32_t counts[256] = {};
+                for (const SortItem& item : items)
+                    ++counts[(item.key >> shift) & 0xff];
+                if (counts[(items.empty() ? 0 : items[0].key >> shift) & 0xff] == items.size())
+                    continue;
+                uint32_t offset = 0;
+                for (uint32_t& count : counts)
+                {
+                    const uint32_t start = offset;
+                    offset += count;
+                    count = start;
+                }
+                for (const SortItem& item : items)
+                    scratch[counts[(item.key >> shift) & 0xff]++] = item;
+                items.swap(scratch);
             }
-        };
+        }
 
         void executeViews(Context& ctx)
         {
             Frame& frame = ctx.frame;
-            std::vector<SortItem> order(frame.draws.size());
+            std::vector<SortItem>& order = frame.order;   // kept across frames: no allocation per frame
+            order.resize(frame.draws.size());
             for (uint32_t i = 0; i < frame.draws.size(); ++i)
                 order[i] = {sortKey(ctx, frame.draws[i]), i};
-            std::sort(order.begin(), order.end());
+            radixSort(order, frame.sortScratch);
             std::stable_sort(frame.blits.begin(), frame.blits.end(),
                              [](const BlitCommand& a, const BlitCommand& b) { return a.view < b.view; });
 
