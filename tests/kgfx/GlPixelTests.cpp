@@ -484,4 +484,9 @@ TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by
     CHECK_FALSE(isValid(broken));
     CHECK(gl.log.hasError("shader 'shaders/broken.asset' failed to compile"));
     gl.log.clear();   // the driver reports the compile error too
+
+    // A uniform table that disagrees with the GLSL: the uniform is left out, the program still works.
+    const ProgramHandle mismatched = makeProgram("mismatched", {}, {{"u_color", UniformType::Mat4, 1}}, kSolidVs, kSolidFs);
+    CHECK(isValid(mismatched));
+    CHECK(gl.log.hasError("uniform 'u_color' of 'mismatched' does not match its declared type"));
 }

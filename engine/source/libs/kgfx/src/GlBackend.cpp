@@ -594,6 +594,12 @@ namespace kgfx
                     continue;
                 }
                 const UniformRecord& uniform = m_ctx->uniforms[registered->second];
+                if (!gl::matchesUniformType(type, uniform.type))
+                {
+                    KGFX_ERROR("OpenGL: uniform '%s' of '%s' does not match its declared type", name,
+                               m_ctx->shaders[fsh.idx].binaryName.c_str());
+                    continue;
+                }
                 program.uniforms.push_back({location, UniformHandle{registered->second}, uniform.type,
                                             std::min<GLsizei>(size, uniform.num)});
             }

@@ -174,4 +174,26 @@ namespace kgfx::gl
         default: return GL_FLOAT;
         }
     }
+
+    bool matchesUniformType(GLenum glType, UniformType::Enum type)
+    {
+        switch (type)
+        {
+        case UniformType::Vec4: return glType == GL_FLOAT_VEC4;
+        case UniformType::Mat3: return glType == GL_FLOAT_MAT3;
+        case UniformType::Mat4: return glType == GL_FLOAT_MAT4;
+        case UniformType::Sampler:
+            switch (glType)
+            {
+            case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW:
+            case GL_SAMPLER_3D: case GL_SAMPLER_2D_ARRAY: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D:
+            case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE: case GL_SAMPLER_2D_MULTISAMPLE:
+                return true;
+            default:
+                return false;
+            }
+        default:
+            return false;
+        }
+    }
 }

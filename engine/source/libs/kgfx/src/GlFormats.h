@@ -31,4 +31,6 @@ namespace kgfx::gl
     GLenum depthFunc(uint64_t state);    // 0: no depth test
     GLenum primitive(uint64_t state);
     GLenum attribType(AttribType::Enum type);
+    // True when a GLSL uniform of glType can hold values of the layer's type.
+    bool matchesUniformType(GLenum glType, UniformType::Enum type);
 }

@@ -109,7 +109,8 @@ namespace kgfx
         std::string error;
         if (!mem || !parseShaderBinary(mem->data, mem->size, binary, error))
         {
-            KGFX_ERROR("createShader: shader '%s' rejected: %s", binary.name.c_str(), mem ? error.c_str() : "no data");
+            KGFX_ERROR("createShader: shader '%s' rejected: %s", binary.name.empty() ? "(unnamed)" : binary.name.c_str(),
+                       mem ? error.c_str() : "no data");
             return invalidHandle<ShaderHandle>();
         }
         const uint16_t idx = ctx.shaderPool.alloc();
