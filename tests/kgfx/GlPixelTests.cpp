@@ -250,6 +250,43 @@ TEST_CASE("GL: culling follows the winding rules of the state word", "[kgfx][gl]
     }
 }
 
+TEST_CASE("GL: a bone palette reaches u_model[] by vertex index", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle skinned = makeProgram("skinned", {}, {{"u_color", UniformType::Vec4, 1}}, R"(#version 330 core
+in vec3 a_position;
+in vec4 a_indices;
+uniform mat4 u_model[4];
+uniform mat4 u_viewProj;
+void main() { gl_Position = u_viewProj * u_model[int(a_indices.x)] * vec4(a_position, 1.0); }
+)", kSolidFs);
+    REQUIRE(isValid(skinned));
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Indices, 4, AttribType::Uint8).end();
+    REQUIRE(layout.getStride() == 16);
+    struct Vertex { float x, y, z; uint8_t bone[4]; };
+    const Vertex vertices[] = {
+        {-0.1f, -0.1f, 0, {1, 0, 0, 0}}, {0.1f, -0.1f, 0, {1, 0, 0, 0}}, {0.0f, 0.1f, 0, {1, 0, 0, 0}},
+        {-0.1f, -0.1f, 0, {3, 0, 0, 0}}, {0.1f, -0.1f, 0, {3, 0, 0, 0}}, {0.0f, 0.1f, 0, {3, 0, 0, 0}},
+    };
+    const VertexBufferHandle vb = createVertexBuffer(copy(vertices, sizeof(vertices)), layout);
+    float palette[4][16] = {};
+    for (int bone = 0; bone < 4; ++bone)
+    {
+        palette[bone][0] = palette[bone][5] = palette[bone][10] = palette[bone][15] = 1.0f;
+        palette[bone][12] = bone == 1 ? -0.5f : bone == 3 ? 0.5f : 5.0f;   // unused bones push out of view
+    }
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    const float white[4] = {1, 1, 1, 1};
+    setTransform(palette, 4);
+    drawSolidTriangle(16, vb, skinned, white);
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(16, 32) == bgra(255, 255, 255));
+    CHECK(shot.pixel(48, 32) == bgra(255, 255, 255));
+    CHECK(shot.pixel(32, 32) == bgra(0, 0, 0));
+}
+
 TEST_CASE("GL: MSAA colour and depth resolve, and a depth blit from MSAA", "[kgfx][gl]")
 {
     GlFixture gl;
