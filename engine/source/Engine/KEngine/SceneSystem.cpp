@@ -1,0 +1,20 @@
+#include "KEngine/SceneSystem.h"
+
+#include "KEngine/Component.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Scene.h"
+
+void* scene_system_detail::FindInScene(const tinystl::shared_ptr<Scene>& scene, const ReflectedTypeBase* type)
+{
+    return scene ? scene->GetSystem(type) : nullptr;
+}
+
+void* scene_system_detail::FindForComponent(const Component* component, const ReflectedTypeBase* type)
+{
+    if (!component)
+        return nullptr;
+    const tinystl::shared_ptr<GameObject> gameObject = component->gameObject();
+    if (!gameObject)
+        return nullptr;
+    return FindInScene(gameObject->GetScene(), type);
+}
