@@ -50,7 +50,7 @@ if(NOT KELMIR_SANITIZE)
 
   # Each built-in case in its own process, from a scratch working directory (the suite removes
   # "library" there).
-  set(KELMIR_BUILTIN_CASES "Engine Startup headless" "Reload engine" "Cfg params")
+  set(KELMIR_BUILTIN_CASES "Engine Startup headless" "Open engine without config" "Reload engine" "Cfg params")
   foreach(case ${KELMIR_BUILTIN_CASES})
     string(MAKE_C_IDENTIFIER "${case}" case_dir)
     set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/${case_dir})
@@ -69,7 +69,7 @@ if(NOT KELMIR_SANITIZE)
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
   endfunction()
   kelmir_add_exe_test(quit "Engine Inited.*Engine Term started.*Engine Terminated" headless=true --quit 3)
-  kelmir_add_exe_test(list-tests "Reload engine.*Cfg params" --list-tests)
+  kelmir_add_exe_test(list-tests "Open engine without config.*Reload engine.*Cfg params" --list-tests)
   kelmir_add_exe_test(run-all-tests-not-first "Engine Inited" headless=true --run-all-tests --quit)
   kelmir_add_exe_test(skip-benchmarks "All tests passed" --run-all-tests "empty engine benchmark" --skip-benchmarks)
   # The game's own configuration opens the statically linked "Gloamrun".

@@ -8,6 +8,13 @@ TEST_CASE("Engine Startup headless")
     TestInHeadlessEngine();
 }
 
+TEST_CASE("Open engine without config")
+{
+    const char* argv[] = {exePathForTests.c_str(), "--config_path", "", "--settings_path", "", "--setcfg",
+                          "enableSettingsSave", "false", "--setcfg", "linuxDisplayServer", "x11"};
+    TestInEngineEx(11, argv, [] { Engine::Get()->Quit(); });
+}
+
 TEST_CASE("empty engine benchmark")
 {
     TestInHeadlessEngine([] {
