@@ -168,6 +168,24 @@ TEST_CASE("Keys are quoted by the same rules", "[kyaml][emit]")
     CHECK(back.Root().Child(2).Key() == "null");
 }
 
+TEST_CASE("Keys too long for an implicit key use the explicit form", "[kyaml][emit]")
+{
+    // 600 control bytes are 2400 characters once escaped.
+    const std::string keys[] = {std::string(600, '\x01'), std::string(1001, 'k'), std::string(1000, 'k')};
+    for (const std::string& key : keys)
+    {
+        CAPTURE(key.size());
+        Tree tree;
+        tree.Root().AppendChild(key).SetVal("v");
+        std::string yaml = Emit(tree);
+        CHECK((yaml.rfind("? ", 0) == 0) == (key != std::string(1000, 'k')));
+        Tree back;
+        REQUIRE(Parse(back, yaml));
+        CHECK((back.Root().Child(0).Key() == key));
+        CHECK(back.Root().Child(0).Val() == "v");
+    }
+}
+
 TEST_CASE("Emit and parse round trip to the same text and tree", "[kyaml][emit]")
 {
     const char* documents[] = {

@@ -81,7 +81,10 @@ TEST_CASE("Anchors and aliases are resolved by copying; tags are kept", "[kyaml]
 TEST_CASE("An anchored key can be used as a key or a value", "[kyaml][parse]")
 {
     Tree tree;
+    test::ErrorCapture errors;
     REQUIRE(Parse(tree, "&k \"the key\": 1\n*k : 2\nv: *k\n&plain p: 3\nw: *plain\n"));
+    REQUIRE(errors.Errors().size() == 1);  // the aliased key repeats the first key
+    CHECK(errors.Errors()[0].line == 2);
     NodeRef root = tree.Root();
     REQUIRE(root.NumChildren() == 5);
     CHECK(root.Child(1).Key() == "the key");

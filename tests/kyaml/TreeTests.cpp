@@ -147,6 +147,16 @@ TEST_CASE("Texts are copied into the tree and their views stay valid", "[kyaml][
     tree.SetVal(n, "replaced");
     CHECK(view == "a value that is longer than the deduplicated texts");
     CHECK(tree.Val(n) == "replaced");
+    // Texts up to the shared-chunk limit fit even into a new tree's first chunk.
+    for (size_t size : {255u, 257u, 1000u, 4094u, 4095u, 4096u, 4097u})
+    {
+        Tree fresh;
+        std::string text(size, 't');
+        fresh.SetVal(Tree::RootId(), text);
+        fresh.SetKey(Tree::RootId(), text);
+        CHECK(fresh.Val(Tree::RootId()) == text);
+        CHECK(fresh.Key(Tree::RootId()) == text);
+    }
     // Embedded NULs are kept.
     tree.SetVal(n, std::string_view("ab\0cd", 5));
     CHECK(tree.Val(n) == std::string_view("ab\0cd", 5));

@@ -7,7 +7,8 @@ namespace kyaml
 {
     namespace
     {
-        // Implicit keys longer than this are written with "? ".
+        // Keys whose written form is longer than this are written with "? "
+        // (YAML limits implicit keys to 1024 characters).
         constexpr size_t MAX_IMPLICIT_KEY = 1000;
 
         // Length of the UTF-8 sequence at s[i], or 0 when it is not valid.
@@ -274,15 +275,14 @@ namespace kyaml
                         Value(c, frameIndent, true, false);
                         continue;
                     }
-                    if (m_tree.HasKey(c) && m_tree.Key(c).size() > MAX_IMPLICIT_KEY)
+                    size_t keyStart = m_out.size();
+                    Key(c);
+                    if (m_out.size() - keyStart > MAX_IMPLICIT_KEY)
                     {
-                        m_out += "? ";
-                        Key(c);
+                        m_out.insert(keyStart, "? ");
                         m_out += '\n';
                         m_out.append(frameIndent, ' ');
                     }
-                    else
-                        Key(c);
                     m_out += ':';
                     Value(c, frameIndent, false, false);
                 }

@@ -601,7 +601,10 @@ namespace kyaml
                     ReportError("kyaml: the tree's text storage is full");
                     return 0;
                 }
-                uint32_t size = a.capacity == 0 ? FIRST_CHUNK : std::min(a.capacity * 2, MAX_CHUNK);
+                // Chunks grow from small (small trees stay small); a new one
+                // always has room for the text at hand.
+                uint32_t grown = a.capacity == 0 ? FIRST_CHUNK : std::min(a.capacity * 2, MAX_CHUNK);
+                uint32_t size = std::max(grown, uint32_t(need));
                 a.chunks.emplace_back(new char[size]);
                 a.chunkSizes.push_back(size);
                 a.chunkBytes += size;
