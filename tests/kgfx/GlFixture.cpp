@@ -29,7 +29,7 @@ namespace kgfx::test
         return value;
     }
 
-    GlFixture::GlFixture(uint16_t w, uint16_t h, RendererType::Enum type) : width(w), height(h)
+    GlFixture::GlFixture(uint16_t w, uint16_t h, RendererType::Enum type, bool withCallback) : width(w), height(h)
     {
         // Video and the GL driver stay loaded for the whole run. SDL unloads
         // the driver with its last GL window, and the driver's own start-up
@@ -48,7 +48,7 @@ namespace kgfx::test
         init.platformData.nwh = window;
         init.resolution.width = w;
         init.resolution.height = h;
-        init.callback = &callback;
+        init.callback = withCallback ? &callback : nullptr;
         init.debug = true;   // driver errors reach the log
         started = kgfx::init(init);
         REQUIRE(started);

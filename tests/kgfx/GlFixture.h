@@ -45,7 +45,9 @@ namespace kgfx::test
 
     struct GlFixture
     {
-        explicit GlFixture(uint16_t width = 64, uint16_t height = 64, RendererType::Enum type = RendererType::OpenGL);
+        // Without the callback the layer writes screenshots as PNG files itself.
+        explicit GlFixture(uint16_t width = 64, uint16_t height = 64, RendererType::Enum type = RendererType::OpenGL,
+                           bool withCallback = true);
         ~GlFixture();
         // Runs a frame with a back-buffer screenshot and returns it.
         const ScreenShotCatcher& capture();

@@ -45,6 +45,26 @@ TEST_CASE("A screenshot is written as PNG with the top row first", "[kgfx][gl][s
     std::remove(path.c_str());
 }
 
+TEST_CASE("Without a callback the layer writes the PNG at the requested path", "[kgfx][gl][screenshot]")
+{
+    GlFixture gl(8, 4, RendererType::OpenGL, false);
+    setViewRect(16, 0, 0, 8, 4);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x00ff00ffu);
+    touch(16);
+    const char* path = "kgfx-direct-screenshot.png";
+    requestScreenShot(invalidHandle<FrameBufferHandle>(), path);
+    frame();
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
+    REQUIRE(pixels != nullptr);
+    CHECK(width == 8);
+    CHECK(height == 4);
+    CHECK(int(pixels[1]) == 255);
+    CHECK(int(pixels[0]) == 0);
+    stbi_image_free(pixels);
+    std::remove(path);
+}
+
 TEST_CASE("PNG writing refuses missing directories and malformed images", "[kgfx][screenshot]")
 {
     const uint8_t pixel[16] = {};
