@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include <stb_image.h>
 
 #include <kgfx/Png.h>
@@ -12,6 +14,15 @@
 
 using namespace kgfx;
 using namespace kgfx::test;
+
+namespace
+{
+    // ctest may run the plain and the sanitized executables side by side in this folder.
+    std::string scratchPath(const char* stem)
+    {
+        return std::string(stem) + "-" + std::to_string(getpid()) + ".png";
+    }
+}
 
 TEST_CASE("A screenshot is written as PNG with the top row first", "[kgfx][gl][screenshot]")
 {
@@ -25,7 +36,7 @@ TEST_CASE("A screenshot is written as PNG with the top row first", "[kgfx][gl][s
     const ScreenShotCatcher& shot = gl.capture();
     CHECK(shot.path == "capture");
 
-    const std::string path = "kgfx-screenshot-test.png";
+    const std::string path = scratchPath("kgfx-screenshot-test");
     REQUIRE(writePngBgra8(path.c_str(), shot.width, shot.height, shot.pitch, shot.bgra.data(),
                           uint32_t(shot.bgra.size()), shot.yflip));
     int width = 0, height = 0, channels = 0;
@@ -51,18 +62,18 @@ TEST_CASE("Without a callback the layer writes the PNG at the requested path", "
     setViewRect(16, 0, 0, 8, 4);
     setViewClear(16, KGFX_CLEAR_COLOR, 0x00ff00ffu);
     touch(16);
-    const char* path = "kgfx-direct-screenshot.png";
-    requestScreenShot(invalidHandle<FrameBufferHandle>(), path);
+    const std::string path = scratchPath("kgfx-direct-screenshot");
+    requestScreenShot(invalidHandle<FrameBufferHandle>(), path.c_str());
     frame();
     int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
+    unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
     REQUIRE(pixels != nullptr);
     CHECK(width == 8);
     CHECK(height == 4);
     CHECK(int(pixels[1]) == 255);
     CHECK(int(pixels[0]) == 0);
     stbi_image_free(pixels);
-    std::remove(path);
+    std::remove(path.c_str());
 }
 
 TEST_CASE("PNG writing refuses missing directories and malformed images", "[kgfx][screenshot]")
@@ -71,9 +82,10 @@ TEST_CASE("PNG writing refuses missing directories and malformed images", "[kgfx
     CHECK_FALSE(writePngBgra8("no-such-directory/shot.png", 2, 2, 8, pixel, sizeof(pixel), true));
     FILE* file = fopen("no-such-directory/shot.png", "rb");
     CHECK(file == nullptr);
-    CHECK_FALSE(writePngBgra8("kgfx-bad.png", 2, 2, 4, pixel, sizeof(pixel), false));   // pitch below a row
-    CHECK_FALSE(writePngBgra8("kgfx-bad.png", 2, 3, 8, pixel, sizeof(pixel), false));   // data too short
-    CHECK(fopen("kgfx-bad.png", "rb") == nullptr);
+    const std::string bad = scratchPath("kgfx-bad");
+    CHECK_FALSE(writePngBgra8(bad.c_str(), 2, 2, 4, pixel, sizeof(pixel), false));   // pitch below a row
+    CHECK_FALSE(writePngBgra8(bad.c_str(), 2, 3, 8, pixel, sizeof(pixel), false));   // data too short
+    CHECK(fopen(bad.c_str(), "rb") == nullptr);
 }
 
 TEST_CASE("Noop frames record screenshot requests without an image", "[kgfx][screenshot]")
