@@ -114,7 +114,7 @@ namespace contentgen
 
     GlbScene CapsuleScene()
     {
-        GlbMaterial material{"Capsule", {1, 1, 1, 1}, 0};
+        GlbMaterial material{"CapsuleSurface", {1, 1, 1, 1}, 0};
         GlbScene scene = SingleMesh("Capsule", MakeCapsule(0.3f, 1.0f, 16, 6), material);
         scene.textures.push_back({"capsule_gradient", EncodePng(MakeGradient(64, 16, kTeal, kAmber)), true, false});
         return scene;

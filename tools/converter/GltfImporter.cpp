@@ -49,8 +49,9 @@ namespace kconvert
             bool Run(std::string& error)
             {
                 m_ids.Reserve("FullMeshAsset");
-                return FindParents(error) && ConvertTextures(error) && ConvertMaterials() && ConvertMeshes(error) &&
-                       ConvertAnimations(error) && ConvertScene(error);
+                // Meshes claim their names first: materials and clips give way.
+                return FindParents(error) && ConvertTextures(error) && ConvertMeshes(error) &&
+                       ConvertAnimations(error) && ConvertMaterials() && ConvertScene(error);
             }
 
         private:

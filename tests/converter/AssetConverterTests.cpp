@@ -1,0 +1,291 @@
+// kelmir-convert over asset trees: what it writes, when it converts again,
+// and how it treats sources it cannot convert.
+
+#include "ConverterTestSupport.h"
+
+#include "AssetConverter.h"
+#include "CacheFolder.h"
+#include "ContentSet.h"
+#include "DdsFile.h"
+#include "MeshAssetReader.h"
+#include "MetaRecords.h"
+
+#include "KEngine/BinaryBuffer.h"
+#include "KEngine/Compression.h"
+
+#include "TestSupport.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace kconvert;
+namespace fs = std::filesystem;
+
+namespace
+{
+    struct Tree
+    {
+        ScratchFolder folder;
+        fs::path assets = folder.Path() / "assets";
+        fs::path cache = folder.Path() / "cache";
+
+        void WriteAsset(const std::string& path, const std::vector<uint8_t>& bytes) const
+        {
+            folder.Write("assets/" + path, bytes);
+        }
+        void WriteAsset(const std::string& path, const std::string& text) const { folder.Write("assets/" + path, text); }
+
+        // Sets a file's modification time, so that a change is seen within the same second.
+        void Touch(const std::string& path, time_t when) const
+        {
+            const utimbuf times{when, when};
+            REQUIRE(utime((assets / path).c_str(), &times) == 0);
+        }
+
+        ConvertSummary Run(bool force = false) const { return AssetConverter({assets, cache, force}).Run(); }
+    };
+
+    std::vector<uint8_t> Decompressed(const fs::path& path)
+    {
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        BinaryBuffer buffer(ke::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()));
+        REQUIRE(Compression::Decompress(buffer));
+        return std::vector<uint8_t>(buffer.GetData().begin(), buffer.GetData().end());
+    }
+
+    std::string Text(const fs::path& path)
+    {
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::vector<std::string> FilesUnder(const fs::path& root)
+    {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file())
+                files.push_back(entry.path().lexically_relative(root).generic_string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    void WriteGeneratedContent(const Tree& tree)
+    {
+        std::vector<contentgen::GeneratedFile> files;
+        std::string error;
+        int written = 0;
+        REQUIRE(contentgen::GenerateContent(files, error));
+        REQUIRE(contentgen::WriteContent(tree.assets, files, written, error));
+    }
+}
+
+TEST_CASE("The converter writes every cache entry with its meta record", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
+    tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
+    const ConvertSummary summary = tree.Run();
+    REQUIRE(summary.converted == 7);
+    REQUIRE(summary.failed == 0);
+
+    REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
+        "models/box.glb/MeshAsset", "models/box.glb/meta", "models/box.glb/textures/crate_checkermeta",
+        "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
+        "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
+        "models/character.glb/MeshAsset", "models/character.glb/meta", "models/sphere.glb/MeshAsset",
+        "models/sphere.glb/meta", "textures/bricks.png/meta", "textures/bricks.png/texture",
+        "textures/checker.png/meta", "textures/checker.png/texture", "textures/gradient.png/meta",
+        "textures/gradient.png/texture"});
+
+    LibraryMeshMeta meshMeta;
+    REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meshMeta));
+    REQUIRE(meshMeta.importerVersion == 16);
+    REQUIRE(meshMeta.lastAssetChangeTime == ModificationTime(tree.assets / "models/box.glb"));
+    REQUIRE(meshMeta.lastMetaChangeTime == 0);
+    REQUIRE(meshMeta.listOfMeshes == std::vector<std::string>{"Box"});
+    REQUIRE(meshMeta.listOfMaterials == std::vector<std::string>{"Crate"});
+    REQUIRE(meshMeta.listOfTextures == std::vector<std::string>{"/textures/crate_checkertexture"});
+    REQUIRE(meshMeta.listOfAnimations.empty());
+
+    TextureLibraryMeta textureMeta;
+    REQUIRE(ReadMetaYaml(Text(tree.cache / "textures/checker.png/meta"), textureMeta));
+    REQUIRE(textureMeta.importerVersion == 14);
+    REQUIRE(textureMeta.isCompressed);
+    REQUIRE(textureMeta.changeDate == ModificationTime(tree.assets / "textures/checker.png"));
+
+    const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/checker.png/texture");
+    DdsImage image;
+    std::string error;
+    REQUIRE(ParseDds(dds.data(), dds.size(), image, error));
+    REQUIRE(image.description.format == kgfx::TextureFormat::RGBA8);
+    REQUIRE(image.description.width == 128);
+    REQUIRE(image.description.mipCount == 8);
+
+    const std::vector<uint8_t> embedded = Decompressed(tree.cache / "models/box.glb/textures/crate_checkertexture");
+    REQUIRE(ParseDds(embedded.data(), embedded.size(), image, error));
+
+    const std::vector<uint8_t> model = ReadBytes(tree.cache / "models/character.glb/MeshAsset");
+    MeshAssetContent content;
+    REQUIRE(ReadMeshAssetFile(model.data(), model.size(), content, error));
+    REQUIRE(content.animations.size() == 1);
+}
+
+TEST_CASE("Entries are converted again only when their sources change", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().converted == 7);
+    REQUIRE(tree.Run().upToDate == 7);
+
+    SECTION("a new option file")
+    {
+        tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
+        const ConvertSummary summary = tree.Run();
+        REQUIRE(summary.converted == 1);
+        REQUIRE(summary.upToDate == 6);
+        const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
+        DdsImage image;
+        std::string error;
+        REQUIRE(ParseDds(dds.data(), dds.size(), image, error));
+        REQUIRE(image.description.format == kgfx::TextureFormat::BC1);
+        REQUIRE(image.description.mipCount == 1);
+        TextureLibraryMeta meta;
+        REQUIRE(ReadMetaYaml(Text(tree.cache / "textures/bricks.png/meta"), meta));
+        REQUIRE(meta.metaChangeDate == ModificationTime(tree.assets / "textures/bricks.png.meta"));
+    }
+    SECTION("a source with another modification time")
+    {
+        tree.Touch("models/sphere.glb", 1000000);
+        REQUIRE(tree.Run().converted == 1);
+    }
+    SECTION("an older importer version in the record")
+    {
+        LibraryMeshMeta meta;
+        REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meta));
+        meta.importerVersion = 15;
+        tree.folder.Write("cache/models/box.glb/meta", WriteMetaYaml(meta));
+        REQUIRE(tree.Run().converted == 1);
+    }
+    SECTION("a missing data file")
+    {
+        fs::remove(tree.cache / "textures/gradient.png/texture");
+        REQUIRE(tree.Run().converted == 1);
+    }
+    SECTION("forced")
+    {
+        REQUIRE(tree.Run(true).converted == 7);
+    }
+}
+
+TEST_CASE("Sources that cannot be converted are reported and leave no entry", "[converter][tool]")
+{
+    const std::vector<uint8_t> glb = GlbBytes(contentgen::BoxScene());
+    std::vector<uint8_t> glbWithBadImage = glb;
+    // Damage the PNG signature of the embedded image.
+    const uint8_t signature[] = {0x89, 'P', 'N', 'G'};
+    auto at = std::search(glbWithBadImage.begin(), glbWithBadImage.end(), signature, signature + 4);
+    REQUIRE(at != glbWithBadImage.end());
+    at[1] = 'X';
+
+    const struct { const char* path; std::vector<uint8_t> bytes; const char* message; } cases[] = {
+        {"models/truncated.glb", std::vector<uint8_t>(glb.begin(), glb.begin() + long(glb.size() / 2)), ""},
+        {"models/magic.glb", std::vector<uint8_t>{'g', 'l', 'T', 'X', 2, 0, 0, 0, 12, 0, 0, 0}, "bad magic"},
+        {"models/empty.glb", {}, "bad magic"},
+        {"models/badimage.glb", glbWithBadImage, "embedded texture 'crate_checker'"},
+        {"textures/broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}, "does not decode"},
+        {"textures/empty.tga", {}, "the image is empty"},
+        {"textures/short.dds", std::vector<uint8_t>{'D', 'D', 'S', ' ', 124, 0, 0, 0}, "not a DDS file"},
+    };
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.path);
+        Tree tree;
+        tree.WriteAsset(c.path, c.bytes);
+        LogCapture log;
+        const ConvertSummary summary = tree.Run();
+        REQUIRE(summary.failed == 1);
+        REQUIRE(summary.converted == 0);
+        REQUIRE(log.Has(LogLevel::Error, {"Failed to convert '", c.path, c.message}));
+        REQUIRE_FALSE(fs::exists(tree.cache / c.path));
+        REQUIRE((!fs::exists(tree.cache) || FilesUnder(tree.cache).empty()));
+    }
+}
+
+TEST_CASE("A broken source keeps the entry of its last good version", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().failed == 0);
+    const std::vector<uint8_t> before = ReadBytes(tree.cache / "textures/checker.png/texture");
+
+    SECTION("a source that no longer decodes")
+    {
+        tree.WriteAsset("textures/checker.png", std::string("garbage"));
+        tree.Touch("textures/checker.png", 1000000);
+    }
+    SECTION("an option file that is not YAML")
+    {
+        tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta: [unclosed\n"));
+    }
+    SECTION("an option file with a bad value")
+    {
+        tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta:\n  formatEnum: 500\n"));
+    }
+    LogCapture log;
+    REQUIRE(tree.Run().failed == 1);
+    REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'"}));
+    REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
+    // No staging or old folders are left beside the entry.
+    for (const fs::directory_entry& entry : fs::directory_iterator(tree.cache / "textures"))
+        REQUIRE(entry.path().filename().string()[0] != '.');
+}
+
+TEST_CASE("Names from model files stay inside the cache folder", "[converter][tool]")
+{
+    contentgen::GlbScene scene = contentgen::BoxScene();
+    scene.textures[0].name = "../../escape";
+    scene.materials[0].name = "a/b:c$d";
+    scene.meshes[0].name = "FullMeshAsset";
+    scene.textures.push_back(scene.textures[0]);
+    scene.textures[1].name = "..";
+
+    Tree tree;
+    tree.WriteAsset("models/odd.glb", GlbBytes(scene));
+    REQUIRE(tree.Run().failed == 0);
+    REQUIRE(FilesUnder(tree.folder.Path() / "cache") == std::vector<std::string>{
+        "models/odd.glb/MeshAsset", "models/odd.glb/meta", "models/odd.glb/textures/.._.._escapemeta",
+        "models/odd.glb/textures/.._.._escapetexture", "models/odd.glb/textures/Texture_1meta",
+        "models/odd.glb/textures/Texture_1texture"});
+
+    LibraryMeshMeta meta;
+    REQUIRE(ReadMetaYaml(Text(tree.cache / "models/odd.glb/meta"), meta));
+    REQUIRE(meta.listOfMaterials == std::vector<std::string>{"a_b_c_d"});
+    REQUIRE(meta.listOfMeshes == std::vector<std::string>{"FullMeshAsset_2"});
+    REQUIRE(meta.listOfTextures ==
+            std::vector<std::string>{"/textures/.._.._escapetexture", "/textures/Texture_1texture"});
+}
+
+TEST_CASE("Cache folders are replaced as a whole", "[converter][tool]")
+{
+    ScratchFolder folder;
+    const fs::path entry = folder.Path() / "cache/models/a.glb";
+    CacheFolder first;
+    first.Add("MeshAsset", std::string("one"));
+    first.Add("/textures/xtexture", std::string("old texture"));
+    std::string error;
+    REQUIRE(first.Commit(entry, error));
+    REQUIRE(Text(entry / "textures/xtexture") == "old texture");
+
+    CacheFolder second;
+    second.Add("MeshAsset", std::string("two"));
+    REQUIRE(second.Commit(entry, error));
+    REQUIRE(FilesUnder(entry) == std::vector<std::string>{"MeshAsset"});
+    REQUIRE(Text(entry / "MeshAsset") == "two");
+
+    CacheFolder escaping;
+    escaping.Add("../x", std::string("no"));
+    REQUIRE_FALSE(escaping.Commit(entry, error));
+    REQUIRE(error.find("leaves its folder") != std::string::npos);
+    REQUIRE(Text(entry / "MeshAsset") == "two");
+}

@@ -1,0 +1,104 @@
+#include "ConverterTestSupport.h"
+
+#include "GlbWriter.h"
+
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "kelmir-converter-XXXXXX").string();
+    REQUIRE(mkdtemp(pattern.data()) != nullptr);
+    m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+{
+    const fs::path path = m_path / relative;
+    fs::create_directories(path.parent_path());
+    FILE* file = fopen(path.c_str(), "wb");
+    REQUIRE(file != nullptr);
+    REQUIRE(fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    fclose(file);
+}
+
+void ScratchFolder::Write(const std::string& relative, const std::string& text) const
+{
+    Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+LogCapture::LogCapture()
+{
+    logHandlers.push_back(this);
+}
+
+LogCapture::~LogCapture()
+{
+    for (size_t i = 0; i < logHandlers.size(); ++i)
+        if (logHandlers[i] == this)
+        {
+            logHandlers.erase(logHandlers.begin() + i);
+            break;
+        }
+}
+
+void LogCapture::Log(LogLevel level, const char* text)
+{
+    messages.emplace_back(level, text);
+}
+
+bool LogCapture::Has(LogLevel level, const std::vector<std::string>& parts) const
+{
+    for (const auto& [messageLevel, text] : messages)
+    {
+        bool all = messageLevel == level;
+        for (const std::string& part : parts)
+            all = all && text.find(part) != std::string::npos;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+std::vector<uint8_t> GlbBytes(const contentgen::GlbScene& scene)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    INFO(error);
+    REQUIRE(contentgen::WriteGlb(scene, bytes, error));
+    return bytes;
+}
+
+kconvert::ConvertedModel ConvertScene(const contentgen::GlbScene& scene)
+{
+    const std::vector<uint8_t> bytes = GlbBytes(scene);
+    kconvert::ConvertedModel model;
+    std::string error;
+    const bool converted = kconvert::ConvertGlb(bytes.data(), bytes.size(), model, error);
+    INFO(error);
+    REQUIRE(converted);
+    return model;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    REQUIRE(file != nullptr);
+    uint8_t chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(file);
+    return bytes;
+}

@@ -1,0 +1,356 @@
+// Converted models: the stored layout, a round trip of every generated model
+// through the glTF import, the writer and the reader, and malformed files.
+
+#include "ConverterTestSupport.h"
+
+#include "ContentSet.h"
+#include "MeshAssetReader.h"
+#include "MeshAssetWriter.h"
+#include "ProceduralMeshes.h"
+#include "VertexFormat.h"
+
+#include "TestSupport.h"
+
+#include <cstring>
+
+using namespace kconvert;
+
+namespace
+{
+    // Half floats keep 11 significant bits.
+    constexpr float kHalfRelative = 1.0f / 1024.0f;
+
+    void RequireNear(float actual, float expected, float tolerance)
+    {
+        INFO("actual " << actual << ", expected " << expected);
+        REQUIRE(std::fabs(actual - expected) <= tolerance);
+    }
+
+    void RequireHalfNear(float actual, float expected)
+    {
+        RequireNear(actual, expected, std::max(std::fabs(expected) * kHalfRelative, 1e-4f));
+    }
+
+    MeshAssetContent RoundTrip(const MeshAssetContent& content)
+    {
+        std::vector<uint8_t> file;
+        std::string error;
+        REQUIRE(WriteMeshAssetFile(content, file, error));
+        MeshAssetContent read;
+        INFO(error);
+        REQUIRE(ReadMeshAssetFile(file.data(), file.size(), read, error));
+        return read;
+    }
+
+    // Vertex attributes of a read mesh, unpacked from the stored layout.
+    struct Unpacked
+    {
+        float position[4], normal[4], uv[4], joints[4], weights[4];
+    };
+
+    Unpacked Unpack(const MeshRecord& mesh, uint32_t vertex)
+    {
+        const kgfx::VertexLayout layout = CreateStoredLayout(!mesh.bones.empty(), mesh.hasLightmapUvs);
+        Unpacked u;
+        kgfx::vertexUnpack(u.position, kgfx::Attrib::Position, layout, mesh.vertices.data(), vertex);
+        kgfx::vertexUnpack(u.normal, kgfx::Attrib::Normal, layout, mesh.vertices.data(), vertex);
+        kgfx::vertexUnpack(u.uv, kgfx::Attrib::TexCoord0, layout, mesh.vertices.data(), vertex);
+        kgfx::vertexUnpack(u.joints, kgfx::Attrib::Indices, layout, mesh.vertices.data(), vertex);
+        kgfx::vertexUnpack(u.weights, kgfx::Attrib::Weight, layout, mesh.vertices.data(), vertex);
+        for (float& n : u.normal)
+            n = n * 2 - 1;  // stored from -1..1
+        return u;
+    }
+
+    void RequireSameGeometry(const MeshRecord& mesh, const contentgen::MeshData& source)
+    {
+        REQUIRE(mesh.numVertices == source.VertexCount());
+        REQUIRE(mesh.NumIndices() == source.indices.size());
+        for (uint32_t i = 0; i < mesh.NumIndices(); ++i)
+            REQUIRE(mesh.Index(i) == source.indices[i]);
+        for (uint32_t v = 0; v < mesh.numVertices; ++v)
+        {
+            const Unpacked u = Unpack(mesh, v);
+            for (int c = 0; c < 3; ++c)
+            {
+                RequireHalfNear(u.position[c], source.positions[v * 3 + c]);
+                RequireNear(u.normal[c], source.normals[v * 3 + c], 1.0f / 127.0f);
+            }
+            for (int c = 0; c < 2; ++c)
+                RequireHalfNear(u.uv[c], source.uvs[v * 2 + c]);
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            float low = FLT_MAX, high = -FLT_MAX;
+            for (size_t v = 0; v < source.VertexCount(); ++v)
+                low = std::min(low, source.positions[v * 3 + c]), high = std::max(high, source.positions[v * 3 + c]);
+            REQUIRE(mesh.aabb[c] == low);
+            REQUIRE(mesh.aabb[3 + c] == high);
+        }
+    }
+
+    // A tiny mesh with one bone, for the malformed-file table.
+    MeshAssetContent TinyContent()
+    {
+        SourceVertex a, b, c;
+        b.position[0] = 1;
+        c.position[1] = 1;
+        MeshRecord mesh;
+        mesh.name = "m";
+        mesh.numVertices = 3;
+        mesh.bones.push_back(BoneRecord{"root", 0, -1, {}, {}});
+        mesh.vertices = PackVertices({a, b, c}, CreateStoredLayout(true, false));
+        mesh.indices = {0, 0, 1, 0, 2, 0};
+        MeshAssetContent content;
+        content.meshes.push_back(mesh);
+        return content;
+    }
+
+    std::vector<uint8_t> ContentBytes(const MeshAssetContent& content)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        REQUIRE(WriteMeshAssetContent(content, bytes, error));
+        return bytes;
+    }
+
+    void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t value)
+    {
+        memcpy(&bytes[at], &value, 4);
+    }
+}
+
+TEST_CASE("Stored vertex strides follow bones and lightmap UVs", "[converter][mesh]")
+{
+    const struct { bool bones, lightmap; uint16_t stride; } cases[] = {
+        {false, false, 20}, {false, true, 24}, {true, false, 28}, {true, true, 32}};
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.bones, c.lightmap);
+        REQUIRE(CreateStoredLayout(c.bones, c.lightmap).getStride() == c.stride);
+    }
+}
+
+TEST_CASE("The smallest model content is 93 bytes and reads back", "[converter][mesh]")
+{
+    MeshAssetContent content;
+    content.rootNode.localTransform.m[12] = 3.5f;
+    const std::vector<uint8_t> bytes = ContentBytes(content);
+    REQUIRE(bytes.size() == 93);
+    REQUIRE(bytes[0] == 0);  // no physics data
+
+    MeshAssetContent read;
+    std::string error;
+    REQUIRE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
+    REQUIRE(read.meshes.empty());
+    REQUIRE(read.rootNode.meshIdx == -1);
+    REQUIRE(read.rootNode.materialIndex == -1);
+    REQUIRE(read.rootNode.localTransform.m[12] == 3.5f);
+}
+
+TEST_CASE("Generated models keep vertices, indices and bounds through conversion", "[converter][mesh]")
+{
+    const struct { const char* name; contentgen::GlbScene scene; } models[] = {
+        {"box", contentgen::BoxScene()}, {"sphere", contentgen::SphereScene()}, {"capsule", contentgen::CapsuleScene()}};
+    for (const auto& model : models)
+    {
+        CAPTURE(model.name);
+        const ConvertedModel converted = ConvertScene(model.scene);
+        const MeshAssetContent read = RoundTrip(converted.content);
+        REQUIRE(read.meshes.size() == 1);
+        REQUIRE(read.meshes[0].name == model.scene.meshes[0].name);
+        REQUIRE(read.meshes[0].bytesPerIndex == 2);
+        RequireSameGeometry(read.meshes[0], model.scene.meshes[0].data);
+        REQUIRE(read.materials.size() == 1);
+        REQUIRE(read.materials[0].name == model.scene.materials[0].name);
+        REQUIRE(read.textures.size() == model.scene.textures.size());
+        // One root above the scene's node, which shows the mesh.
+        REQUIRE(read.rootNode.meshIdx == -1);
+        REQUIRE(read.rootNode.children.size() == 1);
+        REQUIRE(read.rootNode.children[0].meshIdx == 0);
+        REQUIRE(read.rootNode.children[0].materialIndex == 0);
+    }
+}
+
+TEST_CASE("Material texts name the colour and the embedded texture of the model", "[converter][mesh]")
+{
+    const ConvertedModel box = ConvertScene(contentgen::BoxScene());
+    REQUIRE(box.content.textures.size() == 1);
+    REQUIRE(box.content.textures[0].name == "crate_checker");
+    const std::string& yaml = box.content.materials[0].yaml;
+    INFO(yaml);
+    REQUIRE(yaml.find("uparam_albedoColor") != std::string::npos);
+    REQUIRE(yaml.find("sparam_albedoTexture") != std::string::npos);
+    REQUIRE(yaml.find("$/textures/crate_checkertexture") != std::string::npos);
+    REQUIRE(EmbeddedTextureId("crate_checker", "texture") == "/textures/crate_checkertexture");
+}
+
+TEST_CASE("Meshes keep their names when other objects of the model share them", "[converter][mesh]")
+{
+    contentgen::GlbScene scene = contentgen::BoxScene();
+    scene.materials[0].name = "Box";
+    const ConvertedModel model = ConvertScene(scene);
+    REQUIRE(model.content.meshes[0].name == "Box");
+    REQUIRE(model.content.materials[0].name == "Box_2");
+}
+
+TEST_CASE("The skinned character keeps its bones, node tree and walk keys", "[converter][mesh]")
+{
+    const contentgen::GlbScene scene = contentgen::CharacterScene();
+    const MeshAssetContent read = RoundTrip(ConvertScene(scene).content);
+
+    REQUIRE(read.meshes.size() == 1);
+    const MeshRecord& mesh = read.meshes[0];
+    RequireSameGeometry(mesh, scene.meshes[0].data);
+    REQUIRE(mesh.bones.size() == 2);
+    REQUIRE(mesh.bones[0].name == "Hips");
+    REQUIRE(mesh.bones[0].idx == 0);
+    REQUIRE(mesh.bones[0].parentBoneIdx == -1);
+    REQUIRE(mesh.bones[1].name == "Chest");
+    REQUIRE(mesh.bones[1].idx == 1);
+    REQUIRE(mesh.bones[1].parentBoneIdx == 0);
+    REQUIRE(mesh.bones[1].initialLocal.m[13] == 0.9f);
+    REQUIRE(mesh.bones[1].offset.m[13] == -0.9f);
+    for (uint32_t v = 0; v < mesh.numVertices; ++v)
+    {
+        const Unpacked u = Unpack(mesh, v);
+        REQUIRE(u.joints[0] == 0);
+        REQUIRE(u.joints[1] == 1);
+        RequireNear(u.weights[0] + u.weights[1] + u.weights[2] + u.weights[3], 1.0f, 1e-6f);
+        RequireNear(u.weights[1], scene.meshes[0].data.weights[v * 4 + 1], 0.5f / 255.0f);
+    }
+
+    // Root: the mesh node and the skeleton's root, with its child.
+    REQUIRE(read.rootNode.children.size() == 2);
+    REQUIRE(read.rootNode.children[0].meshIdx == 0);
+    REQUIRE(read.rootNode.children[1].meshIdx == -1);
+    REQUIRE(read.rootNode.children[1].children.size() == 1);
+    REQUIRE(read.rootNode.children[1].children[0].localTransform.m[13] == 0.9f);
+
+    REQUIRE(read.animations.size() == 1);
+    const AnimationRecord& walk = read.animations[0];
+    REQUIRE(walk.name == "Walk");
+    REQUIRE(walk.channels.size() == 2);
+    const AnimationChannel& hips = walk.channels[0];
+    const AnimationChannel& chest = walk.channels[1];
+    REQUIRE(hips.boneName == "Hips");
+    REQUIRE(chest.boneName == "Chest");
+    const contentgen::GlbChannel& bob = scene.animations[0].channels[0];
+    const contentgen::GlbChannel& sway = scene.animations[0].channels[1];
+    REQUIRE(hips.keyframes.size() == bob.times.size());
+    REQUIRE(chest.keyframes.size() == sway.times.size());
+    for (size_t k = 0; k < bob.times.size(); ++k)
+    {
+        CAPTURE(k);
+        REQUIRE(hips.keyframes[k].time == bob.times[k]);
+        REQUIRE(hips.keyframes[k].position[1] == bob.values[k * 3 + 1]);
+        REQUIRE(hips.keyframes[k].rotation[3] == 1.0f);  // the rest pose where no sampler drives
+        REQUIRE(chest.keyframes[k].position[1] == 0.9f);
+        for (int c = 0; c < 4; ++c)
+            RequireNear(chest.keyframes[k].rotation[c], sway.values[k * 4 + c], 1e-6f);
+        REQUIRE(chest.keyframes[k].scale[0] == 1.0f);
+    }
+}
+
+TEST_CASE("Meshes beyond 65536 vertices get 32-bit indices", "[converter][mesh]")
+{
+    contentgen::GlbScene scene = contentgen::SphereScene();
+    scene.meshes[0].data = contentgen::MakeSphere(1.0f, 400, 200);
+    REQUIRE(scene.meshes[0].data.VertexCount() > 65536);
+    const MeshAssetContent read = RoundTrip(ConvertScene(scene).content);
+    REQUIRE(read.meshes[0].bytesPerIndex == 4);
+    const std::vector<uint32_t>& indices = scene.meshes[0].data.indices;
+    REQUIRE(read.meshes[0].NumIndices() == indices.size());
+    for (uint32_t i = 0; i < indices.size(); ++i)
+        REQUIRE(read.meshes[0].Index(i) == indices[i]);
+}
+
+TEST_CASE("Malformed model files are refused without reading past their end", "[converter][mesh]")
+{
+    const std::vector<uint8_t> valid = ContentBytes(TinyContent());
+    // Offsets in the tiny content: hasPhysicsData 0, numMeshes 1, name "m" 5..9,
+    // bytesPerIndex 10, numIndices 14, numVertices 18, indicesBufferSize 22.
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        int32_t value;
+    };
+    const Case patches[] = {
+        {"negative mesh count", 1, -1},
+        {"huge mesh count", 1, 0x7fffffff},
+        {"bytesPerIndex 3", 10, 3},
+        {"index count that is no triangle list", 14, 4},
+        {"negative vertex count", 18, -5},
+        {"index stream shorter than declared", 22, 1000},
+        {"index stream cut to one byte", 22, 1},
+    };
+    for (const Case& c : patches)
+    {
+        CAPTURE(c.what);
+        std::vector<uint8_t> bytes = valid;
+        PutInt(bytes, c.at, c.value);
+        MeshAssetContent read;
+        std::string error;
+        REQUIRE_FALSE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
+        REQUIRE_FALSE(error.empty());
+    }
+
+    SECTION("every truncation")
+    {
+        for (size_t length = 0; length < valid.size(); ++length)
+        {
+            CAPTURE(length);
+            MeshAssetContent read;
+            std::string error;
+            REQUIRE_FALSE(ReadMeshAssetContent(valid.data(), length, read, error));
+        }
+    }
+    SECTION("physics data it cannot read")
+    {
+        std::vector<uint8_t> bytes = valid;
+        bytes[0] = 1;
+        MeshAssetContent read;
+        std::string error;
+        REQUIRE_FALSE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
+    }
+    SECTION("a bone index beyond the bone count")
+    {
+        MeshAssetContent content = TinyContent();
+        content.meshes[0].bones[0].idx = 1;
+        const std::vector<uint8_t> bytes = ContentBytes(content);
+        MeshAssetContent read;
+        std::string error;
+        REQUIRE_FALSE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
+        REQUIRE(error.find("bone 'root'") != std::string::npos);
+    }
+    SECTION("an envelope that is not LZ4")
+    {
+        LogCapture log;
+        const std::vector<uint8_t> garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        MeshAssetContent read;
+        std::string error;
+        REQUIRE_FALSE(ReadMeshAssetFile(garbage.data(), garbage.size(), read, error));
+        REQUIRE(log.Has(LogLevel::Error, {"Failed to decompress data"}));
+    }
+}
+
+TEST_CASE("The writer refuses meshes it cannot encode", "[converter][mesh]")
+{
+    const struct { const char* what; int bytesPerIndex; std::vector<uint8_t> indices; } cases[] = {
+        {"index out of range", 2, {0, 0, 1, 0, 3, 0}},
+        {"no triangle list", 2, {0, 0, 1, 0}},
+        {"index size 1", 1, {0, 1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.what);
+        MeshAssetContent content = TinyContent();
+        content.meshes[0].bytesPerIndex = c.bytesPerIndex;
+        content.meshes[0].indices = c.indices;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        REQUIRE_FALSE(WriteMeshAssetContent(content, bytes, error));
+        REQUIRE(error.find("mesh 'm'") != std::string::npos);
+    }
+}
