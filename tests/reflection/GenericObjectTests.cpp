@@ -154,6 +154,7 @@ TEST_CASE("Unknown and unconstructible field types are dropped with a warning", 
 
 TEST_CASE("Empty generic values write nothing and read back empty", "[generic]")
 {
+    EnsureRegistryInited();
     Holder holder;
     SerializationContext writer;
     Holder::TypeOf()->Serialize(writer, &holder);
