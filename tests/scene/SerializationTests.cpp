@@ -271,4 +271,23 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
         REQUIRE(copy->GetDirectChildren().size() == 1);
         CHECK(std::string(copy->GetDirectChildren()[0]->tag.c_str()) == "inheritedChild");
     }
+    SECTION("read again in resetting mode: every layer dropped, the prefab back in its scene")
+    {
+        Journal().clear();
+        auto prefab = LoadLayered(loader, base, "  components: [$c3]\n", kObjects);
+        auto scene = MakeInitedScene();
+        scene->AddGameObject(prefab);
+        auto inheritedChild = prefab->GetDirectChildren()[0];
+        REQUIRE(scene->GetAllGameObjects().size() == 2);
+        SerializationContext resetting{kyaml::NodeRef()};
+        resetting.SetIsResetting(true);
+        prefab->Deserialize(resetting);
+        CHECK(prefab->addedComponents.empty());
+        CHECK(prefab->addedChildren.empty());
+        CHECK(prefab->GetComponents().empty());
+        CHECK(prefab->GetDirectChildren().empty());
+        CHECK(prefab->GetScene() == scene);
+        CHECK_FALSE(inheritedChild->GetScene());
+        CHECK(scene->GetAllGameObjects().size() == 1);
+    }
 }
