@@ -98,10 +98,18 @@ namespace extras::test
         // presented frame past the end of the process; they are not ours.
         struct DriverAllocations
         {
+            DriverAllocations()
+            {
 #if defined(__SANITIZE_ADDRESS__)
-            DriverAllocations() { __lsan_disable(); }
-            ~DriverAllocations() { __lsan_enable(); }
+                __lsan_disable();
 #endif
+            }
+            ~DriverAllocations()
+            {
+#if defined(__SANITIZE_ADDRESS__)
+                __lsan_enable();
+#endif
+            }
         };
     }
 

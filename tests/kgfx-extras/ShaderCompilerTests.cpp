@@ -58,7 +58,8 @@ TEST_CASE("Condition expressions of the shader preprocessor", "[shaderc]")
     const Case valid[] = {
         {"1 + 2 * 3", 7}, {"(1 + 2) * 3", 9}, {"B * 2", 5}, {"defined(A) && !defined(C)", 1}, {"defined B", 1},
         {"UNDEFINED + 1", 1}, {"(A << 2) | 1", 13}, {"A == 3 ? 10 : 20", 10}, {"-A % 2", -1}, {"0x10 >= 16u", 1},
-        {"~0 == -1", 1}, {"1 || 0 && 0", 1}, {"7 / 2 - 3", 0},
+        {"~0 == -1", 1}, {"1 || 0 && 0", 1}, {"7 / 2 - 3", 0}, {"0 && 1 / 0", 0}, {"1 || 1 % 0", 1},
+        {"A ? 4 : 1 / 0", 4},
     };
     for (const Case& c : valid)
     {

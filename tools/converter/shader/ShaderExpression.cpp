@@ -168,16 +168,33 @@ namespace shaderc
                 return 0;
             }
 
+            // An arithmetic fault: an error where the value is needed, 0 where it is not.
+            int64_t invalid(const char* message)
+            {
+                return m_unevaluated > 0 ? 0 : fail(message);
+            }
+
             int64_t conditional()
             {
                 const int64_t condition = binary(0);
                 if (!accept("?"))
                     return condition;
-                const int64_t whenTrue = conditional();
+                const int64_t whenTrue = unevaluatedUnless(condition != 0, [this] { return conditional(); });
                 if (!accept(":"))
                     return fail("missing ':' in '?:'");
-                const int64_t whenFalse = conditional();
+                const int64_t whenFalse = unevaluatedUnless(condition == 0, [this] { return conditional(); });
                 return condition ? whenTrue : whenFalse;
+            }
+
+            // Parses an operand whose value is not needed (the far side of a
+            // decided && or || or the branch ?: does not take): it may divide by zero.
+            template<typename Parse>
+            int64_t unevaluatedUnless(bool evaluated, Parse parse)
+            {
+                m_unevaluated += evaluated ? 0 : 1;
+                const int64_t value = parse();
+                m_unevaluated -= evaluated ? 0 : 1;
+                return value;
             }
 
             // Precedence climbing over the binary operators, lowest level first.
@@ -198,15 +215,17 @@ namespace shaderc
                             matched = op;
                     if (!matched)
                         return left;
-                    const int64_t right = binary(level + 1);
-                    left = apply(matched, left, right);
+                    const std::string op = matched;
+                    const bool decided = (op == "&&" && left == 0) || (op == "||" && left != 0);
+                    const int64_t right = unevaluatedUnless(!decided, [this, level] { return binary(level + 1); });
+                    left = apply(op, left, right);
                 }
             }
 
             int64_t apply(const std::string& op, int64_t a, int64_t b)
             {
                 if ((op == "/" || op == "%") && b == 0)
-                    return fail("division by zero");
+                    return invalid("division by zero");
                 if (op == "||") return a || b;
                 if (op == "&&") return a && b;
                 if (op == "|") return a | b;
@@ -218,13 +237,13 @@ namespace shaderc
                 if (op == "<=") return a <= b;
                 if (op == ">") return a > b;
                 if (op == ">=") return a >= b;
-                if (op == "<<") return (b < 0 || b > 63) ? fail("bad shift") : int64_t(uint64_t(a) << b);
-                if (op == ">>") return (b < 0 || b > 63) ? fail("bad shift") : a >> b;
+                if (op == "<<") return (b < 0 || b > 63) ? invalid("bad shift") : int64_t(uint64_t(a) << b);
+                if (op == ">>") return (b < 0 || b > 63) ? invalid("bad shift") : a >> b;
                 if (op == "+") return int64_t(uint64_t(a) + uint64_t(b));
                 if (op == "-") return int64_t(uint64_t(a) - uint64_t(b));
                 if (op == "*") return int64_t(uint64_t(a) * uint64_t(b));
                 if (a == INT64_MIN && b == -1)
-                    return fail("overflow in division");
+                    return invalid("overflow in division");
                 return op == "/" ? a / b : a % b;
             }
 
@@ -252,6 +271,7 @@ namespace shaderc
             size_t m_pos = 0;
             Token m_end;
             std::string m_error;
+            int m_unevaluated = 0;
         };
     }
 

@@ -14,6 +14,10 @@ namespace
     {
         kgfx::ProgramHandle program{UINT16_MAX};
         kgfx::VertexLayout layout;
+        // Storage lent to the encoder between begin and end, so an encoder
+        // made for one frame does not allocate again the next.
+        std::vector<DebugDrawEncoder::Vertex> lines, triangles;
+        std::vector<DdVertex> rim;
     };
 
     DebugDrawResources s_resources;
@@ -75,7 +79,7 @@ void ddShutdown()
 {
     if (kgfx::isValid(s_resources.program) && kgfx::getCaps())
         kgfx::destroy(s_resources.program);
-    s_resources.program = kgfx::invalidHandle<kgfx::ProgramHandle>();
+    s_resources = DebugDrawResources{};
 }
 
 void DebugDrawEncoder::begin(kgfx::ViewId viewId, bool depthTestLess)
@@ -91,6 +95,9 @@ void DebugDrawEncoder::begin(kgfx::ViewId viewId, bool depthTestLess)
     m_lod = 0;
     m_color = 0xffffffffu;
     m_hasPen = false;
+    m_lines.swap(s_resources.lines);
+    m_triangles.swap(s_resources.triangles);
+    m_rim.swap(s_resources.rim);
     m_lines.clear();
     m_triangles.clear();
     m_active = kgfx::isValid(s_resources.program);
@@ -104,6 +111,12 @@ void DebugDrawEncoder::end()
         return;
     flush();
     m_active = false;
+    if (m_lines.capacity() > s_resources.lines.capacity())
+        m_lines.swap(s_resources.lines);
+    if (m_triangles.capacity() > s_resources.triangles.capacity())
+        m_triangles.swap(s_resources.triangles);
+    if (m_rim.capacity() > s_resources.rim.capacity())
+        m_rim.swap(s_resources.rim);
 }
 
 void DebugDrawEncoder::setState(bool depthTest, bool depthWrite, bool clockwise)
