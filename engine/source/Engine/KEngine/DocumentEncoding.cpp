@@ -5,6 +5,7 @@
 #include <kyaml/kyaml.h>
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Profiler.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectTextUtils.h"
@@ -185,6 +186,7 @@ void SerializationContext::FlushRequiestedToSerialize()
 {
     if (rootContext)
         return;
+    KPROFILE_FUNCTION();
 
     // One text per index; the list grows while it is walked.
     ke::vector<ke::string> texts;

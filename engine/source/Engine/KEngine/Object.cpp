@@ -2,6 +2,7 @@
 
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectTextUtils.h"
 #include "KEngine/SerializationContext.h"
@@ -73,6 +74,7 @@ ke::string Object::GetDbgName(const tinystl::shared_ptr<Object>& object, Reflect
 
 SerializationContext Object::Serialize(tinystl::shared_ptr<Object> original)
 {
+    KPROFILE_FUNCTION();
     SerializationContext context(original);
     context.SetMergeParentWhenSerializing(true);
     context.database = AssetNameService::Get();
@@ -82,6 +84,7 @@ SerializationContext Object::Serialize(tinystl::shared_ptr<Object> original)
 
 tinystl::shared_ptr<Object> Object::Instantiate(SerializationContext& serializedOriginal)
 {
+    KPROFILE_FUNCTION();
     AssetNameService* database = AssetNameService::Get();
     if (!database)
     {

@@ -2,6 +2,7 @@
 
 #include <vector>
 #include <kyaml/kyaml.h>
+#include "KEngine/Profiler.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ void YamlUtils::DuplicateSerialized(kyaml::NodeRef from, kyaml::NodeRef to, bool
 {
     if (!from.Valid() || to.IsNull())
         return;
+    KPROFILE_FUNCTION();
     std::vector<NodePair> pending;
     pending.push_back({from, to, duplicateKey});
     while (!pending.empty())
