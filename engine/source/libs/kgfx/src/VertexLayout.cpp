@@ -46,6 +46,25 @@ namespace kgfx
             return uint16_t(half);
         }
 
+        // Where and how one attribute of vertex `index` is stored; false when the layout lacks it.
+        struct AttributeAccess
+        {
+            uint8_t num;
+            AttribType::Enum type;
+            bool normalized;
+            bool asInt;
+            size_t offset;
+        };
+
+        bool accessAttribute(const VertexLayout& layout, Attrib::Enum attrib, uint32_t index, AttributeAccess& access)
+        {
+            if (attrib >= Attrib::Count || !layout.has(attrib))
+                return false;
+            layout.decode(attrib, access.num, access.type, access.normalized, access.asInt);
+            access.offset = size_t(index) * layout.getStride() + layout.getOffset(attrib);
+            return true;
+        }
+
         float floatFromHalf(uint16_t half)
         {
             const uint32_t sign = uint32_t(half & 0x8000) << 16;
@@ -130,13 +149,11 @@ namespace kgfx
     void vertexPack(const float input[4], bool inputNormalized, Attrib::Enum attrib, const VertexLayout& layout,
                     void* data, uint32_t index)
     {
-        if (attrib >= Attrib::Count || !layout.has(attrib))
+        AttributeAccess access;
+        if (!accessAttribute(layout, attrib, index, access))
             return;
-        uint8_t num;
-        AttribType::Enum type;
-        bool normalized, asInt;
-        layout.decode(attrib, num, type, normalized, asInt);
-        uint8_t* out = static_cast<uint8_t*>(data) + index * layout.getStride() + layout.getOffset(attrib);
+        const auto [num, type, normalized, asInt, offset] = access;
+        uint8_t* out = static_cast<uint8_t*>(data) + offset;
         for (uint8_t i = 0; i < num; ++i)
         {
             float value = input[i];
@@ -173,13 +190,11 @@ namespace kgfx
     void vertexUnpack(float output[4], Attrib::Enum attrib, const VertexLayout& layout, const void* data, uint32_t index)
     {
         output[0] = output[1] = output[2] = output[3] = 0.0f;
-        if (attrib >= Attrib::Count || !layout.has(attrib))
+        AttributeAccess access;
+        if (!accessAttribute(layout, attrib, index, access))
             return;
-        uint8_t num;
-        AttribType::Enum type;
-        bool normalized, asInt;
-        layout.decode(attrib, num, type, normalized, asInt);
-        const uint8_t* in = static_cast<const uint8_t*>(data) + index * layout.getStride() + layout.getOffset(attrib);
+        const auto [num, type, normalized, asInt, offset] = access;
+        const uint8_t* in = static_cast<const uint8_t*>(data) + offset;
         for (uint8_t i = 0; i < num; ++i)
         {
             switch (type)
