@@ -144,3 +144,20 @@ TEST_CASE("Deeply nested documents copy and read without exhausting the stack", 
     Everything::TypeOf()->Deserialize(SerializationContext(copy.Root()), &value);
     CHECK((parsed ? value.grid.size() == 1 : value.grid.empty()));
 }
+
+TEST_CASE("Writing through a context without a node changes nothing", "[malformed]")
+{
+    kyaml::Tree tree;
+    REQUIRE(kyaml::Parse(tree, "a: 1\n"));
+    const SerializationContext reader(tree.Root());
+    SerializationContext missing = reader.Child("missing");
+    SerializationContext nowhere = reader.Child("a").Child("b");
+    const size_t nodes = tree.Size();
+    Everything value;
+    value.nodes.push_back(tinystl::make_shared<Node>());
+    Everything::TypeOf()->Serialize(missing, &value);
+    Everything::TypeOf()->Serialize(nowhere, &value);
+    missing.ClearValue();
+    nowhere.Clear();
+    CHECK(tree.Size() == nodes);
+}
