@@ -4,6 +4,7 @@
 #include "GlslValidator.h"
 #include "ShaderCompiler.h"
 #include "ShaderExpression.h"
+#include "ShaderConversion.h"
 #include "ShaderLibrary.h"
 #include "TestSupport.h"
 
@@ -279,4 +280,78 @@ TEST_CASE("Shader cache entries and their meta records", "[shaderc]")
         CHECK_FALSE(shaderc::writeShaderCacheEntries(blocker + "/sub", kgfx::ShaderStage::Vertex, binary, meta, error));
         CHECK(log.hasError("cannot create the folder"));
     }
+}
+
+TEST_CASE("Converting a shader asset writes both stages for both backends, or nothing", "[shaderc]")
+{
+    LogCapture log;
+    ScratchFolder folder;
+    shaderc::ShaderAssetConversion conversion;
+    conversion.vertexSource = "shaders/lit.vs";
+    conversion.fragmentSource = "shaders/lit.fs";
+    conversion.libraryFolder = (folder.path() / "library/shaders/lit.asset").string();
+    conversion.options.name = "shaders/lit.asset";
+    conversion.options.includeDirs = {"shaders/include"};
+    conversion.options.defines = {{"SHADOW_TAPS", 1}, {"SSAO_DOWNSAMPLE", 2}};
+    // Everything but the include folder is in the asset tree.
+    const shaderc::AssetFileResolver resolve = [](const std::string& path, shaderc::AssetWithModificationDate& out) {
+        if (path.find("/include/") != std::string::npos)
+            return false;
+        out = {path, 1000 + path.size()};
+        return true;
+    };
+    const std::filesystem::path library = conversion.libraryFolder;
+
+    SECTION("a good asset")
+    {
+        std::string error;
+        REQUIRE(shaderc::convertShaderAsset(conversion, resolve, error));
+        for (const char* id : {"glsl_vertex", "glsl_fragment", "noop_vertex", "noop_fragment"})
+        {
+            const std::vector<uint8_t> bytes = readFile(library / id);
+            kgfx::ShaderBinary binary;
+            INFO(id);
+            CHECK(kgfx::parseShaderBinary(bytes.data(), uint32_t(bytes.size()), binary, error));
+            CHECK(binary.name == "shaders/lit.asset");
+        }
+        const std::vector<uint8_t> meta = readFile(library / "glsl_fragment.meta");
+        CHECK(std::string(meta.begin(), meta.end())
+              == "ShaderLibraryMeta:\n"
+                 "  modificationDates:\n"
+                 "    - assetPath: shaders/lit.fs\n"
+                 "      modificationDate: 1014\n"
+                 "    - assetPath: shaders/common.sh\n"
+                 "      modificationDate: 1017\n"
+                 "  importerVersion: 10\n"
+                 "  defines:\n"
+                 "    - name: SHADOW_TAPS\n"
+                 "      intValue: 1\n"
+                 "    - name: SSAO_DOWNSAMPLE\n"
+                 "      intValue: 2\n");
+    }
+    SECTION("a stage that fails leaves the folder untouched")
+    {
+        conversion.fragmentSource = "shaders/lit.vs";
+        std::string error;
+        CHECK_FALSE(shaderc::convertShaderAsset(conversion, resolve, error));
+        CHECK(error == "shaders/lit.vs: expected a .fs file for this stage");
+        conversion.fragmentSource = "shaders/missing.fs";
+        CHECK_FALSE(shaderc::convertShaderAsset(conversion, resolve, error));
+        CHECK_FALSE(std::filesystem::exists(library));
+    }
+}
+
+TEST_CASE("A binary whose GLSL does not compile gives an invalid handle naming the shader", "[shaderc][gl]")
+{
+    GlLayer gl(16, 16);
+    shaderc::ShaderCompileOptions options;
+    options.sourcePath = "shaders/broken.fs";
+    options.name = "shaders/broken.asset";
+    options.validate = false;
+    shaderc::CompiledShader compiled;
+    std::string error;
+    REQUIRE(shaderc::compileShader(options, compiled, error));
+    const std::vector<uint8_t> bytes = kgfx::writeShaderBinary(compiled.binary);
+    CHECK_FALSE(kgfx::isValid(kgfx::createShader(kgfx::copy(bytes.data(), uint32_t(bytes.size())))));
+    CHECK(gl.log.hasError("shaders/broken.asset"));
 }
