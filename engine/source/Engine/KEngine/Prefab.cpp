@@ -88,6 +88,15 @@ namespace
     }
 
     template <class F>
+    void WriteUnlessSkipped(SerializationContext& ctx, const char* key, const F& value)
+    {
+        if (ctx.IsSkipSerialization(key))
+            return;
+        SerializationContext child = ctx.Child(key);
+        GetReflectedType<F>()->Serialize(child, &value);
+    }
+
+    template <class F>
     void ReadIfPresent(const SerializationContext& ctx, const char* key, F& value)
     {
         const SerializationContext child = ctx.Child(key);
@@ -164,21 +173,9 @@ void Prefab::Serialize(SerializationContext& ctx) const
         if (!addedChildren.empty() && !addedChildren.back().empty())
             WriteOwned(ctx, "children", addedChildren.back());
     }
-    if (!ctx.IsSkipSerialization("tag"))
-    {
-        SerializationContext child = ctx.Child("tag");
-        GetReflectedType<ke::string>()->Serialize(child, &tag);
-    }
-    if (!ctx.IsSkipSerialization("flags"))
-    {
-        SerializationContext child = ctx.Child("flags");
-        GetReflectedType<Flags>()->Serialize(child, &flags);
-    }
-    if (!ctx.IsSkipSerialization("isStatic"))
-    {
-        SerializationContext child = ctx.Child("isStatic");
-        GetReflectedType<bool>()->Serialize(child, &isStatic);
-    }
+    WriteUnlessSkipped(ctx, "tag", tag);
+    WriteUnlessSkipped(ctx, "flags", flags);
+    WriteUnlessSkipped(ctx, "isStatic", isStatic);
 }
 
 bool Prefab::OwnsComponent(const tinystl::shared_ptr<Component>& c) const

@@ -39,6 +39,11 @@ namespace
         return static_cast<const ComponentAttribute*>(c->GetType()->FindAttribute(ComponentAttribute::TypeOf()));
     }
 
+    bool HasTag(const GameObject& go, const ke::string& tag)
+    {
+        return go.tag.size() == tag.size() && memcmp(go.tag.c_str(), tag.c_str(), tag.size()) == 0;
+    }
+
     bool WantsSet(const Component* c, const ComponentAttribute* attribute, bool renderSet)
     {
         if (!attribute)
@@ -333,6 +338,8 @@ void Scene::LetGo(const GameObjectPtr& go)
 
 void Scene::SetGameObjectActive(const GameObjectPtr& go, bool active)
 {
+    if (!go)
+        return;
     go->SetActiveSelfFlag(active);
     if (!go->HasRuntimeFlag(GameObject::RuntimeFlags::IsInActiveScene))
         return;
@@ -367,7 +374,7 @@ Scene::GameObjectPtr Scene::FindGameObjectByTag(const ke::string& tag)
 {
     for (const GameObjectPtr& go : gameObjectsSet.dense)
     {
-        if (go->tag.size() == tag.size() && memcmp(go->tag.c_str(), tag.c_str(), tag.size()) == 0)
+        if (HasTag(*go, tag))
             return go;
     }
     return GameObjectPtr();
@@ -378,7 +385,7 @@ ke::vector<Scene::GameObjectPtr> Scene::FindAllGameObjectByTag(const ke::string&
     ke::vector<GameObjectPtr> found;
     for (const GameObjectPtr& go : gameObjectsSet.dense)
     {
-        if (go->tag.size() == tag.size() && memcmp(go->tag.c_str(), tag.c_str(), tag.size()) == 0)
+        if (HasTag(*go, tag))
             found.push_back(go);
     }
     return found;
