@@ -511,6 +511,7 @@ TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by
 {
     GlFixture gl(64, 64, RendererType::Vulkan);
     CHECK(getRendererType() == RendererType::OpenGL);
+    CHECK(std::string(getRendererName(getRendererType())) == "OpenGL 3.3");
     bool logged = false;
     for (const auto& [level, message] : LogCollector::s_messages)
         logged |= message.find("requested renderer Vulkan not available, using OpenGL") != std::string::npos;

@@ -15,7 +15,7 @@ namespace kgfx
     namespace
     {
         const char* const kRendererNames[RendererType::Count + 1] = {
-            "Noop", "AGC", "Direct3D 11", "Direct3D 12", "GNM", "Metal", "NVN", "OpenGL ES 2+", "OpenGL 2.1+",
+            "Noop", "AGC", "Direct3D 11", "Direct3D 12", "GNM", "Metal", "NVN", "OpenGL ES", "OpenGL 3.3",
             "Vulkan", "Unknown",
         };
 
