@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "CaptureSink.h"
 
 namespace
 {
@@ -277,7 +278,7 @@ TEST_CASE("A scene opened for editing only runs component types marked for edit 
     CHECK(Journal() == std::vector<std::string>{"editable.OnEnable", "editable.Update", "editable.RenderUpdate", "editable.OnDisable"});
 }
 
-TEST_CASE("Component defaults and requests outside a scene")
+TEST_CASE("Component defaults, requests outside a scene, and a type without ComponentAttribute")
 {
     auto made = tinystl::reinterpret_pointer_cast<Component>(Component::TypeOf()->MakeShared());
     REQUIRE(made);
@@ -294,4 +295,14 @@ TEST_CASE("Component defaults and requests outside a scene")
     auto scene = MakeInitedScene();
     scene->AddGameObject(go);
     CHECK(c->IsEnabled());
+
+    // The base type declares no per-step work: enabled with a logged error, in no set.
+    auto bare = tinystl::reinterpret_pointer_cast<Component>(Component::TypeOf()->MakeShared());
+    CaptureSink sink;
+    go->AddComponent(bare);
+    CHECK(bare->IsEnabled());
+    CHECK(sink.Contains(LogLevel::Error, "Component type 'Component' has no ComponentAttribute: it is never updated"));
+    CHECK(bare->sparseIndex[Component::UPDATE] == Component::NO_SLOT);
+    go->RemoveComponent(bare);
+    CHECK_FALSE(bare->IsEnabled());
 }
