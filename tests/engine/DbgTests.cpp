@@ -3,9 +3,13 @@
 
 #include "TestSupport.h"
 
+#include <kgfx/NoopCapture.h>
+#include <kgfx/kgfx.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -145,4 +149,82 @@ TEST_CASE("Scripts reach debug drawing through the reflected methods of Dbg")
     REQUIRE(Dbg::GetPoints().size() == 1);
     CHECK(Dbg::GetPoints()[0].pos.y == 2.0f);
     CHECK(result.color == Color(1, 1, 1, 1));
+}
+
+namespace
+{
+    // The Noop graphics layer with the debug-draw encoder, for one test.
+    struct NoopDebugDraw
+    {
+        NoopDebugDraw()
+        {
+            kgfx::Init init;
+            init.type = kgfx::RendererType::Noop;
+            init.resolution.width = 64;
+            init.resolution.height = 64;
+            started = kgfx::init(init);
+            Dbg::Init();
+        }
+        ~NoopDebugDraw()
+        {
+            Dbg::Term();
+            kgfx::shutdown();
+        }
+
+        // Vertex counts of the draws the view received in the next frame.
+        std::vector<uint32_t> DrawnVertexCounts(kgfx::ViewId view)
+        {
+            kgfx::frame();
+            std::vector<uint32_t> counts;
+            const kgfx::FrameCapture* capture = kgfx::getNoopCapture();
+            const kgfx::CapturedView* captured = capture != nullptr ? capture->findView(view) : nullptr;
+            if (captured != nullptr)
+            {
+                for (const kgfx::CapturedDraw& draw : captured->draws)
+                {
+                    counts.push_back(draw.numVertices);
+                }
+            }
+            std::sort(counts.begin(), counts.end());
+            return counts;
+        }
+
+        bool started = false;
+    };
+}
+
+TEST_CASE("DrawAll draws one line list per run in both passes and empties the queues")
+{
+    DbgFixture fixture;
+    NoopDebugDraw layer;
+    REQUIRE(layer.started);
+
+    SECTION("see-through lines in both passes, depth-tested ones in the second only")
+    {
+        Dbg::DrawLine({0, 0, 0}, {1, 0, 0}, red);
+        Dbg::DrawLine({0, 0, 0}, {0, 1, 0}, red);
+        Dbg::DrawLine({0, 0, 0}, {0, 0, 1}, Color(1, 0, 1, 1));
+        Dbg::SetSeeThroughEnabled(false);
+        Dbg::DrawLine({0, 0, 0}, {2, 0, 0}, red);
+        Dbg::DrawLine({0, 0, 0}, {3, 0, 0}, red);
+        Dbg::DrawLine({0, 0, 0}, {4, 0, 0}, red);
+        Dbg::DrawAll(3);
+        CHECK(layer.DrawnVertexCounts(3) == std::vector<uint32_t>{2, 2, 4, 4, 6});
+        CHECK(Dbg::GetRays().color.empty());
+        CHECK(Dbg::GetRaysNoDepth().color.empty());
+    }
+    SECTION("nothing queued draws nothing")
+    {
+        Dbg::DrawAll(3);
+        CHECK(layer.DrawnVertexCounts(3).empty());
+    }
+    SECTION("points and cones are drawn and emptied")
+    {
+        Dbg::Draw(ke::Vector3(0, 0, 0), 1.0f);
+        Dbg::DrawCone({0, 0, 0}, {0, 1, 0}, 0.5f);
+        Dbg::DrawAll(3);
+        CHECK_FALSE(layer.DrawnVertexCounts(3).empty());
+        CHECK(Dbg::GetPoints().empty());
+        CHECK(Dbg::GetCones().empty());
+    }
 }

@@ -5,6 +5,7 @@
 #include "KEngine/Math/Quaternion.h"
 #include "KEngine/Reflect.h"
 
+#include <kgfx/DebugDraw.h>
 #include <kgfx/kgfx.h>
 
 #include <array>
@@ -30,6 +31,30 @@ namespace
         ends.push_back(from);
         ends.push_back(to);
         currentRays->color.push_back(color);
+    }
+
+    // End points in the encoder's vertex type, kept across frames.
+    ke::vector<DdVertex> scratchVertices;
+
+    uint32_t PackWithAlpha(Color color, float alphaMultiplier)
+    {
+        color.a *= alphaMultiplier;
+        return color.ToIntABGR();
+    }
+
+    void DrawRays(DebugDrawEncoder& dde, const VectorOfRays& lines, float alphaMultiplier)
+    {
+        for (const Dbg::LineRun& run : Dbg::GetLineRuns(lines))
+        {
+            scratchVertices.clear();
+            for (size_t i = run.firstPoint; i < run.firstPoint + run.pointsCount; i++)
+            {
+                const ke::Vector3& p = lines.startEnd[i];
+                scratchVertices.push_back(DdVertex{p.x, p.y, p.z});
+            }
+            dde.setColor(PackWithAlpha(run.color, alphaMultiplier));
+            dde.drawLineList(static_cast<uint32_t>(scratchVertices.size()), scratchVertices.data());
+        }
     }
 
     // Every face's four edges, so each box edge is queued twice.
@@ -153,6 +178,65 @@ void Dbg::ClearAll()
     raysNoDepth.color.clear();
     points.clear();
     cones.clear();
+}
+
+void Dbg::Init()
+{
+    ddInit();
+}
+
+void Dbg::Term()
+{
+    ClearAll();
+    ddShutdown();
+}
+
+void Dbg::DrawAll(int viewId)
+{
+    DebugDrawEncoder dde;
+    dde.begin(static_cast<kgfx::ViewId>(viewId), true);
+    dde.setState(false, false, true);
+    DrawAllGizmos(&dde, 0.1f, true);
+    dde.setState(true, false, true);
+    DrawAllGizmos(&dde, 1.0f, false);
+    dde.setColor(white.ToIntABGR());
+    dde.setWireframe(false);
+    dde.end();
+    ClearAll();
+}
+
+void Dbg::DrawAllGizmos(void* ddeVoid, float alphaMultiplier, bool isNoZTest)
+{
+    DebugDrawEncoder& dde = *static_cast<DebugDrawEncoder*>(ddeVoid);
+    dde.setWireframe(true);
+    if (!isNoZTest)
+    {
+        DrawRays(dde, raysNoDepth, alphaMultiplier);
+    }
+    DrawRays(dde, rays, alphaMultiplier);
+
+    dde.setColor(white.ToIntABGR());
+    const float normals[3][3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    for (const Point& point : points)
+    {
+        dde.setColor(PackWithAlpha(point.color, alphaMultiplier));
+        const float center[3] = {point.pos.x, point.pos.y, point.pos.z};
+        for (const float(&normal)[3] : normals)
+        {
+            dde.drawCircle(normal, center, point.radius, 0.0f);
+        }
+    }
+
+    dde.setLod(3);
+    for (const Cone& cone : cones)
+    {
+        dde.setColor(PackWithAlpha(cone.color, alphaMultiplier));
+        // The encoder puts the base circle at its first point and the tip at its second.
+        const float base[3] = {cone.to.x, cone.to.y, cone.to.z};
+        const float tip[3] = {cone.from.x, cone.from.y, cone.from.z};
+        dde.drawCone(base, tip, cone.radius);
+    }
+    dde.setLod(0);
 }
 
 const VectorOfRays& Dbg::GetRays()

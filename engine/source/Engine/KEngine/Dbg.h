@@ -77,8 +77,16 @@ public:
 
     // Affects only lines queued afterwards; on at start.
     static void SetSeeThroughEnabled(bool enabled);
+    // The renderer's calls: Init after the graphics layer starts, DrawAll once per rendered frame
+    // (or ClearAll for a frame it skips), Term before the graphics layer stops.
+    static void Init();
+    static void Term();
     // Empties every queue, keeping the storage.
     static void ClearAll();
+    // Draws everything queued into the view, see-through pass first, then empties the queues.
+    static void DrawAll(int viewId);
+    // One pass into the DebugDrawEncoder that ddeVoid points to.
+    static void DrawAllGizmos(void* ddeVoid, float alphaMultiplier, bool isNoZTest);
 
     static const VectorOfRays& GetRays();
     static const VectorOfRays& GetRaysNoDepth();
