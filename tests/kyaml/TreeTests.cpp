@@ -289,3 +289,210 @@ TEST_CASE("Reading a value that does not convert reports through the hook", "[ky
     CHECK(n == 7);
     CHECK(errors.Errors().size() == 1);
 }
+
+namespace
+{
+    // A plain reference model of a tree, to compare kyaml's tree against.
+    struct ModelNode
+    {
+        id_type id = NONE;  // the node in the kyaml tree
+        std::string key, val;
+        NodeType type = NOTYPE;
+        std::vector<size_t> children;
+        bool alive = true;
+    };
+
+    struct Model
+    {
+        std::vector<ModelNode> nodes{ModelNode{Tree::RootId()}};
+
+        void Kill(size_t n)
+        {
+            std::vector<size_t> work{n};
+            while (!work.empty())
+            {
+                size_t m = work.back();
+                work.pop_back();
+                nodes[m].alive = false;
+                work.insert(work.end(), nodes[m].children.begin(), nodes[m].children.end());
+                nodes[m].children.clear();
+            }
+        }
+
+        // Copies the model subtree at src under dstParent, matching the ids
+        // of the copy that the tree made at treeCopy.
+        void Copy(const Tree& tree, size_t src, size_t dstParent, id_type treeCopy)
+        {
+            // Snapshot first: the destination may lie inside the source.
+            std::vector<ModelNode> snap{nodes[src]};
+            for (size_t i = 0; i < snap.size(); ++i)
+            {
+                std::vector<size_t> kids = snap[i].children;
+                snap[i].children.clear();
+                for (size_t k : kids)
+                {
+                    snap[i].children.push_back(snap.size());
+                    snap.push_back(nodes[k]);
+                }
+            }
+            std::vector<std::tuple<size_t, size_t, id_type>> work{{0, dstParent, treeCopy}};
+            while (!work.empty())
+            {
+                auto [s, parent, id] = work.back();
+                work.pop_back();
+                ModelNode copy = snap[s];
+                copy.id = id;
+                copy.children.clear();
+                nodes.push_back(copy);
+                size_t index = nodes.size() - 1;
+                nodes[parent].children.push_back(index);
+                std::vector<std::tuple<size_t, size_t, id_type>> kids;
+                id_type c = tree.FirstChild(id);
+                for (size_t k : snap[s].children)
+                {
+                    kids.emplace_back(k, index, c);
+                    c = tree.NextSibling(c);
+                }
+                work.insert(work.end(), kids.rbegin(), kids.rend());
+            }
+        }
+    };
+
+    void CompareWithModel(const Tree& tree, const Model& model)
+    {
+        size_t alive = 0;
+        for (const ModelNode& m : model.nodes)
+        {
+            if (!m.alive)
+                continue;
+            ++alive;
+            REQUIRE(tree.IsValid(m.id));
+            REQUIRE(tree.Type(m.id) == m.type);
+            REQUIRE(tree.Key(m.id) == m.key);
+            REQUIRE(tree.Val(m.id) == m.val);
+            REQUIRE(tree.NumChildren(m.id) == m.children.size());
+            id_type c = tree.FirstChild(m.id);
+            for (size_t i = 0; i < m.children.size(); ++i, c = tree.NextSibling(c))
+            {
+                REQUIRE(c == model.nodes[m.children[i]].id);
+                REQUIRE(tree.Child(m.id, i) == c);
+            }
+            REQUIRE(c == NONE);
+        }
+        REQUIRE(tree.Size() == alive);
+    }
+}
+
+TEST_CASE("Random edits keep the tree equal to a reference model", "[kyaml][tree]")
+{
+    uint64_t state = 777;
+    auto next = [&state](size_t range) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return size_t((state >> 33) % range);
+    };
+    auto randomText = [&next] {
+        static const size_t kSizes[] = {0, 1, 3, 15, 16, 200, 255, 300, 4095, 4096, 5000, 70000};
+        size_t size = next(4) ? next(20) : kSizes[next(std::size(kSizes))];
+        std::string text(size, 'a');
+        for (char& ch : text)
+            ch = char('a' + next(3));  // few letters, so short texts repeat
+        return text;
+    };
+    Tree tree;
+    Model model;
+    auto randomAlive = [&] {
+        for (;;)
+        {
+            size_t n = next(model.nodes.size());
+            if (model.nodes[n].alive)
+                return n;
+        }
+    };
+    for (int step = 0; step < 6000; ++step)
+    {
+        size_t n = randomAlive();
+        ModelNode& m = model.nodes[n];
+        switch (next(8))
+        {
+        case 0:
+        case 1:
+        {
+            std::string key = randomText();
+            id_type id = tree.AppendChild(m.id, key);
+            ModelNode child{id, key, {}, KEY};
+            model.nodes.push_back(child);
+            model.nodes[n].children.push_back(model.nodes.size() - 1);
+            break;
+        }
+        case 2:
+        {
+            std::string val = randomText();
+            tree.SetVal(m.id, val);
+            m.val = val;
+            m.type = NodeType((m.type | VAL) & ~VAL_STR);
+            break;
+        }
+        case 3:
+        {
+            NodeType bits = NodeType(1u << next(12));
+            if (next(2))
+            {
+                tree.AddType(m.id, bits);
+                m.type = NodeType(m.type | bits);
+            }
+            else
+            {
+                tree.RemoveType(m.id, bits);
+                m.type = NodeType(m.type & ~bits);
+            }
+            break;
+        }
+        case 4:
+            if (n != 0 && next(3) == 0)
+            {
+                tree.Remove(m.id);
+                for (ModelNode& p : model.nodes)
+                    std::erase(p.children, n);
+                model.Kill(n);
+            }
+            break;
+        case 5:
+            if (next(4) == 0)
+            {
+                tree.RemoveChildren(m.id);
+                std::vector<size_t> children = m.children;
+                for (size_t c : children)
+                    model.Kill(c);
+                model.nodes[n].children.clear();
+            }
+            break;
+        case 6:
+            if (model.nodes.size() < 4000)
+            {
+                size_t dst = randomAlive();
+                id_type copy = tree.DuplicateSubtree(tree, model.nodes[n].id, model.nodes[dst].id);
+                model.Copy(tree, n, dst, copy);
+            }
+            break;
+        default:
+        {
+            std::string key = model.nodes[n].key;
+            // The first child of the root with that key, as the model has it.
+            id_type expected = NONE;
+            for (size_t c : model.nodes[0].children)
+                if ((model.nodes[c].type & KEY) && model.nodes[c].key == key)
+                {
+                    expected = model.nodes[c].id;
+                    break;
+                }
+            REQUIRE(tree.FindChild(Tree::RootId(), key) == expected);
+            break;
+        }
+        }
+        if (step % 500 == 0)
+            CompareWithModel(tree, model);
+    }
+    CompareWithModel(tree, model);
+    Tree copy(tree);
+    CompareWithModel(copy, model);
+}
