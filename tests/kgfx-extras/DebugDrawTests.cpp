@@ -3,10 +3,12 @@
 #include <kgfx/DebugDraw.h>
 
 #include "DebugDrawShapes.h"
-#include "ExtrasFixture.h"
+#include "GlFixture.h"
 #include "TestSupport.h"
 
-using namespace extras::test;
+using kgfx::test::bgra;
+using kgfx::test::GlFixture;
+using kgfx::test::NoopFixture;
 using kgfx::extras::Point3;
 
 namespace
@@ -35,7 +37,7 @@ namespace
             return *view;
         }
 
-        NoopLayer layer;
+        NoopFixture layer;
         DebugDrawEncoder dde;
     };
 }
@@ -205,7 +207,7 @@ TEST_CASE("Debug-draw encoder submissions as the Noop capture sees them", "[debu
 
 TEST_CASE("Debug drawing without ddInit is refused with a logged error", "[debugdraw]")
 {
-    NoopLayer layer;
+    NoopFixture layer;
     DebugDrawEncoder dde;
     dde.begin(kView);
     dde.drawAxis(0, 0, 0);
@@ -221,7 +223,7 @@ TEST_CASE("Debug drawing without ddInit is refused with a logged error", "[debug
 TEST_CASE("Debug lines on the GL backend: depth-tested lines hide behind geometry, see-through ones do not",
           "[debugdraw][gl]")
 {
-    GlLayer gl(64, 64);
+    GlFixture gl(64, 64);
     REQUIRE(ddInit());
     kgfx::setViewRect(kView, 0, 0, 64, 64);
     kgfx::setViewClear(kView, KGFX_CLEAR_COLOR | KGFX_CLEAR_DEPTH, 0x000000ff, 1.0f);
@@ -247,11 +249,11 @@ TEST_CASE("Debug lines on the GL backend: depth-tested lines hide behind geometr
     dde.setColor(0xff00ff00u);   // green
     dde.drawLineList(2, seeThrough);
     dde.end();
-    const ScreenShotCatcher& shot = gl.capture();
-    CHECK(shot.rgba(32, 20) == rgba(0, 0, 255));   // cone
-    CHECK(shot.rgba(32, 31) == rgba(0, 0, 255));   // depth-tested line hidden by the cone
-    CHECK(shot.rgba(32, 4) == rgba(255, 0, 0));    // depth-tested line in the open
-    CHECK(shot.rgba(32, 40) == rgba(0, 255, 0));   // see-through line over the cone
-    CHECK(shot.rgba(2, 20) == rgba(0, 0, 0));      // outside everything
+    const kgfx::test::ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(32, 20) == bgra(0, 0, 255));   // cone
+    CHECK(shot.pixel(32, 31) == bgra(0, 0, 255));   // depth-tested line hidden by the cone
+    CHECK(shot.pixel(32, 4) == bgra(255, 0, 0));    // depth-tested line in the open
+    CHECK(shot.pixel(32, 40) == bgra(0, 255, 0));   // see-through line over the cone
+    CHECK(shot.pixel(2, 20) == bgra(0, 0, 0));      // outside everything
     ddShutdown();
 }

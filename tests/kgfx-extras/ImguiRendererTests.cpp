@@ -5,11 +5,13 @@
 #include <kgfx/ImguiRenderer.h>
 
 #include "EmbeddedShaders.h"
-#include "ExtrasFixture.h"
+#include "GlFixture.h"
 #include "ShaderCompiler.h"
 #include "TestSupport.h"
 
-using namespace extras::test;
+using kgfx::test::bgra;
+using kgfx::test::GlFixture;
+using kgfx::test::NoopFixture;
 
 namespace
 {
@@ -66,7 +68,7 @@ TEST_CASE("The built-in programs match what the shader compiler reads from their
 
 TEST_CASE("Dear ImGui frames as the Noop capture sees them", "[imgui]")
 {
-    NoopLayer layer;
+    NoopFixture layer;
     ImguiSession session;
     REQUIRE(ImGui::GetIO().Fonts->Fonts.Size == 3);
     const kgfx::TextureHandle red = solidTexture(0xff0000ffu);
@@ -156,14 +158,14 @@ TEST_CASE("Dear ImGui frames as the Noop capture sees them", "[imgui]")
 
 TEST_CASE("imguiCreate needs a running layer", "[imgui]")
 {
-    LogCapture log;
+    kgfx::test::LogCollector log;
     CHECK_FALSE(imguiCreate(18.0f));
     CHECK(log.hasError("imguiCreate: the layer is not initialised"));
 }
 
 TEST_CASE("A Dear ImGui frame drawn on the GL backend, clipped and textured", "[imgui][gl]")
 {
-    GlLayer gl(64, 64);
+    GlFixture gl(64, 64);
     ImguiSession session;
     kgfx::setViewClear(255, KGFX_CLEAR_COLOR, 0x000000ff);
     const kgfx::TextureHandle blue = solidTexture(0xffff0000u);
@@ -177,16 +179,16 @@ TEST_CASE("A Dear ImGui frame drawn on the GL backend, clipped and textured", "[
     draw->AddImage(imguiTextureId(blue, IMGUI_FLAGS_NONE), ImVec2(8, 40), ImVec2(16, 48));
     draw->AddRectFilled(ImVec2(40, 8), ImVec2(56, 24), IM_COL32(255, 255, 255, 128));
     imguiEndFrame();
-    const ScreenShotCatcher& shot = gl.capture();
+    const kgfx::test::ScreenShotCatcher& shot = gl.capture();
 
-    CHECK(shot.rgba(16, 16) == rgba(255, 0, 0));
-    CHECK(shot.rgba(40, 40) == rgba(0, 255, 0));    // first column inside the clip
-    CHECK(shot.rgba(47, 50) == rgba(0, 255, 0));    // last column inside the clip
-    CHECK(shot.rgba(39, 40) == rgba(0, 0, 0));      // clipped
-    CHECK(shot.rgba(48, 40) == rgba(0, 0, 0));      // clipped
-    CHECK(shot.rgba(12, 44) == rgba(0, 0, 255));    // textured
-    const uint32_t halfWhite = shot.rgba(48, 16);   // alpha-blended over black
-    CHECK((halfWhite >> 24) == Approx(128).margin(2));
-    CHECK(shot.rgba(2, 2) == rgba(0, 0, 0));
+    CHECK(shot.pixel(16, 16) == bgra(255, 0, 0));
+    CHECK(shot.pixel(40, 40) == bgra(0, 255, 0));    // first column inside the clip
+    CHECK(shot.pixel(47, 50) == bgra(0, 255, 0));    // last column inside the clip
+    CHECK(shot.pixel(39, 40) == bgra(0, 0, 0));      // clipped
+    CHECK(shot.pixel(48, 40) == bgra(0, 0, 0));      // clipped
+    CHECK(shot.pixel(12, 44) == bgra(0, 0, 255));    // textured
+    const uint32_t halfWhite = shot.pixel(48, 16);   // alpha-blended over black
+    CHECK(((halfWhite >> 16) & 0xff) == Approx(128).margin(2));
+    CHECK(shot.pixel(2, 2) == bgra(0, 0, 0));
     kgfx::destroy(blue);
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "ExtrasFixture.h"
+#include "GlFixture.h"
 #include "GlslValidator.h"
 #include "ShaderCompiler.h"
 #include "ShaderExpression.h"
@@ -9,6 +10,8 @@
 #include "TestSupport.h"
 
 using namespace extras::test;
+using kgfx::test::GlFixture;
+using kgfx::test::NoopFixture;
 using kgfx::UniformType;
 
 namespace
@@ -129,7 +132,7 @@ TEST_CASE("Compiling a vertex stage lists its attributes in declaration order", 
 
 TEST_CASE("Shader sources the compiler refuses name the file and line", "[shaderc]")
 {
-    LogCapture log;
+    ShaderLogCapture log;
     ScratchFolder folder;
     struct Case { const char* source; const char* expected; };
     const Case cases[] = {
@@ -186,7 +189,7 @@ TEST_CASE("Validation with glslangValidator locates errors in included files", "
         WARN("glslangValidator is not installed; validation is skipped");
         return;
     }
-    LogCapture log;
+    ShaderLogCapture log;
     const std::string error = compileError("shaders/broken.fs");
     CHECK(error.find("shaders/broken.sh:3: 'undeclaredThing' : undeclared identifier") == 0);
     CHECK(log.hasError("shaders/broken.sh:3"));
@@ -205,7 +208,7 @@ TEST_CASE("Validation with glslangValidator locates errors in included files", "
 
 TEST_CASE("Compiled binaries load into the layer with their uniforms in table order", "[shaderc][kgfx]")
 {
-    NoopLayer layer;
+    NoopFixture layer;
     const shaderc::CompiledShader vs = compileOk("shaders/lit.vs");
     const shaderc::CompiledShader fs = compileOk("shaders/lit.fs", {{"USE_EMISSIVE", 1}, {"SHADOW_TAPS", 2}});
     const std::vector<uint8_t> vsBytes = kgfx::writeShaderBinary(vs.binary);
@@ -276,7 +279,7 @@ TEST_CASE("Shader cache entries and their meta records", "[shaderc]")
     SECTION("a folder that cannot be created is reported")
     {
         const std::string blocker = folder.write("file", "x");
-        LogCapture log;
+        ShaderLogCapture log;
         CHECK_FALSE(shaderc::writeShaderCacheEntries(blocker + "/sub", kgfx::ShaderStage::Vertex, binary, meta, error));
         CHECK(log.hasError("cannot create the folder"));
     }
@@ -284,7 +287,7 @@ TEST_CASE("Shader cache entries and their meta records", "[shaderc]")
 
 TEST_CASE("Converting a shader asset writes both stages for both backends, or nothing", "[shaderc]")
 {
-    LogCapture log;
+    ShaderLogCapture log;
     ScratchFolder folder;
     shaderc::ShaderAssetConversion conversion;
     conversion.vertexSource = "shaders/lit.vs";
@@ -343,7 +346,7 @@ TEST_CASE("Converting a shader asset writes both stages for both backends, or no
 
 TEST_CASE("A binary whose GLSL does not compile gives an invalid handle naming the shader", "[shaderc][gl]")
 {
-    GlLayer gl(16, 16);
+    GlFixture gl(16, 16);
     shaderc::ShaderCompileOptions options;
     options.sourcePath = "shaders/broken.fs";
     options.name = "shaders/broken.asset";
@@ -354,4 +357,5 @@ TEST_CASE("A binary whose GLSL does not compile gives an invalid handle naming t
     const std::vector<uint8_t> bytes = kgfx::writeShaderBinary(compiled.binary);
     CHECK_FALSE(kgfx::isValid(kgfx::createShader(kgfx::copy(bytes.data(), uint32_t(bytes.size())))));
     CHECK(gl.log.hasError("shaders/broken.asset"));
+    gl.log.clear();   // the driver reports the failed compile too; it was expected
 }
