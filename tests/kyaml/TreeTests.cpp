@@ -302,9 +302,18 @@ namespace
         bool alive = true;
     };
 
+    ModelNode MakeNode(id_type id, std::string key, NodeType type)
+    {
+        ModelNode node;
+        node.id = id;
+        node.key = std::move(key);
+        node.type = type;
+        return node;
+    }
+
     struct Model
     {
-        std::vector<ModelNode> nodes{ModelNode{Tree::RootId()}};
+        std::vector<ModelNode> nodes{MakeNode(Tree::RootId(), {}, NOTYPE)};
 
         void Kill(size_t n)
         {
@@ -419,8 +428,7 @@ TEST_CASE("Random edits keep the tree equal to a reference model", "[kyaml][tree
         {
             std::string key = randomText();
             id_type id = tree.AppendChild(m.id, key);
-            ModelNode child{id, key, {}, KEY};
-            model.nodes.push_back(child);
+            model.nodes.push_back(MakeNode(id, key, KEY));
             model.nodes[n].children.push_back(model.nodes.size() - 1);
             break;
         }
