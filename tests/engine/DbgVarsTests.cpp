@@ -4,6 +4,9 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 
+#include <imgui.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,4 +116,45 @@ TEST_CASE("Debug variables register in their lists")
     CHECK(GetTriggerVars().size() == 1);
     CHECK(dbgVar_dbg_testFloat.min == 0.0f);
     CHECK(dbgVar_dbg_testFloat.max == 1.0f);
+}
+
+namespace
+{
+    // One Dear ImGui frame around the debug-variable window.
+    void DrawWindowOnce(DbgVarsSystem& system)
+    {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(800.0f, 600.0f);
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGui::NewFrame();
+        system.Draw();
+        ImGui::Render();
+        ImGui::DestroyContext();
+    }
+}
+
+TEST_CASE("The debug-variable window saves a changed bool variable unless the file is switched off")
+{
+    ScratchDir scratch;
+    for (bool disabled : {false, true})
+    {
+        CAPTURE(disabled);
+        remove("dbgvars.yaml");
+        DbgVarsLife life({disabled ? "disableDbgVars=true" : "disableDbgVars=false"});
+        DrawWindowOnce(life.system);
+        CHECK_FALSE(ScratchDir::Exists("dbgvars.yaml"));
+        dbg_testBool = !dbg_testBool;
+        DrawWindowOnce(life.system);
+        CHECK(ScratchDir::Exists("dbgvars.yaml") == !disabled);
+    }
+    DbgVarsSystem system;
+    CHECK(std::string(system.GetName()) == "Debug Vars");
+    CHECK(system.GetDefaultHotkey().key == SDL_SCANCODE_F2);
+    CHECK(system.AllowedToDrawInFullScreen());
+    CHECK_FALSE(system.ShownByDefault());
 }

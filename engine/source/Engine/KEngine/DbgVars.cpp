@@ -2,6 +2,7 @@
 
 #include "KEngine/Config.h"
 
+#include <imgui.h>
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
 #include <kyaml/Parse.h>
@@ -125,6 +126,42 @@ void DbgVarsSystem::Update()
 void DbgVarsSystem::Term()
 {
     if (GodMode() && useDbgVars)
+    {
+        Save();
+    }
+}
+
+void DbgVarsSystem::Draw()
+{
+    bool changed = false;
+    ImGui::SetNextWindowSize(ImVec2(500.0f, 500.0f), ImGuiCond_FirstUseEver);
+    ImGui::Begin("dbg vars");
+    for (DbgVarFloat* var : GetFloatVars())
+    {
+        changed |= ImGui::SliderFloat(var->path.c_str(), var->val, var->min, var->max, "%.3f");
+    }
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        changed |= ImGui::Checkbox(var->path.c_str(), var->val);
+    }
+    for (DbgVarTrigger* var : GetTriggerVars())
+    {
+        if (ImGui::Button(var->path.c_str()))
+        {
+            var->toggleNextFrame = true;
+        }
+    }
+    ImGui::End();
+    // Changes made outside the window count too.
+    for (DbgVarBool* var : GetBoolVars())
+    {
+        if (*var->val != var->prevVal)
+        {
+            changed = true;
+            var->prevVal = *var->val;
+        }
+    }
+    if (changed && useDbgVars)
     {
         Save();
     }

@@ -4,6 +4,7 @@
 // bool and trigger variables to their defaults, persists the bool ones in "dbgvars.yaml" when
 // `godMode` allows it, and drives the one-update trigger variables.
 
+#include "KEngine/EditorWindow.h"
 #include "KEngine/System.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/Vector.h"
@@ -48,7 +49,7 @@ ke::vector<DbgVarBool*>& GetBoolVars();
 ke::vector<DbgVarFloat*>& GetFloatVars();
 ke::vector<DbgVarTrigger*>& GetTriggerVars();
 
-class DbgVarsSystem : public System<DbgVarsSystem>
+class DbgVarsSystem : public System<DbgVarsSystem>, public IEditorWindow
 {
 public:
     // Work before any DbgVarsSystem exists.
@@ -66,7 +67,13 @@ public:
     // Writes every bool variable, in registration order.
     void Save() const;
 
-    const char* GetName() const { return "Debug Vars"; }
+    // The "dbg vars" window: a slider, checkbox or button per variable; a change saves the file
+    // unless `disableDbgVars` is set.
+    void Draw() override;
+    const char* GetName() const override { return "Debug Vars"; }
+    bool ShownByDefault() const override { return false; }
+    bool AllowedToDrawInFullScreen() const override { return true; }
+    Hotkey GetDefaultHotkey() const override { return Hotkey{SDL_SCANCODE_F2, false, false}; }
 
 private:
     bool useDbgVars = true;
