@@ -28,7 +28,7 @@ void ScratchFolder::Write(const std::string& relative, const std::vector<uint8_t
     fs::create_directories(path.parent_path());
     FILE* file = fopen(path.c_str(), "wb");
     REQUIRE(file != nullptr);
-    REQUIRE(fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    REQUIRE((bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()));
     fclose(file);
 }
 

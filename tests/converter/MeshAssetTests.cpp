@@ -354,3 +354,27 @@ TEST_CASE("The writer refuses meshes it cannot encode", "[converter][mesh]")
         REQUIRE(error.find("mesh 'm'") != std::string::npos);
     }
 }
+
+TEST_CASE("Damaged model sources are refused without crashing", "[converter][mesh]")
+{
+    const std::vector<uint8_t> glb = GlbBytes(contentgen::CharacterScene());
+    std::string error;
+    ConvertedModel model;
+    for (size_t length = 0; length < glb.size(); length += 7)
+    {
+        CAPTURE(length);
+        REQUIRE_FALSE(ConvertGlb(glb.data(), length, model, error));
+    }
+    // Flipped bytes anywhere: the JSON, the chunk headers, the binary data.
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::vector<uint8_t> damaged = glb;
+        for (int flip = 0; flip < 4; ++flip)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            damaged[seed % damaged.size()] ^= uint8_t(1u << (seed >> 29));
+        }
+        ConvertGlb(damaged.data(), damaged.size(), model, error);
+    }
+}

@@ -68,6 +68,17 @@ namespace kconvert
             }
         }
 
+        bool IsFinite(const SourceVertex& v)
+        {
+            const float* groups[] = {v.position, v.normal, v.tangent, v.uv0, v.weights};
+            const int sizes[] = {3, 3, 4, 2, 4};
+            for (int g = 0; g < 5; ++g)
+                for (int i = 0; i < sizes[g]; ++i)
+                    if (!std::isfinite(groups[g][i]))
+                        return false;
+            return true;
+        }
+
         struct Attributes
         {
             GltfAccessor position, normal, tangent, uv0, joints, weights;
@@ -426,9 +437,9 @@ namespace kconvert
                 }
                 v.joints[c] = joint < bones.size() ? uint8_t(joint) : 0;
             }
-            if (!std::isfinite(v.position[0]) || !std::isfinite(v.position[1]) || !std::isfinite(v.position[2]))
+            if (!IsFinite(v))
             {
-                error = "vertex " + std::to_string(i) + " has a position that is not finite";
+                error = "vertex " + std::to_string(i) + " has a value that is not finite";
                 return false;
             }
         }

@@ -14,10 +14,13 @@ namespace kconvert
         // to the largest weight.
         void QuantizeWeights(const float weights[4], float out[4])
         {
-            float sum = 0;
+            float clean[4], sum = 0;
             for (int i = 0; i < 4; ++i)
-                sum += std::max(weights[i], 0.0f);
-            if (sum <= 0)
+            {
+                clean[i] = std::isfinite(weights[i]) ? std::max(weights[i], 0.0f) : 0.0f;
+                sum += clean[i];
+            }
+            if (!(sum > 0) || !std::isfinite(sum))
             {
                 out[0] = 255;
                 out[1] = out[2] = out[3] = 0;
@@ -26,7 +29,7 @@ namespace kconvert
             int total = 0, largest = 0;
             for (int i = 0; i < 4; ++i)
             {
-                out[i] = float(std::lround(std::max(weights[i], 0.0f) / sum * 255.0f));
+                out[i] = float(std::lround(clean[i] / sum * 255.0f));
                 total += int(out[i]);
                 if (out[i] > out[largest])
                     largest = i;
