@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <kgfx/DebugDraw.h>
 #include <kgfx/ImguiRenderer.h>
 
 #include "EmbeddedShaders.h"
@@ -191,4 +192,36 @@ TEST_CASE("A Dear ImGui frame drawn on the GL backend, clipped and textured", "[
     CHECK(((halfWhite >> 16) & 0xff) == Approx(128).margin(2));
     CHECK(shot.pixel(2, 2) == bgra(0, 0, 0));
     kgfx::destroy(blue);
+}
+
+TEST_CASE("Draw lists beyond the transient buffers are dropped with a logged error", "[imgui][debugdraw]")
+{
+    kgfx::test::LogCollector log;
+    kgfx::Init init;
+    init.type = kgfx::RendererType::Noop;
+    init.limits.transientVbSize = 4096;
+    init.limits.transientIbSize = 4096;
+    REQUIRE(kgfx::init(init));
+    {
+        ImguiSession session;
+        imguiBeginFrame(0, 0, 0, 0, 64, 64);
+        for (int i = 0; i < 200; ++i)
+            ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(8, 8), IM_COL32(255, 0, 0, 255));
+        imguiEndFrame();
+        CHECK(log.hasError("imguiEndFrame: transient buffers are full, 800 vertices dropped"));
+
+        REQUIRE(ddInit());
+        DebugDrawEncoder dde;
+        dde.begin(70);
+        const float normal[3] = {0, 0, 1}, center[3] = {0, 0, 0};
+        for (int i = 0; i < 10; ++i)
+            dde.drawCircle(normal, center, 1.0f);
+        dde.end();
+        CHECK(log.hasError("debug draw: transient buffers are full, 1280 vertices dropped"));
+        ddShutdown();
+        kgfx::frame();
+        CHECK(kgfx::getNoopCapture()->findView(255) == nullptr);
+        CHECK(kgfx::getNoopCapture()->findView(70) == nullptr);
+    }
+    kgfx::shutdown();
 }

@@ -35,10 +35,10 @@ namespace
             return true;
         kgfx::TransientVertexBuffer tvb;
         kgfx::TransientIndexBuffer tib;
-        const bool fits = kgfx::getAvailTransientVertexBuffer(count, s_resources.layout) >= count
-                          && (numIndices == 0 || kgfx::getAvailTransientIndexBuffer(numIndices) >= numIndices);
-        if (!fits || !kgfx::allocTransientVertexBuffer(&tvb, count, s_resources.layout)
-            || (numIndices > 0 && !kgfx::allocTransientIndexBuffer(&tib, numIndices)))
+        const bool allocated = numIndices == 0
+                                   ? kgfx::allocTransientVertexBuffer(&tvb, count, s_resources.layout)
+                                   : kgfx::allocTransientBuffers(&tvb, s_resources.layout, count, &tib, numIndices);
+        if (!allocated)
         {
             KGFX_ERROR("debug draw: transient buffers are full, %u vertices dropped", count);
             return false;

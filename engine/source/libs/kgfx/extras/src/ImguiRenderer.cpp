@@ -32,31 +32,23 @@ namespace
 
     ImguiRenderer s_renderer;
 
-    void destroyIfValid(kgfx::TextureHandle& handle)
+    // Destroys a handle while the layer runs (after shutdown it is only forgotten).
+    template<typename Handle>
+    void release(Handle& handle)
     {
-        if (kgfx::isValid(handle))
+        if (kgfx::isValid(handle) && kgfx::getCaps())
             kgfx::destroy(handle);
-        handle = kgfx::invalidHandle<kgfx::TextureHandle>();
-    }
-
-    void destroyIfValid(kgfx::UniformHandle& handle)
-    {
-        if (kgfx::isValid(handle))
-            kgfx::destroy(handle);
-        handle = kgfx::invalidHandle<kgfx::UniformHandle>();
+        handle = kgfx::invalidHandle<Handle>();
     }
 
     void releaseResources()
     {
-        if (kgfx::getCaps())
-        {
-            destroyIfValid(s_renderer.fontTexture);
-            destroyIfValid(s_renderer.whiteTexture);
-            destroyIfValid(s_renderer.sampler);
-            destroyIfValid(s_renderer.clip);
-            if (s_renderer.ownsProgram && kgfx::isValid(s_renderer.program))
-                kgfx::destroy(s_renderer.program);
-        }
+        release(s_renderer.fontTexture);
+        release(s_renderer.whiteTexture);
+        release(s_renderer.sampler);
+        release(s_renderer.clip);
+        if (s_renderer.ownsProgram)
+            release(s_renderer.program);
         s_renderer.program = kgfx::invalidHandle<kgfx::ProgramHandle>();
         s_renderer.ownsProgram = false;
     }
@@ -132,6 +124,8 @@ namespace
     {
         const uint32_t numVertices = uint32_t(list.VtxBuffer.Size);
         const uint32_t numIndices = uint32_t(list.IdxBuffer.Size);
+        if (numVertices == 0 || numIndices == 0)
+            return;
         kgfx::TransientVertexBuffer tvb;
         kgfx::TransientIndexBuffer tib;
         if (!kgfx::allocTransientBuffers(&tvb, s_renderer.layout, numVertices, &tib, numIndices))
