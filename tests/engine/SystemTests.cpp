@@ -1,7 +1,11 @@
 #include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/Reflect.h"
 #include "KEngine/System.h"
+#include "KEngine/TimeSystem.h"
 
 #include "TestSupport.h"
+
+#include <string>
 
 namespace
 {
@@ -54,4 +58,24 @@ TEST_CASE("Scene system registrators land in the module's registry and bind the 
     CHECK_FALSE(system->GetScene());
     CHECK(system->GetPriorityInfo().order == SystemBase::PriorityInfo::DEFAULT);
     delete system;
+}
+
+TEST_CASE("Time's reflected type offers the clock readings to scripts, in order")
+{
+    ReflectedTypeBase* type = Time::TypeOf();
+    CHECK(std::string(type->GetName()) == "Time");
+    CHECK(type->GetParentType() == nullptr);
+    std::string names;
+    for (const ReflectedMethod& method : type->GetMethods())
+    {
+        names += std::string(method.name) + ";";
+    }
+    CHECK(names == "deltaTime;getRenderTime;getRenderDeltaTime;time;renderFramesCount;updatesCount;getTimeScale;"
+                   "setTimeScale;updatesPerSecond;unscaledTime;unscaledDeltaTime;");
+    const ReflectedMethod& setTimeScale = type->GetMethods()[7];
+    double scale = 0.5;
+    void* args[] = {&scale};
+    setTimeScale.Invoke(nullptr, nullptr, args);
+    CHECK(Time::getTimeScale() == 0.5);
+    Time::setTimeScale(1.0);
 }

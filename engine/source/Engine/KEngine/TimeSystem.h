@@ -29,6 +29,10 @@ public:
     static uint64_t renderFramesCount() { return TimeClock::renderFramesCount(); }
     static double getRenderInterpolationFactor() { return TimeClock::getRenderInterpolationFactor(); }
 
+    ReflectedTypeBase* GetType() override;
+    // "Time", with the clock readings scripts may call as static methods.
+    static ReflectedTypeBase* TypeOf();
+
 private:
     tinystl::shared_ptr<TimeSettings> settings;
 };
