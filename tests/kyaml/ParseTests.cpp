@@ -295,3 +295,56 @@ TEST_CASE("A parsed scene document takes at most twice its size in the tree", "[
     CHECK(Emit(back) == Emit(tree));
     CHECK(back.Root()["objects"].Child(1999)["material"].Val() == tree.Root()["objects"].Child(1999)["material"].Val());
 }
+
+TEST_CASE("Mutated documents either parse or fail with a report, and never crash", "[kyaml][parse][errors]")
+{
+    const std::string seed =
+        "base: &s {x: 1}\nscene:\n  name: \"Level 1\"\n  objects:\n    - {id: 1, pos: [1.5, -2, 3]}\n    - id: 2\n"
+        "      tags: [a, 'b c', !t d]\n      ref: *s\n  text: |\n    line\n  ? k\n  : v\n--- second\n";
+    {
+        Tree tree;
+        REQUIRE(Parse(tree, seed));
+    }
+    static const char kBytes[] = " :-?[]{},&*!|>'\"%@`#\n\t\\0a~.";
+    uint64_t state = 99;
+    auto next = [&state](size_t range) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return size_t((state >> 33) % range);
+    };
+    size_t parsed = 0, failed = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text = seed;
+        for (size_t edits = 1 + next(4); edits > 0; --edits)
+        {
+            size_t at = next(text.size() + 1);
+            switch (next(3))
+            {
+            case 0: text.insert(at, 1, kBytes[next(sizeof(kBytes) - 1)]); break;
+            case 1: if (at < text.size()) text.erase(at, 1); break;
+            default: if (at < text.size()) text[at] = kBytes[next(sizeof(kBytes) - 1)]; break;
+            }
+        }
+        test::ErrorCapture errors;
+        Tree tree;
+        if (Parse(tree, text, "fuzz.yaml"))
+        {
+            ++parsed;
+            std::string once = Emit(tree);
+            Tree back;
+            errors.Clear();
+            INFO(text);
+            REQUIRE(Parse(back, once));
+            REQUIRE(Emit(back) == once);
+        }
+        else
+        {
+            ++failed;
+            REQUIRE_FALSE(errors.Empty());
+            REQUIRE(errors.Errors().front().name == "fuzz.yaml");
+            REQUIRE(tree.Size() == 1);
+        }
+    }
+    CHECK(parsed > 100);
+    CHECK(failed > 100);
+}
