@@ -147,4 +147,7 @@ namespace kyaml
         uint32_t m_seedKeyLen = 0;
         const char* m_seedKey = nullptr;
     };
+
+    // Holders may keep a NodeRef as raw bytes.
+    static_assert(std::is_trivially_copyable_v<NodeRef>);
 }
