@@ -120,6 +120,18 @@ TEST_CASE("Compiling a fragment stage: includes, defines and the uniform table",
     }
 }
 
+TEST_CASE("An include with #pragma once is read once", "[shaderc]")
+{
+    ScratchFolder folder;
+    folder.write("once.sh", "#pragma once\nuniform vec4 u_once;\n");
+    const std::string path = folder.write(
+        "main.fs", "#include \"once.sh\"\n#include \"once.sh\"\nout vec4 o;\nvoid main() { o = u_once; }\n");
+    const shaderc::CompiledShader out = compileOk(path);
+    CHECK(uniformNames(out.binary) == std::vector<std::string>{"u_once"});
+    CHECK(out.binary.source.find("vec4 u_once;") == out.binary.source.rfind("vec4 u_once;"));
+    CHECK(out.binary.source.find("#pragma") == std::string::npos);
+}
+
 TEST_CASE("Compiling a vertex stage lists its attributes in declaration order", "[shaderc]")
 {
     const shaderc::CompiledShader out = compileOk("shaders/lit.vs");

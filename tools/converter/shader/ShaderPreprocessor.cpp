@@ -121,6 +121,7 @@ namespace shaderc
         out = PreprocessedSource{};
         m_out = &out;
         m_includeStack.clear();
+        m_onceFiles.clear();
         m_conditionals.clear();
         for (const ShaderDefine& define : m_defines)
         {
@@ -287,6 +288,11 @@ namespace shaderc
             error = located(path, line, "#error " + argument);
             return false;
         }
+        if (name == "pragma" && argument == "once")
+        {
+            m_onceFiles.push_back(path);
+            return true;
+        }
         if (name == "extension" || name == "pragma" || name == "line" || name.empty())
         {
             emit(path, line, "#" + text);
@@ -313,6 +319,8 @@ namespace shaderc
             error = located(path, line, "include file '" + name + "' not found");
             return false;
         }
+        if (std::find(m_onceFiles.begin(), m_onceFiles.end(), resolved) != m_onceFiles.end())
+            return true;
         if (std::find(m_includeStack.begin(), m_includeStack.end(), resolved) != m_includeStack.end())
         {
             error = located(path, line, "'" + name + "' includes itself");

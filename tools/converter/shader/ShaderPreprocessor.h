@@ -1,7 +1,7 @@
 #pragma once
 // Turns a GLSL source file into one self-contained text: comments removed,
 // "#include" files inlined (looked up beside the including file, then in the
-// include folders), #if/#ifdef/#ifndef/#elif/#else/#endif resolved against
+// include folders; a file with "#pragma once" only the first time), #if/#ifdef/#ifndef/#elif/#else/#endif resolved against
 // the given defines and the source's own #define/#undef. #define and #undef
 // lines stay in the output so the GL compiler expands the macros in code.
 // Every output line remembers the file and line it came from.
@@ -64,6 +64,7 @@ namespace shaderc
         std::vector<std::string> m_includeDirs;
         std::vector<ShaderDefine> m_defines;
         std::vector<std::string> m_includeStack;
+        std::vector<std::string> m_onceFiles;   // files that said "#pragma once"
         std::vector<Conditional> m_conditionals;
         PreprocessedSource* m_out = nullptr;
     };
