@@ -166,6 +166,112 @@ TEST_CASE("A pass calls every component that stays enabled exactly once while it
     }
 }
 
+TEST_CASE("OnEnable and OnDisable changing components and objects while a hierarchy is enabled or disabled")
+{
+    // Object x holds a and b, object y holds c (in the scene from the start); x enters the scene,
+    // or leaves the hierarchy, as the row's trigger says.
+    struct Fixture
+    {
+        tinystl::shared_ptr<Scene> scene = MakeInitedScene();
+        tinystl::shared_ptr<GameObject> x = MakeObject("x"), y = MakeObject("y"), z = MakeObject("z");
+        Pointer a = MakeScripted("a"), b = MakeScripted("b"), c = MakeScripted("c"), n = MakeScripted("n");
+        Fixture()
+        {
+            x->AddComponent(a);
+            x->AddComponent(b);
+            y->AddComponent(c);
+            z->AddComponent(n);
+            scene->AddGameObject(y);
+        }
+    };
+    enum class Trigger
+    {
+        XEnters,
+        XDeactivated,
+    };
+    struct Row
+    {
+        const char* what;
+        Trigger trigger;
+        std::function<void(Fixture&)> setup;
+        std::vector<std::string> expectedJournal;
+        std::function<void(Fixture&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"OnEnable removes its own component: the next one is still enabled", Trigger::XEnters,
+         [](Fixture& f) { f.a->onEnable = [&f](ScriptedComponent& self) { f.x->RemoveComponent(Component::ToShared(&self)); }; },
+         {"a.OnEnable", "b.OnEnable"},
+         [](Fixture& f) {
+             CHECK_FALSE(f.a->IsEnabled());
+             CHECK(f.b->IsEnabled());
+             CHECK(f.x->GetComponents().size() == 1);
+         }},
+        {"OnEnable removes its own game object: the rest stays disabled", Trigger::XEnters,
+         [](Fixture& f) { f.a->onEnable = [&f](ScriptedComponent&) { f.scene->RemoveGameObject(f.x); }; },
+         {"a.OnEnable"},
+         [](Fixture& f) {
+             CHECK_FALSE(f.a->IsEnabled());
+             CHECK_FALSE(f.b->IsEnabled());
+             CHECK_FALSE(f.x->GetScene());
+         }},
+        {"OnEnable disables a component of another object", Trigger::XEnters,
+         [](Fixture& f) { f.a->onEnable = [&f](ScriptedComponent&) { f.c->SetEnabled(false); }; },
+         {"a.OnEnable", "c.OnDisable", "b.OnEnable"}, [](Fixture& f) { CHECK_FALSE(f.c->IsEnabled()); }},
+        {"OnEnable enables a disabled component of another object", Trigger::XEnters,
+         [](Fixture& f) {
+             f.c->SetEnabled(false);
+             f.a->onEnable = [&f](ScriptedComponent&) { f.c->SetEnabled(true); };
+         },
+         {"c.OnDisable", "a.OnEnable", "c.OnEnable", "b.OnEnable"}, [](Fixture& f) { CHECK(f.c->IsEnabled()); }},
+        {"OnEnable adds a game object: taken in at once, by the queue already running", Trigger::XEnters,
+         [](Fixture& f) { f.a->onEnable = [&f](ScriptedComponent&) { f.scene->AddGameObject(f.z); }; },
+         {"a.OnEnable", "n.OnEnable", "b.OnEnable"}, [](Fixture& f) { CHECK(f.z->GetScene() == f.scene); }},
+        {"OnDisable removes its own component", Trigger::XDeactivated,
+         [](Fixture& f) { f.b->onDisable = [&f](ScriptedComponent& self) { f.x->RemoveComponent(Component::ToShared(&self)); }; },
+         {"a.OnEnable", "b.OnEnable", "b.OnDisable", "a.OnDisable"},
+         [](Fixture& f) {
+             CHECK(f.x->GetComponents().size() == 1);
+             CHECK_FALSE(f.a->IsEnabled());
+         }},
+        {"OnDisable adds a game object and disables a component of another object", Trigger::XDeactivated,
+         [](Fixture& f) {
+             f.b->onDisable = [&f](ScriptedComponent&) {
+                 f.scene->AddGameObject(f.z);
+                 f.c->SetEnabled(false);
+             };
+         },
+         {"a.OnEnable", "b.OnEnable", "b.OnDisable", "n.OnEnable", "c.OnDisable", "a.OnDisable"},
+         [](Fixture& f) { CHECK(f.z->GetScene() == f.scene); }},
+        {"OnDisable activates its object again: every component ends enabled", Trigger::XDeactivated,
+         [](Fixture& f) { f.b->onDisable = [&f](ScriptedComponent&) { f.x->SetActive(true); }; },
+         {"a.OnEnable", "b.OnEnable", "b.OnDisable", "b.OnEnable"},
+         [](Fixture& f) {
+             CHECK(f.x->IsActiveInHierarchy());
+             CHECK(f.a->IsEnabled());
+             CHECK(f.b->IsEnabled());
+         }},
+    };
+    for (const Row& row : rows)
+    {
+        INFO(row.what);
+        Fixture f;
+        Journal().clear();
+        row.setup(f);
+        f.scene->AddGameObject(f.x);
+        if (row.trigger == Trigger::XDeactivated)
+            f.x->SetActive(false);
+        CHECK(Journal() == row.expectedJournal);
+        row.check(f);
+        for (const Pointer& p : {f.a, f.b, f.c, f.n})
+        {
+            INFO(p->name);
+            // Set membership follows the enabled state.
+            CHECK((p->sparseIndex[Component::UPDATE] != Component::NO_SLOT) == p->IsEnabled());
+        }
+        f.scene->Term();
+    }
+}
+
 TEST_CASE("Hooks of OnEnable and OnDisable decide set membership and callbacks")
 {
     Journal().clear();
@@ -208,18 +314,6 @@ TEST_CASE("Hooks of OnEnable and OnDisable decide set membership and callbacks")
         CHECK(plain->sparseIndex[Component::RENDER_UPDATE] == Component::NO_SLOT);
         go->RemoveComponent(plain);
         CHECK_FALSE(plain->IsEnabled());
-    }
-    SECTION("OnEnable adding a game object: taken in by the same loop")
-    {
-        Pointer c = MakeScripted("c");
-        auto added = MakeObject("added");
-        added->AddComponent(MakeScripted("n"));
-        c->onEnable = [&](ScriptedComponent&) { scene->AddGameObject(added); };
-        go->AddComponent(c);
-        CHECK(added->GetScene() == scene);
-        CHECK(JournalCount("n.OnEnable") == 1);
-        CHECK(scene->addedGameObjects.empty());
-        CHECK(scene->currentProcessAddedGameObjectsIdx == -1);
     }
     SECTION("OnDisable disabling a sibling and removing its own object again")
     {

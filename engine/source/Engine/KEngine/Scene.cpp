@@ -352,8 +352,7 @@ void Scene::SetGameObjectActive(const GameObjectPtr& go, bool active)
                 return;
             go->SetRuntimeFlag(GameObject::RuntimeFlags::IsActiveInHierarchy, true);
             activeGameObjectsSet.Insert(go);
-            for (size_t i = 0; i < go->components.size(); ++i)
-                SetComponentEnabledInternal(go->components[i].get(), true);
+            EnableComponentsOf(*go);
             return;
         }
     }
@@ -363,10 +362,28 @@ void Scene::SetGameObjectActive(const GameObjectPtr& go, bool active)
     if (!wasActive || !IsInSet(*go, ACTIVE_OBJECTS))
         return;
     activeGameObjectsSet.Remove(go);
-    for (size_t i = go->components.size(); i > 0; --i)
+    DisableComponentsOf(*go);
+}
+
+void Scene::EnableComponentsOf(GameObject& go)
+{
+    // A hook may remove components from the list (then the next one sits at the same position)
+    // or let the object leave the hierarchy (then the rest stays disabled).
+    for (size_t i = 0; i < go.components.size() && go.IsActiveInHierarchy();)
     {
-        if (i <= go->components.size())
-            SetComponentEnabledInternal(go->components[i - 1].get(), false);
+        Component* c = go.components[i].get();
+        SetComponentEnabledInternal(c, true);
+        if (i < go.components.size() && go.components[i].get() == c)
+            ++i;
+    }
+}
+
+void Scene::DisableComponentsOf(GameObject& go)
+{
+    for (size_t i = go.components.size(); i > 0 && !go.IsActiveInHierarchy(); --i)
+    {
+        if (i <= go.components.size())
+            SetComponentEnabledInternal(go.components[i - 1].get(), false);
     }
 }
 

@@ -132,6 +132,8 @@ private:
     void ProcessRemovedGameObjects();
     void TakeIn(const GameObjectPtr& go);
     void LetGo(const GameObjectPtr& go);
+    void EnableComponentsOf(GameObject& go);
+    void DisableComponentsOf(GameObject& go);
     bool IsOwnHandle(const tinystl::weak_ptr<Scene>& handle) const;
     bool RunsCallbacksOf(const Component* c) const;
     void EnableComponent(Component* c);
