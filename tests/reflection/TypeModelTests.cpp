@@ -169,6 +169,23 @@ namespace
         return ReflectUtils::DescribeType<SharedSelf>(staticType, "SharedSelf", [](ReflectedTypeBase*) {});
     }
 
+    struct Interface
+    {
+        virtual ~Interface() = default;
+        virtual void Run() {}
+    };
+
+    class ObjectSecond : public Interface, public Object
+    {
+        KE_REFLECTED_OBJECT()
+    };
+
+    ReflectedTypeBase* ObjectSecond::TypeOf()
+    {
+        static ReflectedTypeBase* staticType = nullptr;
+        return ReflectUtils::DescribeType<ObjectSecond>(staticType, "ObjectSecond", [](ReflectedTypeBase*) {});
+    }
+
     float LerpFree(const float& a, const float& b, float t)
     {
         return a + (b - a) * t;
@@ -384,6 +401,10 @@ TEST_CASE("Value operations follow what each type can do", "[reflection]")
         CHECK(!GetReflectedTypeOfReflectedTypeBase()->MakeShared());
         CHECK(!Shape::TypeOf()->CanConstruct());
         CHECK(Square::TypeOf()->CanConstruct());
+
+        CaptureSink sink;
+        CHECK(!ObjectSecond::TypeOf()->MakeShared());
+        CHECK(sink.Count(LogLevel::Error, "'ObjectSecond' cannot be created by type: Object is not its first base") == 1);
 
         tinystl::shared_ptr<void> self = SharedSelf::TypeOf()->MakeShared();
         auto typed = tinystl::reinterpret_pointer_cast<SharedSelf>(self);

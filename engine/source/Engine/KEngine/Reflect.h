@@ -23,6 +23,7 @@
 #include <utility>
 #include <functional>
 #include <TINYSTL/shared_ptr.h>
+#include "KEngine/Logging.h"
 #include "KEngine/Types/Vector.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/StringView.h"
@@ -299,7 +300,19 @@ public:
     tinystl::shared_ptr<void> MakeShared() const override
     {
         if constexpr (ReflectedTypeTemplated<T>::isConstructible)
-            return tinystl::static_pointer_cast<void>(tinystl::make_shared<T>());
+        {
+            tinystl::shared_ptr<T> object = tinystl::make_shared<T>();
+            if constexpr (std::is_base_of_v<Object, T>)
+            {
+                // Untyped object pointers are read as Object*: Object must be the first base.
+                if (static_cast<const void*>(static_cast<const Object*>(object.get())) != static_cast<const void*>(object.get()))
+                {
+                    Log(LogLevel::Error, "'%s' cannot be created by type: Object is not its first base", this->GetName());
+                    return tinystl::shared_ptr<void>();
+                }
+            }
+            return tinystl::static_pointer_cast<void>(object);
+        }
         else
             return tinystl::shared_ptr<void>();
     }
