@@ -157,11 +157,20 @@ TEST_CASE("Dear ImGui frames as the Noop capture sees them", "[imgui]")
     kgfx::destroy(red);
 }
 
-TEST_CASE("imguiCreate needs a running layer", "[imgui]")
+TEST_CASE("imguiCreate needs a running layer; the headless font size of 1 works", "[imgui]")
 {
-    kgfx::test::LogCollector log;
-    CHECK_FALSE(imguiCreate(18.0f));
-    CHECK(log.hasError("imguiCreate: the layer is not initialised"));
+    {
+        kgfx::test::LogCollector log;
+        CHECK_FALSE(imguiCreate(18.0f));
+        CHECK(log.hasError("imguiCreate: the layer is not initialised"));
+    }
+    NoopFixture layer;
+    ImguiSession session(1.0f);
+    CHECK(ImGui::GetIO().Fonts->Fonts[2]->FontSize == 1.0f);
+    imguiBeginFrame(0, 0, 0, 0, 640, 480);
+    ImGui::Text("headless");
+    imguiEndFrame();
+    CHECK(layer.log.errorCount() == 0);
 }
 
 TEST_CASE("A Dear ImGui frame drawn on the GL backend, clipped and textured", "[imgui][gl]")
