@@ -65,7 +65,7 @@ TEST_CASE("Block layout: two-space indent, flow only for empty collections", "[k
         "  - - a\n"
         "    - b\n"
         "none: {}\n"
-        "nothing: \"\"\n";
+        "nothing:\n";
     CHECK(Emit(tree) == expected);
     std::ostringstream os;
     os << root["items"];
@@ -90,7 +90,6 @@ TEST_CASE("Scalars that are not safe plain text are double-quoted", "[kyaml][emi
         {"path/to/file.mat", true, "path/to/file.mat"},
         {"Type$3", false, "Type$3"},
         {"caf\xc3\xa9", true, "caf\xc3\xa9"},
-        {"", false, "\"\""},
         {"", true, "\"\""},
         {" lead", true, "\" lead\""},
         {"trail ", true, "\"trail \""},
@@ -147,6 +146,9 @@ TEST_CASE("Scalars that are not safe plain text are double-quoted", "[kyaml][emi
         CHECK(yaml == "k: " + std::string(c.written) + "\n");
         CHECK(ReadBack(yaml) == c.text);
     }
+    // An empty plain value is written as nothing and reads back as empty.
+    CHECK(EmitValue("", false) == "k:\n");
+    CHECK(ReadBack("k:\n").empty());
     // Bytes that are not UTF-8 cannot be kept as they are: they are escaped.
     CHECK(EmitValue("\xff", true) == "k: \"\\xff\"\n");
 }
@@ -200,6 +202,7 @@ TEST_CASE("Emit and parse round trip to the same text and tree", "[kyaml][emit]"
         "--- !top\na: 1\n",
         "!scalar_tag text\n",
         "&ka key: 1\n!kt k2: 2\n",
+        "- &ka key: 1\n  !kt k2: 2\n- &m {a: 1}\n- !t [x]\n- &e []\n- !t\n",
         "text: \"multi\\nline\\ttab \\\"q\\\" caf\xc3\xa9\"\nlit: |\n  a\n  b\n",
         "",
     };

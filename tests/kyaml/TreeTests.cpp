@@ -198,7 +198,7 @@ TEST_CASE("Clearing a keyed node's value keeps its key", "[kyaml][tree]")
     tree.SetType(k, KEY | VAL);
     CHECK(tree.NumChildren(k) == 0);
     CHECK(tree.Key(k) == "k");
-    CHECK(Emit(tree) == "k: \"\"\n");
+    CHECK(Emit(tree) == "k:\n");
 }
 
 TEST_CASE("Subtrees are duplicated within a tree and across trees", "[kyaml][tree]")

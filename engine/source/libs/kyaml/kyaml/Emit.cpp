@@ -195,7 +195,10 @@ namespace kyaml
                     return;  // an empty document
                 size_t before = m_out.size();
                 Value(id, 0, false, true);
-                m_out.erase(before, 1);  // the blank Value() puts before a value
+                if (m_out[before] == ' ')
+                    m_out.erase(before, 1);  // the blank Value() puts before a value
+                else if (m_out.size() == before + 1)
+                    m_out.resize(before);  // an empty document
             }
 
         private:
@@ -241,13 +244,14 @@ namespace kyaml
                     return;
                 }
                 Props(id);
-                m_out += ' ';
                 if (container)
-                    m_out += IsMapLike(m_tree, id) ? "{}" : "[]";
-                else if (t & VAL)
+                    m_out.append(IsMapLike(m_tree, id) ? " {}" : " []");
+                else if ((t & VAL) && (t & VAL_STR || !m_tree.Val(id).empty()))
+                {
+                    m_out += ' ';
                     AppendScalar(m_out, m_tree.Val(id), t & VAL_STR);
-                else
-                    m_out += "\"\"";
+                }
+                // else: an empty plain value, or none at all, is written as nothing.
                 m_out += '\n';
             }
 

@@ -6,8 +6,9 @@
 // reads back as the same text; otherwise (empty, leading/trailing blanks,
 // indicators, ": ", " #", control characters, ...) double-quoted with escapes.
 // A scalar marked as a string (KEY_STR / VAL_STR) is also quoted when other
-// YAML readers would take it for null, bool or number ("true", "~", "12").
-// A node without value and without children is written as "". A node with
+// YAML readers would take it for null, bool or number ("true", "~", "12", "").
+// An empty value that is not marked as a string, and a node without value
+// and without children, are written as nothing ("key:"). A node with
 // children but neither MAP nor SEQ is written as a map when its first child
 // has a key, otherwise as a sequence.
 // The node's own key is not written: the output is the node's content as a
