@@ -4,6 +4,7 @@
 #include "ConverterTestSupport.h"
 
 #include "ContentSet.h"
+#include "DdsFile.h"
 #include "MeshAssetReader.h"
 #include "MeshAssetWriter.h"
 #include "ProceduralMeshes.h"
@@ -183,6 +184,31 @@ TEST_CASE("Material texts name the colour and the embedded texture of the model"
     REQUIRE(yaml.find("sparam_albedoTexture") != std::string::npos);
     REQUIRE(yaml.find("$/textures/crate_checkertexture") != std::string::npos);
     REQUIRE(EmbeddedTextureId("crate_checker", "texture") == "/textures/crate_checkertexture");
+}
+
+TEST_CASE("Embedded textures carry the flags of their glTF samplers", "[converter][mesh]")
+{
+    // Model textures are created with their stored flags as they are, so the
+    // wrap and filter bits are folded in by the converter.
+    const struct { const char* name; contentgen::GlbScene scene; uint64_t flags; } cases[] = {
+        {"nearest, repeating", contentgen::BoxScene(), 0x540},
+        {"linear, clamped", contentgen::CapsuleScene(), 0x2aa},
+    };
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.name);
+        const ConvertedModel model = ConvertScene(c.scene);
+        REQUIRE(model.textures.size() == 1);
+        TextureMeta meta;
+        std::string error;
+        REQUIRE(ReadTextureMetaFields(model.content.textures[0].metaYaml, meta, error));
+        REQUIRE(meta.flags == c.flags);
+        REQUIRE(meta.isSrgbIn);
+        REQUIRE_FALSE(meta.isNormalMap);
+        DdsImage image;
+        REQUIRE(ParseDds(model.textures[0].dds.data(), model.textures[0].dds.size(), image, error));
+        REQUIRE(image.description.mipCount > 1);
+    }
 }
 
 TEST_CASE("Meshes keep their names when other objects of the model share them", "[converter][mesh]")

@@ -39,14 +39,41 @@ namespace kconvert
             return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
         }
 
-        float LinearToSrgb(float v)
-        {
-            return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
-        }
-
         uint8_t ToByte(float v)
         {
             return uint8_t(std::clamp(std::lround(v * 255.0f), 0l, 255l));
+        }
+
+        // sRGB byte <-> linear light through tables: a byte decodes to its
+        // linear value, and a linear value encodes to the byte whose rounding
+        // interval holds it (the same byte as rounding the exact encoding).
+        class SrgbTables
+        {
+        public:
+            SrgbTables()
+            {
+                for (int i = 0; i < 256; ++i)
+                {
+                    m_linear[i] = SrgbToLinear(float(i) / 255.0f);
+                    m_upperBound[i] = SrgbToLinear((float(i) + 0.5f) / 255.0f);
+                }
+            }
+
+            float Decode(uint8_t byte) const { return m_linear[byte]; }
+            uint8_t Encode(float linear) const
+            {
+                return uint8_t(std::upper_bound(m_upperBound, m_upperBound + 255, linear) - m_upperBound);
+            }
+
+        private:
+            float m_linear[256];
+            float m_upperBound[256];
+        };
+
+        const SrgbTables& Srgb()
+        {
+            static const SrgbTables tables;
+            return tables;
         }
 
         FloatImage ToFloat(const RgbaImage& image, uint32_t x0, uint32_t width, const ColorSpace& space)
@@ -59,10 +86,7 @@ namespace kconvert
                     const uint8_t* in = &image.pixels[(size_t(y) * image.width + x0 + x) * 4];
                     float* px = out.At(x, y);
                     for (int c = 0; c < 4; ++c)
-                    {
-                        const float v = in[c] / 255.0f;
-                        px[c] = linearize && c < 3 ? SrgbToLinear(v) : v;
-                    }
+                        px[c] = linearize && c < 3 ? Srgb().Decode(in[c]) : in[c] / 255.0f;
                 }
             return out;
         }
@@ -108,7 +132,7 @@ namespace kconvert
             for (size_t i = 0; i < image.pixels.size(); ++i)
             {
                 const float v = image.pixels[i];
-                out[i] = ToByte(encodeSrgb && i % 4 != 3 ? LinearToSrgb(std::clamp(v, 0.0f, 1.0f)) : v);
+                out[i] = encodeSrgb && i % 4 != 3 ? Srgb().Encode(v) : ToByte(v);
             }
             return out;
         }
