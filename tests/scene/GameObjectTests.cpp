@@ -169,6 +169,26 @@ TEST_CASE("SetParent: a root stays in its scene, an outside subtree enters the p
     CHECK(otherScene->GetAllGameObjects().size() == 3);
 }
 
+TEST_CASE("SetParent refuses the object itself and its descendants")
+{
+    auto root = MakeObject("root");
+    auto child = MakeObject("child");
+    auto grandchild = MakeObject("grandchild");
+    child->SetParent(root);
+    grandchild->SetParent(child);
+    for (const auto& target : {root, grandchild})
+    {
+        INFO(target->tag.c_str());
+        CaptureSink sink;
+        root->SetParent(target);
+        CHECK(sink.messages.size() == 1);
+        CHECK(sink.messages[0].level == LogLevel::Error);
+        CHECK_FALSE(root->GetParent());
+        CHECK(root->GetDirectChildren().size() == 1);
+        CHECK(grandchild->GetDirectChildren().empty());
+    }
+}
+
 TEST_CASE("ForSelfAndEachChildRecursive visits the object and its direct children only")
 {
     auto root = MakeObject("root");

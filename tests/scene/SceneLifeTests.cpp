@@ -134,6 +134,15 @@ TEST_CASE("A running scene dropped by its last owner is stopped first")
     CHECK(JournalCount("go.OnDisable") == 1);
     CHECK_FALSE(c->IsEnabled());
     CHECK(CountingSceneSystem::terms == termsBefore + 1);
+
+    // An object added to a scene that never started can join another one once that scene is gone.
+    auto go = MakeObject("go");
+    tinystl::make_shared<Scene>()->AddGameObject(go);
+    CaptureSink sink;
+    auto next = MakeInitedScene();
+    next->AddGameObject(go);
+    CHECK(sink.messages.empty());
+    CHECK(go->GetScene() == next);
 }
 
 TEST_CASE("Removals and additions requested while the queues run")

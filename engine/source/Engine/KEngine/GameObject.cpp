@@ -157,8 +157,27 @@ static void EraseChild(ke::vector<tinystl::shared_ptr<GameObject>>& children, co
     }
 }
 
+bool GameObject::IsSelfOrAncestorOf(const GameObject* go) const
+{
+    tinystl::shared_ptr<GameObject> step;  // keeps each ancestor alive while it is looked at
+    while (go)
+    {
+        if (go == this)
+            return true;
+        step = go->GetParent();
+        go = step.get();
+    }
+    return false;
+}
+
 void GameObject::SetParent(const tinystl::shared_ptr<GameObject>& p)
 {
+    if (IsSelfOrAncestorOf(p.get()))
+    {
+        Log(LogLevel::Error, "Cannot make %s a child of itself or of its own descendant %s", GetDbgName().c_str(),
+            p->GetDbgName().c_str());
+        return;
+    }
     // Keeps the object alive while the old parent lets go of it.
     const tinystl::shared_ptr<GameObject> self = GetShared();
     if (const tinystl::shared_ptr<GameObject> oldParent = GetParent())

@@ -86,8 +86,11 @@ class GameObject : public Object,
     tinystl::shared_ptr<GameObject> GetShared() { return shared_from_this(); }
 
     // Moves the object under `p` (or makes it a root when `p` is null); an object that comes under
-    // a parent of another scene moves to that scene with its subtree.
+    // a parent of another scene moves to that scene with its subtree. Refused, with an Error, when
+    // `p` is the object itself or one of its descendants.
     void SetParent(const tinystl::shared_ptr<GameObject>& p);
+    // Whether `go` is this object or below it.
+    bool IsSelfOrAncestorOf(const GameObject* go) const;
 
     bool IsActiveSelf() const { return (uint8_t(flags) & uint8_t(Flags::IsActiveSelf)) != 0; }
     bool IsActiveInHierarchy() const { return HasRuntimeFlag(RuntimeFlags::IsActiveInHierarchy); }

@@ -74,6 +74,9 @@ Scene::~Scene()
 {
     if (isInited)
         Term();
+    // Objects that outlive the scene must not keep slots of its sets.
+    gameObjectsSet.Clear();
+    activeGameObjectsSet.Clear();
 }
 
 // ---------------------------------------------------------------------------
