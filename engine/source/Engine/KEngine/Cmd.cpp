@@ -2,7 +2,6 @@
 
 #include "KEngine/Engine.h"
 #include "KEngine/GlobalScheduler.h"
-
 #include "KEngine/Logging.h"
 
 #include <cstdint>

@@ -63,8 +63,8 @@ bool SystemsManager::Init()
     manager = this;
     SystemNames().clear();
 
-    const ke::vector<SystemRegistratorBase*>& registrators = static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get()).systemRegistrators;
-    for (SystemRegistratorBase* registrator : registrators)
+    auto& registry = static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get());
+    for (SystemRegistratorBase* registrator : registry.systemRegistrators)
     {
         bool isEngine = strcmp(registrator->systemName, "Engine") == 0;
         SystemBase* system = isEngine ? Engine::Get() : registrator->CreateSystem();
