@@ -201,6 +201,12 @@ TEST_CASE("Vector descriptions resize exactly and default new elements", "[regis
     ke::vector<tinystl::shared_ptr<Node>> copy;
     references->CopyAssign(&copy, &nodes);
     CHECK(node.use_count() == 3);
+    ke::vector<tinystl::shared_ptr<Node>> single(1, node);
+    references->CopyAssign(&copy, &single);
+    REQUIRE(copy.size() == 1);
+    CHECK(copy[0].get() == node.get());
+    CHECK(node.use_count() == 4);
+    single.clear();
     ke::vector<tinystl::shared_ptr<Node>> empty;
     references->CopyAssign(&copy, &empty);
     CHECK(copy.size() == 0);
