@@ -172,17 +172,22 @@ namespace kconvert
         return summary;
     }
 
+    bool AssetConverter::ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const
+    {
+        if (ReadWholeFile(SourcePath(assetPath), bytes))
+            return true;
+        error = "the file cannot be read";
+        return false;
+    }
+
     bool AssetConverter::ConvertTexture(const std::string& assetPath, std::string& error) const
     {
         TextureLibraryMeta record;
         record.changeDate = ModificationTime(SourcePath(assetPath));
         record.metaChangeDate = ModificationTime(SourcePath(OptionFilePath(assetPath)));
         std::vector<uint8_t> source;
-        if (!ReadWholeFile(SourcePath(assetPath), source))
-        {
-            error = "the file cannot be read";
+        if (!ReadSource(assetPath, source, error))
             return false;
-        }
 
         std::vector<uint8_t> dds;
         if (Extension(assetPath) == "dds")
@@ -217,11 +222,8 @@ namespace kconvert
         record.lastAssetChangeTime = ModificationTime(SourcePath(assetPath));
         record.lastMetaChangeTime = ModificationTime(SourcePath(OptionFilePath(assetPath)));
         std::vector<uint8_t> source;
-        if (!ReadWholeFile(SourcePath(assetPath), source))
-        {
-            error = "the file cannot be read";
+        if (!ReadSource(assetPath, source, error))
             return false;
-        }
         ConvertedModel model;
         std::vector<uint8_t> meshAsset;
         if (!ConvertGlb(source.data(), source.size(), model, error) || !WriteMeshAssetFile(model.content, meshAsset, error))

@@ -9,6 +9,7 @@
 // old cache entry, if any, stays untouched. Hidden files and folders (names
 // starting with '.') are not converted.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ namespace kconvert
 
     private:
         bool IsUpToDate(const std::string& assetPath, bool isModel) const;
+        bool ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const;
         bool ConvertTexture(const std::string& assetPath, std::string& error) const;
         bool ConvertModel(const std::string& assetPath, std::string& error) const;
 

@@ -38,6 +38,14 @@ namespace kconvert
             return true;
         }
 
+        // The record's entry in a parsed text; a null ref when there is none.
+        kyaml::NodeRef ParseRecord(std::string_view text, std::string_view typeName, kyaml::Tree& tree)
+        {
+            if (!kyaml::Parse(tree, text))
+                return {};
+            return FindTypedEntry(tree, typeName);
+        }
+
         kyaml::NodeRef AppendRecord(kyaml::Tree& tree, std::string_view typeName)
         {
             kyaml::NodeRef root = tree.Root();
@@ -90,9 +98,7 @@ namespace kconvert
     bool ReadMetaYaml(std::string_view text, TextureLibraryMeta& out)
     {
         kyaml::Tree tree;
-        if (!kyaml::Parse(tree, text))
-            return false;
-        const kyaml::NodeRef entry = FindTypedEntry(tree, "TextureLibraryMeta");
+        const kyaml::NodeRef entry = ParseRecord(text, "TextureLibraryMeta", tree);
         return entry.Valid() && ReadField(entry, "importerVersion", out.importerVersion) &&
                ReadField(entry, "changeDate", out.changeDate) && ReadField(entry, "metaChangeDate", out.metaChangeDate) &&
                ReadField(entry, "isCompressed", out.isCompressed);
@@ -101,9 +107,7 @@ namespace kconvert
     bool ReadMetaYaml(std::string_view text, LibraryMeshMeta& out)
     {
         kyaml::Tree tree;
-        if (!kyaml::Parse(tree, text))
-            return false;
-        const kyaml::NodeRef entry = FindTypedEntry(tree, "LibraryMeshMeta");
+        const kyaml::NodeRef entry = ParseRecord(text, "LibraryMeshMeta", tree);
         return entry.Valid() && ReadField(entry, "lastAssetChangeTime", out.lastAssetChangeTime) &&
                ReadField(entry, "lastMetaChangeTime", out.lastMetaChangeTime) &&
                ReadField(entry, "importerVersion", out.importerVersion) &&
