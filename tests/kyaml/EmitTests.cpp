@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "ErrorCapture.h"
+#include "TestRandom.h"
 #include "kyaml/Emit.h"
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
@@ -276,11 +277,7 @@ TEST_CASE("Random texts of YAML indicator characters read back unchanged", "[kya
     static const std::string_view kPieces[] = {" ", ":", "#", "-", "?", "[", "]", "{", "}", ",", "&", "*", "!",
                                                "|", ">", "'", "\"", "%", "@", "`", "\\", "\n", "\t", "a", "1",
                                                ".", "~", "\xc3\xa9", "e", "0x", "---", "...", ": ", " #", "\r"};
-    uint64_t state = 12345;
-    auto next = [&state](size_t range) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return size_t((state >> 33) % range);
-    };
+    test::TestRandom next(12345);
     Tree tree;
     NodeRef root = tree.Root();
     root.AddType(SEQ);

@@ -2,6 +2,7 @@
 
 #include "ErrorCapture.h"
 #include "SceneDocument.h"
+#include "TestRandom.h"
 #include "kyaml/Emit.h"
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
@@ -306,11 +307,7 @@ TEST_CASE("Mutated documents either parse or fail with a report, and never crash
         REQUIRE(Parse(tree, seed));
     }
     static const char kBytes[] = " :-?[]{},&*!|>'\"%@`#\n\t\\0a~.";
-    uint64_t state = 99;
-    auto next = [&state](size_t range) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return size_t((state >> 33) % range);
-    };
+    test::TestRandom next(99);
     size_t parsed = 0, failed = 0;
     for (int i = 0; i < 3000; ++i)
     {

@@ -2,6 +2,8 @@
 // A generated scene-like YAML document: a sequence of objects with ids,
 // names, flags, small vectors as flow maps, a tag list and references.
 
+#include "TestRandom.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,11 +11,8 @@ namespace kyaml::test
 {
     inline std::string MakeSceneDocument(int objects)
     {
-        uint64_t state = 0x9E3779B97F4A7C15ull;
-        auto next = [&state](int range) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            return int((state >> 33) % uint64_t(range));
-        };
+        TestRandom random(0x9E3779B97F4A7C15ull);
+        auto next = [&random](int range) { return int(random(size_t(range))); };
         auto coord = [&next] { return std::to_string((next(4001) - 2000) / 32.0).erase(8); };
         static const char* kTypes[] = {"Mesh", "Light", "Camera", "Empty", "ParticleEmitter"};
         std::string doc;

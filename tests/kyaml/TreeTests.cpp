@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "ErrorCapture.h"
+#include "TestRandom.h"
 #include "kyaml/Emit.h"
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
@@ -394,11 +395,7 @@ namespace
 
 TEST_CASE("Random edits keep the tree equal to a reference model", "[kyaml][tree]")
 {
-    uint64_t state = 777;
-    auto next = [&state](size_t range) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return size_t((state >> 33) % range);
-    };
+    test::TestRandom next(777);
     auto randomText = [&next] {
         static const size_t kSizes[] = {0, 1, 3, 15, 16, 200, 255, 300, 4095, 4096, 5000, 70000};
         size_t size = next(4) ? next(20) : kSizes[next(std::size(kSizes))];
