@@ -404,3 +404,73 @@ TEST_CASE("Damaged model sources are refused without crashing", "[converter][mes
         ConvertGlb(damaged.data(), damaged.size(), model, error);
     }
 }
+
+TEST_CASE("The stored bytes follow the model file layout field by field", "[converter][mesh]")
+{
+    MeshAssetContent content = TinyContent();
+    content.meshes[0].aabb[0] = -1.5f;
+    content.meshes[0].boundingSphere[3] = 2.5f;
+    content.meshes[0].bones[0].offset.m[12] = 7.0f;
+    Keyframe key;
+    key.time = 0.5f;
+    key.position[2] = 3.0f;
+    key.rotation[0] = 0.25f;
+    key.scale[1] = 2.0f;
+    content.animations.push_back({"clip", {{"root", {Keyframe(), key}}}});
+    content.textures.push_back({"tex", "hasMips: false\n"});
+    content.materials.push_back({"mat", "params: {}\n"});
+    const std::vector<uint8_t> bytes = ContentBytes(content);
+
+    size_t at = 0;
+    auto i32 = [&] { int32_t v; REQUIRE(at + 4 <= bytes.size()); memcpy(&v, &bytes[at], 4); at += 4; return v; };
+    auto f32 = [&] { float v; REQUIRE(at + 4 <= bytes.size()); memcpy(&v, &bytes[at], 4); at += 4; return v; };
+    auto str = [&] { const int32_t n = i32(); std::string s(bytes.begin() + long(at), bytes.begin() + long(at) + n); at += size_t(n); return s; };
+    auto skip = [&](size_t n) { at += n; };
+
+    REQUIRE(bytes[at++] == 0);  // hasPhysicsData
+    REQUIRE(i32() == 1);
+    REQUIRE(str() == "m");
+    REQUIRE(i32() == 2);  // bytesPerIndex
+    REQUIRE(i32() == 3);  // numIndices
+    REQUIRE(i32() == 3);  // numVertices
+    const int32_t indexBytes = i32();
+    REQUIRE((bytes[at] & 0xf0) == 0xe0);  // meshoptimizer's index codec header
+    skip(size_t(indexBytes));
+    const int32_t vertexBytes = i32();
+    REQUIRE((bytes[at] & 0xf0) == 0xa0);  // meshoptimizer's vertex codec header
+    skip(size_t(vertexBytes));
+    REQUIRE(i32() == 1);  // numBones
+    REQUIRE(str() == "root");
+    REQUIRE(i32() == 0);   // idx
+    REQUIRE(i32() == -1);  // parentBoneIdx
+    skip(12 * 4);
+    REQUIRE(f32() == 7.0f);  // offset translation, fourth column
+    skip(3 * 4 + 64);        // rest of offset, initialLocal
+    REQUIRE(bytes[at++] == 0);  // importLightmapUvs
+    REQUIRE(f32() == -1.5f);
+    skip(5 * 4 + 3 * 4);
+    REQUIRE(f32() == 2.5f);  // sphere radius
+    REQUIRE(i32() == 1);     // numAnimations
+    REQUIRE(str() == "clip");
+    REQUIRE(i32() == 1);
+    REQUIRE(str() == "root");
+    REQUIRE(i32() == 2);
+    skip(44);
+    const float stored[11] = {f32(), f32(), f32(), f32(), f32(), f32(), f32(), f32(), f32(), f32(), f32()};
+    REQUIRE(stored[0] == 0.5f);   // time
+    REQUIRE(stored[3] == 3.0f);   // position z
+    REQUIRE(stored[4] == 0.25f);  // rotation x
+    REQUIRE(stored[7] == 1.0f);   // rotation w
+    REQUIRE(stored[9] == 2.0f);   // scale y
+    REQUIRE(i32() == -1);  // root meshIdx
+    skip(64);
+    REQUIRE(i32() == -1);  // materialIndex
+    REQUIRE(i32() == 0);   // numChildren
+    REQUIRE(i32() == 1);
+    REQUIRE(str() == "tex");
+    REQUIRE(str() == "hasMips: false\n");
+    REQUIRE(i32() == 1);
+    REQUIRE(str() == "mat");
+    REQUIRE(str() == "params: {}\n");
+    REQUIRE(at == bytes.size());
+}
