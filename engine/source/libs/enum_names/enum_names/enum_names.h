@@ -9,9 +9,9 @@
 // Enumerators are found by trying every value of a range (default [-128, 127],
 // clipped to the underlying type) and reading the compiler's name for it from
 // __PRETTY_FUNCTION__ (g++ and clang). Values outside the range are not found;
-// widen it with a specialisation of enum_names::range<E>. For flag enums,
-// specialise enum_names::is_flags<E> to true: every single bit of the
-// underlying type outside the range is tried as well.
+// to widen it, define enum_names::range<E> for the enum (min, max). For flag
+// enums, define enum_names::is_flags<E> as std::true_type: every single bit of
+// the underlying type outside the range is tried as well.
 // Entries are in ascending value order, one per value (for two enumerators
 // with the same value the compiler's choice of name is used). Names are the
 // bare enumerator names, without the enum's scope; they are static texts.

@@ -33,7 +33,7 @@ namespace kyaml
         }
 
         // Code points that YAML readers may take for line breaks or a BOM.
-        bool IsSpecialCodePoint(uint32_t cp) { return cp == 0x85 || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF; }
+        bool IsBreakOrBom(uint32_t cp) { return cp == 0x85 || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF; }
 
         bool IsIndicator(char c)
         {
@@ -75,7 +75,7 @@ namespace kyaml
                 {
                     uint32_t cp = 0;
                     size_t len = Utf8Length(s, i, cp);
-                    if (len == 0 || IsSpecialCodePoint(cp))
+                    if (len == 0 || IsBreakOrBom(cp))
                         return false;
                     i += len - 1;
                 }
@@ -105,7 +105,7 @@ namespace kyaml
                 {
                     uint32_t cp = 0;
                     size_t len = Utf8Length(s, i, cp);
-                    if (len != 0 && !IsSpecialCodePoint(cp))
+                    if (len != 0 && !IsBreakOrBom(cp))
                     {
                         i += len - 1;
                         continue;
