@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace kconvert;
@@ -276,6 +277,25 @@ TEST_CASE("The skinned character keeps its bones, node tree and walk keys", "[co
             RequireNear(chest.keyframes[k].rotation[c], sway.values[k * 4 + c], 1e-6f);
         REQUIRE(chest.keyframes[k].scale[0] == 1.0f);
     }
+}
+
+TEST_CASE("Bones are stored parents first, keeping their joint indices", "[converter][mesh]")
+{
+    contentgen::GlbScene scene = contentgen::CharacterScene();
+    // The child joint listed first: joint 0 is "Chest", joint 1 "Hips".
+    scene.skins[0].joints = {2, 1};
+    std::vector<float>& inverse = scene.skins[0].inverseBindMatrices;
+    std::rotate(inverse.begin(), inverse.begin() + 16, inverse.end());
+    const ConvertedModel model = ConvertScene(scene);
+    const std::vector<BoneRecord>& bones = model.content.meshes[0].bones;
+    REQUIRE(bones.size() == 2);
+    REQUIRE(bones[0].name == "Hips");
+    REQUIRE(bones[0].idx == 1);
+    REQUIRE(bones[0].parentBoneIdx == -1);
+    REQUIRE(bones[1].name == "Chest");
+    REQUIRE(bones[1].idx == 0);
+    REQUIRE(bones[1].parentBoneIdx == 1);
+    REQUIRE(bones[1].offset.m[13] == -0.9f);
 }
 
 TEST_CASE("Meshes beyond 65536 vertices get 32-bit indices", "[converter][mesh]")
