@@ -198,6 +198,13 @@ TEST_CASE("string self-assignment, comparison and composition", "[containers][st
     twice.append(twice.c_str(), twice.c_str() + twice.size());
     CHECK(std::string(twice.c_str()) == "01234567890123456789");
 
+    // An empty text may come as a null pointer (an empty view's data).
+    ke::string fromNull(nullptr, 0);
+    CHECK(fromNull.size() == 0);
+    CHECK(fromNull.c_str()[0] == 0);
+    fromNull.append(nullptr, nullptr);
+    CHECK(fromNull.size() == 0);
+
     const ke::wstring wide(u"wide");
     CHECK(wide.size() == 4);
     CHECK(wide[3] == u'e');

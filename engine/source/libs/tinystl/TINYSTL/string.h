@@ -97,7 +97,8 @@ namespace tinystl
     template<typename char_type, typename Allocator>
     inline void basic_string<char_type, Allocator>::adopt_inline(const char_type* text, size_t length)
     {
-        std::memcpy(m_buffer, text, length * sizeof(char_type));
+        if (length != 0)
+            std::memcpy(m_buffer, text, length * sizeof(char_type));
         m_first = m_buffer;
         m_last = m_buffer + length;
         m_capacity = m_buffer + c_nbuffer;
@@ -262,7 +263,8 @@ namespace tinystl
                 first = m_first + offset;
         }
 
-        std::memmove(m_last, first, count * sizeof(char_type));
+        if (count != 0)
+            std::memmove(m_last, first, count * sizeof(char_type));
         m_last += count;
         *m_last = 0;
         return *this;
