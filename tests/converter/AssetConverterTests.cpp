@@ -9,6 +9,7 @@
 #include "DdsFile.h"
 #include "MeshAssetReader.h"
 #include "MetaRecords.h"
+#include "ProceduralTextures.h"
 
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Compression.h"
@@ -129,6 +130,23 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
     MeshAssetContent content;
     REQUIRE(ReadMeshAssetFile(model.data(), model.size(), content, error));
     REQUIRE(content.animations.size() == 1);
+}
+
+TEST_CASE("PNG and TGA sources of one image convert to the same texture", "[converter][tool]")
+{
+    const uint8_t a[4] = {250, 10, 10, 255}, b[4] = {10, 10, 250, 128};
+    const contentgen::Image image = contentgen::MakeGradient(32, 16, a, b);
+    Tree tree;
+    tree.WriteAsset("textures/g.png", contentgen::EncodePng(image));
+    tree.WriteAsset("textures/g.tga", contentgen::EncodeTga(image));
+    tree.WriteAsset("textures/g.tga.meta", std::string("TextureMeta:\n  hasMips: false\n"));
+    tree.WriteAsset("textures/g.png.meta", std::string("TextureMeta:\n  hasMips: false\n"));
+    REQUIRE(tree.Run().converted == 2);
+    const std::vector<uint8_t> fromPng = Decompressed(tree.cache / "textures/g.png/texture");
+    REQUIRE(fromPng == Decompressed(tree.cache / "textures/g.tga/texture"));
+    // The first stored texel is the top-left one of the image.
+    REQUIRE(fromPng.size() == 128 + 32 * 16 * 4);
+    REQUIRE(std::vector<uint8_t>(fromPng.begin() + 128, fromPng.begin() + 132) == std::vector<uint8_t>(a, a + 4));
 }
 
 TEST_CASE("Entries are converted again only when their sources change", "[converter][tool]")

@@ -18,6 +18,11 @@ namespace contentgen
             memcpy(&image.rgba[(size_t(y) * image.width + x) * 4], color, 4);
         }
 
+        bool IsWellFormed(const Image& image)
+        {
+            return image.width != 0 && image.height != 0 && image.rgba.size() == size_t(image.width) * image.height * 4;
+        }
+
         void AppendBytes(void* context, void* data, int size)
         {
             auto* out = static_cast<std::vector<uint8_t>*>(context);
@@ -72,10 +77,18 @@ namespace contentgen
     std::vector<uint8_t> EncodePng(const Image& image)
     {
         std::vector<uint8_t> png;
-        if (image.width == 0 || image.height == 0 || image.rgba.size() != size_t(image.width) * image.height * 4 ||
-            stbi_write_png_to_func(&AppendBytes, &png, int(image.width), int(image.height), 4, image.rgba.data(),
-                                   int(image.width * 4)) == 0)
+        if (!IsWellFormed(image) || stbi_write_png_to_func(&AppendBytes, &png, int(image.width), int(image.height), 4,
+                                                           image.rgba.data(), int(image.width * 4)) == 0)
             return {};
         return png;
+    }
+
+    std::vector<uint8_t> EncodeTga(const Image& image)
+    {
+        std::vector<uint8_t> tga;
+        if (!IsWellFormed(image) ||
+            stbi_write_tga_to_func(&AppendBytes, &tga, int(image.width), int(image.height), 4, image.rgba.data()) == 0)
+            return {};
+        return tga;
     }
 }

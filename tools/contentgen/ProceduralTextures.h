@@ -21,4 +21,6 @@ namespace contentgen
 
     // Empty when the image cannot be encoded.
     std::vector<uint8_t> EncodePng(const Image& image);
+    // Run-length encoded TGA, stored bottom row first.
+    std::vector<uint8_t> EncodeTga(const Image& image);
 }
