@@ -275,7 +275,9 @@ void DocumentLoader::IgnoreRequestedPointers(void* from, size_t size)
 
 std::string WriteDocument(const tinystl::shared_ptr<Object>& object)
 {
-    SerializationContext context = Object::Serialize(object);
+    SerializationContext context(object);
+    context.database = AssetNameService::Get();
+    context.FlushRequiestedToSerialize();
     const ke::string text = context.ToYamlString();
     return std::string(text.c_str(), text.size());
 }

@@ -75,7 +75,7 @@ tinystl::shared_ptr<ScriptedComponent> MakeScripted(const std::string& name);
 tinystl::shared_ptr<GameObject> MakeObject(const char* tag = "");
 tinystl::shared_ptr<Scene> MakeInitedScene(bool editMode = false);
 
-// Reads documents written by Object::Serialize: "$id" references resolve inside the document;
+// Reads documents written by SerializationContext: "$id" references resolve inside the document;
 // every object's after-load callback runs once the references are set, scenes last.
 class DocumentLoader final : public AssetNameService, public AssetLoadingHandle
 {
@@ -109,5 +109,5 @@ private:
     std::vector<Request> requests;
 };
 
-// The YAML text of a document written by Object::Serialize.
+// The YAML text of `object`'s document as it is stored (not in the merging mode of copies).
 std::string WriteDocument(const tinystl::shared_ptr<Object>& object);

@@ -177,22 +177,27 @@ namespace
 {
     // A prefab read in two layers, as the asset database merges a node that extends another:
     // the extended node first, then the prefab's own node, then references and callbacks.
-    tinystl::shared_ptr<Prefab> LoadLayered(DocumentLoader& loader, const std::string& baseLayer, const std::string& ownLayer,
-                                            const std::string& objects)
+    // `document` holds the layer nodes under `baseKey` and `ownKey`.
+    tinystl::shared_ptr<Prefab> LoadLayers(DocumentLoader& loader, const std::string& document, const char* baseKey, const char* ownKey)
     {
-        kyaml::Tree document;
-        REQUIRE(kyaml::Parse(document, "Prefab$base:\n" + baseLayer + "Prefab$own:\n" + ownLayer + objects));
-        // The loader reads both layer nodes as prefabs; layering them into one object is done here.
+        kyaml::Tree tree;
+        REQUIRE(kyaml::Parse(tree, document));
         auto prefab = tinystl::make_shared<Prefab>();
-        for (const char* key : {"Prefab$base", "Prefab$own"})
+        for (const char* key : {baseKey, ownKey})
         {
-            SerializationContext context(document.Root().Find(key));
+            SerializationContext context(tree.Root().Find(key));
             context.databaseHandle = &loader;
             Prefab::TypeOf()->Deserialize(context, prefab.get());
         }
-        loader.Load(document.Root(), {"Prefab$base", "Prefab$own"});
+        loader.Load(tree.Root(), {baseKey, ownKey});
         prefab->OnAfterDeserializeCallback();
         return prefab;
+    }
+
+    tinystl::shared_ptr<Prefab> LoadLayered(DocumentLoader& loader, const std::string& baseLayer, const std::string& ownLayer,
+                                            const std::string& objects)
+    {
+        return LoadLayers(loader, "Prefab$base:\n" + baseLayer + "Prefab$own:\n" + ownLayer + objects, "Prefab$base", "Prefab$own");
     }
 
     const std::string kObjects = "PlainComponent$c1:\n  value: 1\nPlainComponent$c2:\n  value: 2\nPlainComponent$c3:\n  value: 3\n"
@@ -258,6 +263,23 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
         WrittenKeys(prefab, &components);
         CHECK(components == "1");
         CHECK(prefab->addedComponents[0].size() == 2);
+    }
+    SECTION("the own layer written and read back over the extended node")
+    {
+        auto prefab = LoadLayered(loader, base, "  components: [$c3]\n  tag: derived\n", kObjects);
+        auto added = tinystl::make_shared<PlainComponent>();
+        added->value = 7;
+        prefab->AddComponent(added);
+        const std::string written = WriteDocument(prefab);
+        INFO(written);
+        CHECK(written.find("value: 1") == std::string::npos);  // the inherited part is not written
+        auto reread = LoadLayers(loader, "Prefab$base:\n" + base + kObjects + written, "Prefab$base", "Prefab$0");
+        CHECK(ComponentNames(*reread) == std::vector<std::string>{"plain1", "plain2", "plain3", "plain7"});
+        CHECK(reread->OwnsComponent(reread->GetComponents()[3]));
+        CHECK_FALSE(reread->OwnsComponent(reread->GetComponents()[1]));
+        CHECK(std::string(reread->tag.c_str()) == "derived");
+        CHECK(reread->isStatic);
+        CHECK(reread->GetDirectChildren().size() == 1);
     }
     SECTION("a copy made with Instantiate takes every layer flattened into one")
     {
