@@ -101,9 +101,8 @@ TEST_CASE("Active state: children keep theirs, objects outside a scene are left 
 
     auto scene = MakeInitedScene();
     auto parent = MakeObject("parent");
-    auto child = MakeObject("child");
-    auto childComponent = MakeScripted("child");
-    child->AddComponent(childComponent);
+    tinystl::shared_ptr<ScriptedComponent> childComponent;
+    auto child = MakeScriptedObject("child", &childComponent);
     child->SetParent(parent);
     scene->AddGameObject(parent);
     REQUIRE(child->IsActiveInHierarchy());

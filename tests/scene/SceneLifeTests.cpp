@@ -13,17 +13,6 @@ namespace
             tags.push_back(go->tag.c_str());
         return tags;
     }
-
-    // An object tagged `tag` with one scripted component named after it.
-    tinystl::shared_ptr<GameObject> MakeScriptedObject(const char* tag, tinystl::shared_ptr<ScriptedComponent>* component = nullptr)
-    {
-        auto go = MakeObject(tag);
-        auto c = MakeScripted(tag);
-        go->AddComponent(c);
-        if (component)
-            *component = c;
-        return go;
-    }
 }
 
 TEST_CASE("Init takes in a root before its children and enables every component once")

@@ -169,6 +169,16 @@ tinystl::shared_ptr<GameObject> MakeObject(const char* tag)
     return go;
 }
 
+tinystl::shared_ptr<GameObject> MakeScriptedObject(const char* tag, tinystl::shared_ptr<ScriptedComponent>* component)
+{
+    auto go = MakeObject(tag);
+    auto c = MakeScripted(tag);
+    go->AddComponent(c);
+    if (component)
+        *component = c;
+    return go;
+}
+
 tinystl::shared_ptr<Scene> MakeInitedScene(bool editMode)
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();

@@ -74,6 +74,8 @@ public:
 tinystl::shared_ptr<ScriptedComponent> MakeScripted(const std::string& name);
 tinystl::shared_ptr<GameObject> MakeObject(const char* tag = "");
 tinystl::shared_ptr<Scene> MakeInitedScene(bool editMode = false);
+// An object tagged `tag` with one scripted component named after it.
+tinystl::shared_ptr<GameObject> MakeScriptedObject(const char* tag, tinystl::shared_ptr<ScriptedComponent>* component = nullptr);
 
 // Reads documents written by SerializationContext: "$id" references resolve inside the document;
 // every object's after-load callback runs once the references are set, scenes last.
