@@ -212,6 +212,38 @@ TEST_CASE("Embedded textures carry the flags of their glTF samplers", "[converte
     }
 }
 
+TEST_CASE("A mesh of several primitives becomes one mesh per primitive under its node", "[converter][mesh]")
+{
+    contentgen::GlbScene scene = contentgen::BoxScene();
+    scene.materials.push_back({"Second", {0, 1, 0, 1}, -1});
+    scene.meshes[0].morePrimitives.push_back({contentgen::MakeSphere(0.5f, 6, 3), 1});
+    // A second node shows the same mesh, and hangs below the first.
+    contentgen::GlbNode copy;
+    copy.name = "Copy";
+    copy.mesh = 0;
+    copy.translation[0] = 2;
+    scene.nodes[0].children = {1};
+    scene.nodes.push_back(copy);
+
+    const MeshAssetContent read = RoundTrip(ConvertScene(scene).content);
+    REQUIRE(read.meshes.size() == 2);
+    REQUIRE(read.meshes[0].name == "Box_0");
+    REQUIRE(read.meshes[1].name == "Box_1");
+    RequireSameGeometry(read.meshes[1], scene.meshes[0].morePrimitives[0].data);
+
+    const NodeRecord& node = read.rootNode.children.at(0);
+    REQUIRE(node.meshIdx == -1);
+    REQUIRE(node.children.size() == 3);
+    REQUIRE(node.children[0].meshIdx == 0);
+    REQUIRE(node.children[0].materialIndex == 0);
+    REQUIRE(node.children[1].meshIdx == 1);
+    REQUIRE(node.children[1].materialIndex == 1);
+    const NodeRecord& copyNode = node.children[2];
+    REQUIRE(copyNode.localTransform.m[12] == 2.0f);
+    REQUIRE(copyNode.children.size() == 2);
+    REQUIRE(copyNode.children[1].meshIdx == 1);
+}
+
 TEST_CASE("Meshes keep their names when other objects of the model share them", "[converter][mesh]")
 {
     contentgen::GlbScene scene = contentgen::BoxScene();

@@ -25,7 +25,7 @@ namespace contentgen
         {
             GlbScene scene;
             scene.materials.push_back(std::move(material));
-            scene.meshes.push_back({name, std::move(data), 0});
+            scene.meshes.push_back({name, std::move(data), 0, {}});
             GlbNode node;
             node.name = name;
             node.mesh = 0;

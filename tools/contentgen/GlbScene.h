@@ -21,11 +21,19 @@ namespace contentgen
         size_t VertexCount() const { return positions.size() / 3; }
     };
 
+    struct GlbPrimitive
+    {
+        MeshData data;
+        int material = -1;
+    };
+
+    // A mesh's first primitive is data with material; morePrimitives follow it.
     struct GlbMesh
     {
         std::string name;
         MeshData data;
         int material = -1;
+        std::vector<GlbPrimitive> morePrimitives;
     };
 
     struct GlbTexture

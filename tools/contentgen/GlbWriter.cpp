@@ -63,12 +63,11 @@ namespace contentgen
             tinygltf::Model m_model;
         };
 
-        void AddMesh(ModelBuilder& builder, const GlbMesh& mesh)
+        tinygltf::Primitive MakePrimitive(ModelBuilder& builder, const MeshData& d, int material)
         {
             tinygltf::Primitive primitive;
             primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            primitive.material = mesh.material;
-            const MeshData& d = mesh.data;
+            primitive.material = material;
             primitive.attributes["POSITION"] = builder.AddAccessor(d.positions, TINYGLTF_COMPONENT_TYPE_FLOAT,
                                                                    TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
             primitive.attributes["NORMAL"] = builder.AddAccessor(d.normals, TINYGLTF_COMPONENT_TYPE_FLOAT,
@@ -91,9 +90,16 @@ namespace contentgen
             else
                 primitive.indices = builder.AddAccessor(d.indices, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
                                                         TINYGLTF_TYPE_SCALAR, 1, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+            return primitive;
+        }
+
+        void AddMesh(ModelBuilder& builder, const GlbMesh& mesh)
+        {
             tinygltf::Mesh out;
             out.name = mesh.name;
-            out.primitives.push_back(primitive);
+            out.primitives.push_back(MakePrimitive(builder, mesh.data, mesh.material));
+            for (const GlbPrimitive& primitive : mesh.morePrimitives)
+                out.primitives.push_back(MakePrimitive(builder, primitive.data, primitive.material));
             builder.Model().meshes.push_back(out);
         }
 
