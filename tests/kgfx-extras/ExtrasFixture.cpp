@@ -4,28 +4,34 @@
 #include <iterator>
 #include <random>
 
-#include "ShaderLog.h"
 
 namespace extras::test
 {
-    std::vector<ShaderLogCapture::Line> ShaderLogCapture::s_lines;
-
     ShaderLogCapture::ShaderLogCapture()
     {
-        s_lines.clear();
-        shaderc::setLogFunction([](shaderc::LogLevel level, const char* message) {
-            s_lines.push_back({level == shaderc::LogLevel::Error, message});
-        });
+        logHandlers.push_back(this);
     }
 
     ShaderLogCapture::~ShaderLogCapture()
     {
-        shaderc::setLogFunction(nullptr);
+        for (size_t i = 0; i < logHandlers.size(); ++i)
+        {
+            if (logHandlers[i] == this)
+            {
+                logHandlers.erase(logHandlers.begin() + i);
+                break;
+            }
+        }
+    }
+
+    void ShaderLogCapture::Log(LogLevel level, const char* text)
+    {
+        m_lines.push_back({level == LogLevel::Error, text});
     }
 
     bool ShaderLogCapture::hasError(const std::string& text) const
     {
-        for (const Line& line : s_lines)
+        for (const Line& line : m_lines)
             if (line.error && line.text.find(text) != std::string::npos)
                 return true;
         return false;
@@ -33,7 +39,7 @@ namespace extras::test
 
     bool ShaderLogCapture::hasMessage(const std::string& text) const
     {
-        for (const Line& line : s_lines)
+        for (const Line& line : m_lines)
             if (line.text.find(text) != std::string::npos)
                 return true;
         return false;

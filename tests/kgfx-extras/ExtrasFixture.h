@@ -3,23 +3,29 @@
 // (tests/kgfx: NoopFixture, GlFixture, LogCollector): the shader compiler's
 // collected messages and a scratch folder.
 
+#include "KEngine/Logging.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace extras::test
 {
-    // Collects the shader compiler's messages while alive.
-    class ShaderLogCapture
+    // Collects the engine log's messages (the shader compiler logs there) while alive.
+    class ShaderLogCapture : public LogHandler
     {
     public:
         ShaderLogCapture();
         ~ShaderLogCapture();
+        ShaderLogCapture(const ShaderLogCapture&) = delete;
+        ShaderLogCapture& operator=(const ShaderLogCapture&) = delete;
+        void Log(LogLevel level, const char* text) override;
         bool hasError(const std::string& text) const;
         bool hasMessage(const std::string& text) const;
 
+    private:
         struct Line { bool error; std::string text; };
-        static std::vector<Line> s_lines;
+        std::vector<Line> m_lines;
     };
 
     // A fresh folder under the temporary folder, removed with its content at the end.

@@ -1,7 +1,7 @@
 #include "ShaderCompiler.h"
 
 #include "GlslValidator.h"
-#include "ShaderLog.h"
+#include "KEngine/Logging.h"
 #include "ShaderPreprocessor.h"
 #include "ShaderReflection.h"
 
@@ -37,7 +37,7 @@ namespace shaderc
         bool failed(const std::string& reason, std::string& error)
         {
             error = reason;
-            logf(LogLevel::Error, "%s", reason.c_str());
+            Log(LogLevel::Error, "%s", reason.c_str());
             return false;
         }
     }
@@ -90,7 +90,7 @@ namespace shaderc
         {
             const GlslValidator validator(options.validatorPath);
             if (!validator.available())
-                logf(LogLevel::Info, "%s: not validated, glslangValidator not found", options.sourcePath.c_str());
+                Log(LogLevel::Log, "%s: not validated, glslangValidator not found", options.sourcePath.c_str());
             else if (!validator.validate(text, stage, source, uint32_t(1 + defines.size()), reason))
                 return failed(reason, error);
         }

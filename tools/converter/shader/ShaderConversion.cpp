@@ -1,6 +1,6 @@
 #include "ShaderConversion.h"
 
-#include "ShaderLog.h"
+#include "KEngine/Logging.h"
 
 namespace shaderc
 {
@@ -35,7 +35,7 @@ namespace shaderc
             if (stages[i].binary.stage != expected[i])
             {
                 error = *sources[i] + ": expected a " + (i == 0 ? ".vs" : ".fs") + " file for this stage";
-                logf(LogLevel::Error, "%s", error.c_str());
+                Log(LogLevel::Error, "%s", error.c_str());
                 return false;
             }
         }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ShaderLog.h"
+#include "KEngine/Logging.h"
 
 namespace shaderc
 {
@@ -106,7 +106,7 @@ namespace shaderc
         if (ec)
         {
             error = folder + ": cannot create the folder";
-            logf(LogLevel::Error, "%s", error.c_str());
+            Log(LogLevel::Error, "%s", error.c_str());
             return false;
         }
         const std::string yaml = shaderLibraryMetaYaml(meta);
@@ -116,7 +116,7 @@ namespace shaderc
             if (!writeFileReplacing(path, binary.data(), binary.size(), error)
                 || !writeFileReplacing(path.string() + ".meta", yaml.data(), yaml.size(), error))
             {
-                logf(LogLevel::Error, "%s", error.c_str());
+                Log(LogLevel::Error, "%s", error.c_str());
                 return false;
             }
         }
