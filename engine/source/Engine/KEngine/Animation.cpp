@@ -1,0 +1,192 @@
+#include "KEngine/Animation.h"
+
+#include <algorithm>
+#include <math.h>
+#include "KEngine/GameObject.h"
+#include "KEngine/KTime.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Mesh.h"
+#include "KEngine/Transform.h"
+
+AnimationTransform AnimationTransform::Lerp(const AnimationTransform& a, const AnimationTransform& b, float t)
+{
+    const float f = std::clamp(t, 0.0f, 1.0f);
+    AnimationTransform result;
+    result.position = a.position + (b.position - a.position) * f;
+    result.scale = a.scale + (b.scale - a.scale) * f;
+    result.rotation = ke::Quaternion::Slerp(a.rotation, b.rotation, f);
+    return result;
+}
+
+void AnimationTransform::ToMatrix(ke::Matrix4& out) const
+{
+    out = ke::Matrix4::Transform(position, rotation.ToMatrix(), scale);
+}
+
+ReflectedTypeBase* MeshAnimation::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<MeshAnimation>(staticType, "MeshAnimation", [](ReflectedTypeBase* t) {
+        ReflectUtils::SetParentType<MeshAnimation, Object>(t);
+    });
+}
+
+int MeshAnimation::GetBoneIdx(const ke::string& boneName) const
+{
+    for (size_t i = 0; i < channelNames.size(); ++i)
+        if (channelNames[i] == boneName)
+            return int(i);
+    return -1;
+}
+
+bool MeshAnimation::GetTransform(AnimationTransform& out, const ke::string& boneName, float t) const
+{
+    const int channelIdx = GetBoneIdx(boneName);
+    if (channelIdx < 0)
+        return false;
+    GetTransform(out, channelIdx, t);
+    return true;
+}
+
+void MeshAnimation::GetTransform(AnimationTransform& out, int channelIdx, float t) const
+{
+    const ke::vector<AnimationKeyframe>& keys = channelKeyframes[size_t(channelIdx)];
+    if (keys.empty())
+    {
+        out = AnimationTransform{};
+        return;
+    }
+    const size_t n = keys.size();
+    const float length = keys[n - 1].time;
+    if (!(length > 0.0f) || !isfinite(t))
+    {
+        out = keys[n - 1].transform;
+        return;
+    }
+    // fmod is the truncating remainder of t / length without the overflow of a 32-bit quotient.
+    float wrapped = fmodf(t, length);
+    if (wrapped < 0.0f)
+        wrapped += length;
+
+    const AnimationKeyframe* first = keys.data();
+    const AnimationKeyframe* found = std::lower_bound(first, first + n, wrapped,
+        [](const AnimationKeyframe& key, float time) { return key.time < time; });
+    const size_t i = size_t(found - first);
+    const size_t p = i == 0 ? 0 : i - 1;
+    if (i == n || p == n - 1)
+    {
+        out = keys[n - 1].transform;
+        return;
+    }
+    const float span = keys[p + 1].time - keys[p].time;
+    const float factor = span > 0.0f ? (wrapped - keys[p].time) / span : 1.0f;
+    out = AnimationTransform::Lerp(keys[p].transform, keys[p + 1].transform, factor);
+}
+
+void BoneMatrices::EnsureSize(size_t count)
+{
+    for (ke::vector<ke::Matrix4>* list : {&bonesLocalMatrices, &bonesWorldMatrices, &bonesFinalMatrices,
+                                          &bonesFinalMatricesPrevFrame})
+        while (list->size() < count)
+            list->push_back(ke::Matrix4::Identity());
+}
+
+ReflectedTypeBase* Animator::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Animator>(staticType, "Animator", [](ReflectedTypeBase* t) {
+        ReflectUtils::SetParentType<Animator, Component>(t);
+        t->AddAttribute<ComponentAttribute>(false, true);
+        t->AddAttribute<ExecuteInEditModeAttribute>();
+        ReflectUtils::AddVar(t, "speed", &Animator::speed);
+        ReflectUtils::AddVar(t, "defaultAnimation", &Animator::defaultAnimation);
+        using AnimationPtr = const tinystl::shared_ptr<MeshAnimation>&;
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("SetAnimation", types<void, Animator, AnimationPtr>{},
+                                                         &Animator::SetAnimation));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("ResetTime", types<void, Animator>{}, &Animator::ResetTime));
+    });
+}
+
+bool Animator::HasSkeleton() const
+{
+    return mesh != nullptr;
+}
+
+bool Animator::IsBoneInRange(int idx) const
+{
+    if (idx >= 0 && size_t(idx) < mesh->bones.size())
+        return true;
+    if (!reportedBadBone)
+        Log(LogLevel::Warning, "Animator: bone index %d outside the %d bones of %s", idx, int(mesh->bones.size()),
+            mesh->GetDbgName().c_str());
+    reportedBadBone = true;
+    return false;
+}
+
+ke::Matrix4 Animator::GetRootMatrix() const
+{
+    tinystl::shared_ptr<GameObject> owner = gameObject();
+    tinystl::shared_ptr<Transform> ownTransform = owner ? owner->transform() : tinystl::shared_ptr<Transform>();
+    return ownTransform ? ownTransform->GetMatrix() : ke::Matrix4::Identity();
+}
+
+void Animator::OnEnable()
+{
+    if (!HasSkeleton())
+    {
+        flags = flags | IGNORE_UPDATE;
+        return;
+    }
+    flags = FLAGS(flags & ~uint32_t(IGNORE_UPDATE));
+    bones.EnsureSize(mesh->bones.size());
+    for (const Mesh::BoneInfo& bone : mesh->bones)
+        if (IsBoneInRange(bone.idx))
+            bones.bonesLocalMatrices[size_t(bone.idx)] = bone.initialLocal;
+    UpdateWorldMatrices();
+    currentAnimation = defaultAnimation;
+}
+
+void Animator::Update()
+{
+    Step(TimeClock::deltaTime());
+}
+
+void Animator::Step(double deltaTime)
+{
+    if (!HasSkeleton())
+        return;
+    bones.EnsureSize(mesh->bones.size());
+    if (currentAnimation)
+    {
+        currentTime = float(double(speed) * deltaTime + double(currentTime));
+        AnimationTransform sample;
+        for (const Mesh::BoneInfo& bone : mesh->bones)
+        {
+            if (!IsBoneInRange(bone.idx) || !currentAnimation->GetTransform(sample, bone.name, currentTime))
+                continue;
+            sample.ToMatrix(bones.bonesLocalMatrices[size_t(bone.idx)]);
+        }
+    }
+    bones.bonesFinalMatricesPrevFrame = bones.bonesFinalMatrices;
+    UpdateWorldMatrices();
+}
+
+void Animator::UpdateWorldMatrices()
+{
+    if (!HasSkeleton())
+        return;
+    bones.EnsureSize(mesh->bones.size());
+    const ke::Matrix4 root = GetRootMatrix();
+    for (const Mesh::BoneInfo& bone : mesh->bones)
+    {
+        if (!IsBoneInRange(bone.idx) || (bone.parentBoneIdx != -1 && !IsBoneInRange(bone.parentBoneIdx)))
+            continue;
+        const size_t idx = size_t(bone.idx);
+        const ke::Matrix4& parent = bone.parentBoneIdx == -1 ? root : bones.bonesWorldMatrices[size_t(bone.parentBoneIdx)];
+        bones.bonesWorldMatrices[idx] = parent * bones.bonesLocalMatrices[idx];
+        bones.bonesFinalMatrices[idx] = bones.bonesWorldMatrices[idx] * bone.offset;
+    }
+}
+
+static TypeRegistrator animatorRegistrator(Animator::TypeOf());
+static TypeRegistrator meshAnimationRegistrator(MeshAnimation::TypeOf());

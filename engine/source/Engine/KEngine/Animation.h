@@ -1,0 +1,113 @@
+#pragma once
+// Skeletal animation: clips (MeshAnimation) with one channel of keyframes per
+// animated bone, and the Animator component that plays a clip on the
+// skeleton of a mesh.
+//
+// Clips always loop: a time is wrapped into [0, length) of the channel it
+// samples, where the length is the time of the channel's last keyframe.
+// Channels without keyframes sample the identity; a channel of length 0
+// samples its last keyframe.
+
+#include <stdint.h>
+#include <TINYSTL/shared_ptr.h>
+#include "KEngine/Component.h"
+#include "KEngine/Math/Matrix.h"
+#include "KEngine/Math/Quaternion.h"
+#include "KEngine/Math/Vector.h"
+#include "KEngine/Object.h"
+#include "KEngine/Reflect.h"
+#include "KEngine/Types/String.h"
+#include "KEngine/Types/Vector.h"
+
+class Mesh;
+
+struct AnimationTransform
+{
+    ke::Vector3 position{0.0f, 0.0f, 0.0f};
+    ke::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    ke::Vector3 scale{1.0f, 1.0f, 1.0f};
+
+    // The factor is clamped to [0, 1]; rotations are slerped.
+    static AnimationTransform Lerp(const AnimationTransform& a, const AnimationTransform& b, float t);
+    // translation * rotation * scale.
+    void ToMatrix(ke::Matrix4& out) const;
+};
+
+// Stored as 44 bytes in this field order.
+struct AnimationKeyframe
+{
+    float time = 0.0f;
+    AnimationTransform transform;
+};
+static_assert(sizeof(AnimationKeyframe) == 44, "a stored keyframe is 44 bytes");
+
+class MeshAnimation : public Object
+{
+    KE_REFLECTED_OBJECT()
+
+public:
+    ke::string name;
+    // Parallel: the bone each channel drives and its keyframes in ascending time.
+    ke::vector<ke::string> channelNames;
+    ke::vector<ke::vector<AnimationKeyframe>> channelKeyframes;
+
+    MeshAnimation() = default;
+    MeshAnimation(const MeshAnimation&) = default;
+    MeshAnimation& operator=(const MeshAnimation&) = default;
+
+    // Index of the first channel with that name, or -1.
+    int GetBoneIdx(const ke::string& boneName) const;
+    // False (out unchanged) when no channel has that name.
+    bool GetTransform(AnimationTransform& out, const ke::string& boneName, float t) const;
+    // channelIdx must be a channel of this clip.
+    void GetTransform(AnimationTransform& out, int channelIdx, float t) const;
+    ke::string GetDbgName() const override { return name; }
+};
+
+// The four bone-matrix lists a skinned mesh is drawn with, indexed by bone idx.
+struct BoneMatrices
+{
+    ke::vector<ke::Matrix4> bonesLocalMatrices;
+    ke::vector<ke::Matrix4> bonesWorldMatrices;
+    ke::vector<ke::Matrix4> bonesFinalMatrices;
+    ke::vector<ke::Matrix4> bonesFinalMatricesPrevFrame;
+
+    // Grows every list to at least count entries (identity matrices).
+    void EnsureSize(size_t count);
+};
+
+// Plays a clip on the skeleton of `mesh`, writing `bones` every fixed step.
+// Without a mesh it keeps out of the update set.
+class Animator : public Component
+{
+    KE_REFLECTED_OBJECT()
+
+public:
+    tinystl::shared_ptr<MeshAnimation> currentAnimation;
+    tinystl::shared_ptr<MeshAnimation> defaultAnimation;
+    float currentTime = 0.0f;
+    float speed = 1.0f;
+    // The skinned mesh and the matrices it is drawn with.
+    tinystl::shared_ptr<Mesh> mesh;
+    BoneMatrices bones;
+
+    // Keeps currentTime.
+    void SetAnimation(const tinystl::shared_ptr<MeshAnimation>& animation) { currentAnimation = animation; }
+    void ResetTime() { currentTime = 0.0f; }
+
+    // Rest pose, then the default clip.
+    void OnEnable() override;
+    void Update() override;
+    // Advances the clock by deltaTime * speed and poses the skeleton.
+    void Step(double deltaTime);
+    void UpdateWorldMatrices();
+
+private:
+    bool HasSkeleton() const;
+    // The game object's world matrix; the identity without a transform.
+    ke::Matrix4 GetRootMatrix() const;
+    // A bone whose idx or parent lies outside the skeleton is skipped and reported once.
+    bool IsBoneInRange(int idx) const;
+
+    mutable bool reportedBadBone = false;
+};

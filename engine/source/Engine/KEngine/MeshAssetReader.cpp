@@ -1,0 +1,316 @@
+#include "KEngine/MeshAssetReader.h"
+
+#include <meshoptimizer.h>
+#include "KEngine/Animation.h"
+#include "KEngine/Compression.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Mesh.h"
+#include "KEngine/SerializationContext.h"
+#include "KEngine/VertexLayouts.h"
+#include "kyaml/NodeRef.h"
+#include "kyaml/Parse.h"
+#include "kyaml/Tree.h"
+
+namespace
+{
+    // Deeper node trees are refused: they only come from damaged files and would exhaust the stack.
+    constexpr int kMaxNodeDepth = 256;
+    // meshoptimizer streams shrink constant data to about 1/64 of its size; a count
+    // promising much more than that from a short stream is a lie.
+    constexpr size_t kMaxExpansion = 1024;
+    constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
+
+    class MeshAssetParser
+    {
+    public:
+        MeshAssetParser(BinaryBuffer& inBuffer, FullMeshAsset& inAsset) : buffer(inBuffer), asset(inAsset) {}
+
+        bool Parse();
+        const char* Error() const { return error; }
+
+    private:
+        bool Fail(const char* reason)
+        {
+            if (error == nullptr)
+                error = reason;
+            return false;
+        }
+        bool ReadCount(int32_t& count, size_t minBytesEach, const char* what);
+        bool ReadMatrix(ke::Matrix4& m) { return buffer.Read(reinterpret_cast<uint8_t*>(m.Data()), sizeof(float) * 16); }
+        template <typename T>
+        bool ReadValue(T& value)
+        {
+            return buffer.Read(value) || Fail("the file ends early");
+        }
+        bool ReadString(ke::string& text) { return buffer.Read(text) || Fail("the file ends early or holds a bad string"); }
+
+        bool ReadMesh(Mesh& mesh);
+        bool ReadStream(ke::vector<uint8_t>& stream, const char* what);
+        bool ReadBones(Mesh& mesh);
+        bool DecodeMesh(Mesh& mesh, int32_t numVertices, int32_t numIndices, const ke::vector<uint8_t>& vertexStream,
+                        const ke::vector<uint8_t>& indexStream);
+        bool ReadAnimation(MeshAnimation& animation);
+        bool ReadNode(FullMeshAsset_Node& node, int depth);
+        bool ReadTextures();
+        bool ReadMaterials();
+
+        BinaryBuffer& buffer;
+        FullMeshAsset& asset;
+        const char* error = nullptr;
+    };
+
+    // Reads a count that must be non-negative and whose records, at minBytesEach
+    // bytes at least, fit in what is left of the file.
+    bool MeshAssetParser::ReadCount(int32_t& count, size_t minBytesEach, const char* what)
+    {
+        if (!ReadValue(count))
+            return false;
+        if (count < 0)
+            return Fail(what);
+        if (size_t(count) > buffer.GetSizeToReadLeft() / (minBytesEach == 0 ? 1 : minBytesEach))
+            return Fail(what);
+        return true;
+    }
+
+    bool MeshAssetParser::Parse()
+    {
+        uint8_t hasPhysicsData = 0;
+        int32_t numMeshes = 0;
+        if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, 1, "the mesh count is invalid"))
+            return false;
+        asset.meshes.reserve(size_t(numMeshes));
+        for (int32_t i = 0; i < numMeshes; ++i)
+        {
+            tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+            if (!ReadMesh(*mesh))
+                return false;
+            asset.meshes.push_back(mesh);
+        }
+        if (hasPhysicsData != 0)
+            return Fail("baked collision data is not supported");
+
+        int32_t numAnimations = 0;
+        if (!ReadCount(numAnimations, 8, "the animation count is invalid"))
+            return false;
+        asset.animations.reserve(size_t(numAnimations));
+        for (int32_t i = 0; i < numAnimations; ++i)
+        {
+            tinystl::shared_ptr<MeshAnimation> animation = tinystl::make_shared<MeshAnimation>();
+            if (!ReadAnimation(*animation))
+                return false;
+            asset.animations.push_back(animation);
+        }
+        return ReadNode(asset.rootNode, 0) && ReadTextures() && ReadMaterials();
+    }
+
+    bool MeshAssetParser::ReadStream(ke::vector<uint8_t>& stream, const char* what)
+    {
+        int32_t size = 0;
+        if (!ReadCount(size, 1, what))
+            return false;
+        stream.resize(size_t(size));
+        return buffer.Read(stream.data(), stream.size()) || Fail("the file ends early");
+    }
+
+    bool MeshAssetParser::ReadMesh(Mesh& mesh)
+    {
+        int32_t numIndices = 0;
+        int32_t numVertices = 0;
+        if (!ReadString(mesh.name) || !ReadValue(mesh.bytesPerIndex) || !ReadValue(numIndices) || !ReadValue(numVertices))
+            return false;
+        if (mesh.bytesPerIndex != 2 && mesh.bytesPerIndex != 4)
+            return Fail("a mesh has an index size other than 2 or 4 bytes");
+        if (numIndices < 0 || numVertices < 0 || numIndices % 3 != 0)
+            return Fail("a mesh has an invalid index or vertex count");
+        ke::vector<uint8_t> indexStream;
+        ke::vector<uint8_t> vertexStream;
+        if (numIndices != 0 && !ReadStream(indexStream, "an index stream size is invalid"))
+            return false;
+        if (numVertices != 0 && !ReadStream(vertexStream, "a vertex stream size is invalid"))
+            return false;
+        if (!ReadBones(mesh))
+            return false;
+        uint8_t importLightmapUvs = 0;
+        if (!ReadValue(importLightmapUvs))
+            return false;
+        mesh.layout = CreateLayout(false, !mesh.bones.empty(), importLightmapUvs != 0);
+        if (!DecodeMesh(mesh, numVertices, numIndices, vertexStream, indexStream))
+            return false;
+        if (importLightmapUvs != 0 && (!ReadValue(mesh.bakedLightmapUvsScale) || !ReadValue(mesh.lightmapUvSize)))
+            return false;
+        return ReadValue(mesh.aabb.min) && ReadValue(mesh.aabb.max) && ReadValue(mesh.boundingSphere.pos) &&
+               ReadValue(mesh.boundingSphere.radius);
+    }
+
+    bool MeshAssetParser::ReadBones(Mesh& mesh)
+    {
+        int32_t numBones = 0;
+        if (!ReadCount(numBones, 4 + 4 + 4 + 128, "the bone count is invalid"))
+            return false;
+        mesh.bones.resize(size_t(numBones));
+        for (Mesh::BoneInfo& bone : mesh.bones)
+        {
+            if (!ReadString(bone.name) || !ReadValue(bone.idx) || !ReadValue(bone.parentBoneIdx) ||
+                !ReadMatrix(bone.offset) || !ReadMatrix(bone.initialLocal))
+                return Fail("the file ends early");
+            if (bone.idx < 0 || bone.idx >= numBones || bone.parentBoneIdx < -1 || bone.parentBoneIdx >= numBones)
+                return Fail("a bone index lies outside the skeleton");
+        }
+        return true;
+    }
+
+    bool MeshAssetParser::DecodeMesh(Mesh& mesh, int32_t numVertices, int32_t numIndices,
+                                     const ke::vector<uint8_t>& vertexStream, const ke::vector<uint8_t>& indexStream)
+    {
+        const size_t stride = mesh.layout.getStride();
+        const size_t vertexBytes = size_t(numVertices) * stride;
+        const size_t indexBytes = size_t(numIndices) * size_t(mesh.bytesPerIndex);
+        if (vertexBytes > kMaxDecodedBytes || vertexBytes > vertexStream.size() * kMaxExpansion)
+            return Fail("a vertex count does not match its stream");
+        // The index codec spends at least one byte per triangle.
+        if (indexBytes > kMaxDecodedBytes || size_t(numIndices / 3) > indexStream.size())
+            return Fail("an index count does not match its stream");
+
+        mesh.rawVertices.resize(vertexBytes);
+        mesh.rawIndices.resize(indexBytes);
+        if (numVertices != 0 &&
+            meshopt_decodeVertexBuffer(mesh.rawVertices.data(), size_t(numVertices), stride, vertexStream.data(),
+                                       vertexStream.size()) != 0)
+            return Fail("a vertex stream does not decode");
+        if (numIndices != 0 &&
+            meshopt_decodeIndexBuffer(mesh.rawIndices.data(), size_t(numIndices), size_t(mesh.bytesPerIndex),
+                                      indexStream.data(), indexStream.size()) != 0)
+            return Fail("an index stream does not decode");
+        for (uint32_t i = 0; i < uint32_t(numIndices); ++i)
+        {
+            uint32_t index = 0;
+            if (mesh.bytesPerIndex == 4)
+                memcpy(&index, &mesh.rawIndices[size_t(i) * 4], 4);
+            else
+                index = uint32_t(mesh.rawIndices[size_t(i) * 2]) | uint32_t(mesh.rawIndices[size_t(i) * 2 + 1]) << 8;
+            if (index >= uint32_t(numVertices))
+                return Fail("an index refers to a vertex that does not exist");
+        }
+        return true;
+    }
+
+    bool MeshAssetParser::ReadAnimation(MeshAnimation& animation)
+    {
+        int32_t numChannels = 0;
+        if (!ReadString(animation.name) || !ReadCount(numChannels, 8, "a channel count is invalid"))
+            return false;
+        animation.channelNames.resize(size_t(numChannels));
+        animation.channelKeyframes.resize(size_t(numChannels));
+        for (int32_t c = 0; c < numChannels; ++c)
+        {
+            int32_t numKeyframes = 0;
+            if (!ReadString(animation.channelNames[size_t(c)]) ||
+                !ReadCount(numKeyframes, sizeof(AnimationKeyframe), "a keyframe count is invalid"))
+                return false;
+            ke::vector<AnimationKeyframe>& keys = animation.channelKeyframes[size_t(c)];
+            keys.resize(size_t(numKeyframes));
+            if (!buffer.Read(reinterpret_cast<uint8_t*>(keys.data()), keys.size() * sizeof(AnimationKeyframe)))
+                return Fail("the file ends early");
+        }
+        return true;
+    }
+
+    bool MeshAssetParser::ReadNode(FullMeshAsset_Node& node, int depth)
+    {
+        if (depth > kMaxNodeDepth)
+            return Fail("the node tree is too deep");
+        int32_t meshIdx = -1;
+        int32_t numChildren = 0;
+        if (!ReadValue(meshIdx) || !ReadMatrix(node.localTransformMatrix) || !ReadValue(node.materialIndex) ||
+            !ReadCount(numChildren, 76, "a child count is invalid"))
+            return Fail("the file ends early");
+        if (meshIdx >= 0 && size_t(meshIdx) < asset.meshes.size())
+            node.mesh = asset.meshes[size_t(meshIdx)];
+        node.childNodes.resize(size_t(numChildren));
+        for (FullMeshAsset_Node& child : node.childNodes)
+            if (!ReadNode(child, depth + 1))
+                return false;
+        return true;
+    }
+
+    TextureMeta ParseTextureMeta(const ke::string& yaml, const ke::string& textureName)
+    {
+        TextureMeta meta;
+        kyaml::Tree tree;
+        if (!kyaml::Parse(tree, std::string_view(yaml.c_str(), yaml.size())))
+        {
+            Log(LogLevel::Error, "Texture options of '%s' do not parse; using the defaults", textureName.c_str());
+            return meta;
+        }
+        TextureMeta::TypeOf()->Deserialize(SerializationContext(tree.Root()), &meta);
+        return meta;
+    }
+
+    bool MeshAssetParser::ReadTextures()
+    {
+        int32_t numTextures = 0;
+        if (!ReadCount(numTextures, 8, "the texture count is invalid"))
+            return false;
+        for (int32_t i = 0; i < numTextures; ++i)
+        {
+            ke::string textureName;
+            ke::string metaYaml;
+            if (!ReadString(textureName) || !ReadString(metaYaml))
+                return false;
+            asset.textureMetas.push_back(ParseTextureMeta(metaYaml, textureName));
+            asset.textureNames.push_back(textureName);
+            asset.textures.push_back({});
+        }
+        return true;
+    }
+
+    bool MeshAssetParser::ReadMaterials()
+    {
+        int32_t numMaterials = 0;
+        if (!ReadCount(numMaterials, 8, "the material count is invalid"))
+            return false;
+        for (int32_t i = 0; i < numMaterials; ++i)
+        {
+            ke::string materialName;
+            ke::string materialYaml;
+            if (!ReadString(materialName) || !ReadString(materialYaml))
+                return false;
+            asset.materialNames.push_back(materialName);
+            asset.materialYamls.push_back(materialYaml);
+        }
+        return true;
+    }
+}
+
+static void ClearAsset(FullMeshAsset& asset)
+{
+    asset.rootNode = FullMeshAsset_Node{};
+    asset.meshes.clear();
+    asset.animations.clear();
+    asset.textures.clear();
+    asset.textureNames.clear();
+    asset.textureMetas.clear();
+    asset.materialNames.clear();
+    asset.materialYamls.clear();
+}
+
+bool ReadMeshAssetContent(BinaryBuffer& content, FullMeshAsset& asset, const char* assetName)
+{
+    MeshAssetParser parser(content, asset);
+    if (parser.Parse())
+        return true;
+    Log(LogLevel::Error, "Failed to load mesh asset '%s': %s", assetName, parser.Error());
+    ClearAsset(asset);
+    return false;
+}
+
+bool ReadMeshAssetFile(const BinaryBuffer& file, FullMeshAsset& asset, const char* assetName)
+{
+    BinaryBuffer content;
+    if (!Compression::Decompress(file, content))
+    {
+        Log(LogLevel::Error, "Failed to load mesh asset '%s': the data does not decompress", assetName);
+        return false;
+    }
+    return ReadMeshAssetContent(content, asset, assetName);
+}
