@@ -6,8 +6,9 @@
 //
 // Reentrancy: components' OnEnable, OnDisable, Update and RenderUpdate may add and remove game
 // objects and enable and disable components. The queue cursors are members and sizes are re-read
-// every step; a component disabled during the pass over its type is taken out at once, and every
-// component still enabled at the end of a pass has been called exactly once by it.
+// every step; a component disabled during the pass over its type is taken out at once, and a
+// component that is in its type's set when the pass reaches that set, or enters it during that
+// set's walk, is called exactly once unless it leaves first.
 //
 // Always made through a shared pointer (tinystl::make_shared or the reflected type's MakeShared):
 // the scene hands its own weak handle to its systems and game objects.
