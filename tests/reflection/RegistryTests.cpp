@@ -19,6 +19,8 @@ namespace
                 list.push_back(ke::string(ext));
         }
         ke::vector<ke::string> GetListOfAcceptableFileExtentions() const override { return list; }
+        void GetListOfObjectInfos(ke::vector<ObjectInfo>&, const AssetDatabase_BinaryImporterHandle&) override {}
+        bool ImportAll(AssetDatabase_BinaryImporterHandle&) override { return false; }
         ke::vector<ke::string> list;
     };
 

@@ -1,17 +1,29 @@
 #include "KEngine/EngineHooks.h"
 
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+
 namespace EngineHooks
 {
     void InstallScriptProfiler() {}
 
     void RequestFirstScene(const ke::string& sceneName)
     {
-        (void)sceneName;
+        if (!sceneName.empty())
+            SceneManager::LoadScene(SceneManager::LoadSceneParams(sceneName));
     }
 
-    void UpdateCurrentScene() {}
+    void UpdateCurrentScene()
+    {
+        if (tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene())
+            scene->Update();
+    }
 
-    void PreTermScenes() {}
+    void PreTermScenes()
+    {
+        if (SceneManager* manager = SceneManager::Get())
+            manager->PreTerm();
+    }
 
     void BeginDebugUiFrame() {}
 

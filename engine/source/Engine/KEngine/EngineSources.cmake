@@ -85,3 +85,5 @@ if(EXISTS ${KENGINE_DIR}/SceneSources.cmake)
   include(${KENGINE_DIR}/SceneSources.cmake)
 endif()
 include(${KENGINE_DIR}/ResourceSources.cmake)
+# The asset database, Resources and the scene manager join KEngine from their own file.
+include(${KENGINE_DIR}/AssetSources.cmake)
