@@ -150,8 +150,13 @@ namespace
         FILE* file;
     };
 
+    // Only regular files: a directory opens for reading on Linux and can report
+    // an end position of 2^63 - 1.
     bool ReadWholeFile(FILE* file, ke::vector<uint8_t>& bytes)
     {
+        struct stat info;
+        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
         if (fseek(file, 0, SEEK_END) != 0)
             return false;
         const long size = ftell(file);
