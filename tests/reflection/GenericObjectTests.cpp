@@ -199,6 +199,22 @@ TEST_CASE("Pending references follow a generic value read again", "[generic]")
     CHECK(!holder.values.type);
 }
 
+TEST_CASE("A generic value read again keeps the requests of its new fields", "[generic]")
+{
+    // Two classes of one size: the new storage may take the old one's address.
+    EnsureRegistryInited();
+    FakeAssetDatabase database;
+    Holder holder;
+    ReadInto(holder, "values:\n  data: {old: $1}\n  type: {old: shared_ptr<Node>, m: Matrix4, n: Matrix4}\n", &database);
+    REQUIRE(database.requests.size() == 1);
+
+    ReadInto(holder, "values:\n  data: {fresh: $2}\n  type: {fresh: shared_ptr<Node>, m: Matrix4, n: Matrix4}\n", &database);
+    REQUIRE(database.requests.size() == 2);
+    CHECK(database.requests[0].target == nullptr);
+    CHECK(database.requests[1].text == "$2");
+    CHECK(database.requests[1].target == &Field<tinystl::shared_ptr<Object>>(holder.values, "fresh"));
+}
+
 TEST_CASE("Generic classes hold references to objects", "[generic]")
 {
     auto node = tinystl::make_shared<Node>();

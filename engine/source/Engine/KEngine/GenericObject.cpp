@@ -231,9 +231,9 @@ namespace
 void GenericGenericObjectType::Deserialize(const SerializationContext& ctx, void* p) const
 {
     GenericObject& value = *static_cast<GenericObject*>(p);
-    const tinystl::shared_ptr<ReflectedGenericObject> oldClass = value.type;
-    void* oldData = value.data;
-    value = GenericObject();
+    // The old storage is freed only after the requests into it are handed on:
+    // new storage at the same address would have its own requests taken.
+    const GenericObject old(static_cast<GenericObject&&>(value));
 
     const SerializationContext types = ctx.Child("type");
     if (types.IsDefined())
@@ -241,6 +241,6 @@ void GenericGenericObjectType::Deserialize(const SerializationContext& ctx, void
         value = GenericObject(ReadGenericClass(types));
         value.type->Deserialize(ctx.Child("data"), value.data);
     }
-    if (oldClass)
-        CarryOverRequests(ctx, *oldClass, oldData, value);
+    if (old.type)
+        CarryOverRequests(ctx, *old.type, old.data, value);
 }
