@@ -96,9 +96,13 @@ TEST_CASE("kprof keeps events paired across capture start and stop", "[kprof]")
 {
     kprof::RegisterThread("MainThread");
     std::string text;
+    // Labels are saved whole, however long.
+    const std::string longLabel(3000, 'x');
     kprof::BeginEvent(outerEvent, "spans the start");
-    text = CaptureText([] {
+    text = CaptureText([&] {
         kprof::BeginEvent(innerEvent, "closed inside");
+        kprof::EndEvent();
+        kprof::BeginEvent(innerEvent, longLabel.c_str());
         kprof::EndEvent();
         kprof::EndEvent(); // closes the event begun before the capture
         kprof::EndEvent(); // nothing open: ignored
@@ -107,6 +111,7 @@ TEST_CASE("kprof keeps events paired across capture start and stop", "[kprof]")
     kprof::EndEvent();
 
     CHECK(text.find("spans the start") == std::string::npos);
+    CHECK(text.find("'" + longLabel + "' at ") != std::string::npos);
     CHECK(text.find("  InnerEvent 'closed inside' at ") != std::string::npos);
     CHECK(text.find("'still open at stop' at ") != std::string::npos);
     CHECK(CountOf(text, " open (") == 1);

@@ -95,15 +95,22 @@ namespace kprof
 
         void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+        // Appends the whole formatted text, however long (labels and paths are outside text).
         void AppendFormat(std::string& out, const char* format, ...)
         {
-            char line[1024];
             va_list args;
             va_start(args, format);
-            const int length = vsnprintf(line, sizeof(line), format, args);
-            va_end(args);
+            va_list measureArgs;
+            va_copy(measureArgs, args);
+            const int length = vsnprintf(nullptr, 0, format, measureArgs);
+            va_end(measureArgs);
             if (length > 0)
-                out.append(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1);
+            {
+                const size_t start = out.size();
+                out.resize(start + static_cast<size_t>(length));
+                vsnprintf(&out[start], static_cast<size_t>(length) + 1, format, args);
+            }
+            va_end(args);
         }
 
         std::string FormatCapture(const Profiler& profiler)
