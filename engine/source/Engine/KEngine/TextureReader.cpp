@@ -40,6 +40,8 @@ bool LoadTextureFile(const BinaryBuffer& file, bool isCompressed, const TextureM
         return Fail(assetName, error);
     if (image.dataSize > UINT32_MAX)
         return Fail(assetName, "the image is too large");
+    if (meta.isCubemap && !image.isCubemap)
+        return Fail(assetName, "the options ask for a cube map but the image has one face");
     if (!kgfx::isTextureValid(1, meta.isCubemap, uint16_t(image.layerCount), kgfx::TextureFormat::Enum(image.format),
                               meta.flags & UINT32_MAX))
         return Fail(assetName, "the graphics layer does not accept the format and flags");

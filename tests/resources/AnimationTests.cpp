@@ -1,0 +1,233 @@
+#include <math.h>
+#include "KEngine/Animation.h"
+#include "KEngine/Mesh.h"
+#include "ResourceTestSupport.h"
+
+namespace
+{
+    AnimationKeyframe Key(float time, float x)
+    {
+        AnimationKeyframe key;
+        key.time = time;
+        key.transform.position = ke::Vector3{x, 0.0f, 0.0f};
+        return key;
+    }
+
+    // One channel "Bone": x = 0 at t 0, 10 at t 1, 20 at t 2.
+    tinystl::shared_ptr<MeshAnimation> MakeClip(const char* boneName = "Bone")
+    {
+        auto clip = tinystl::make_shared<MeshAnimation>();
+        clip->name = "Clip";
+        clip->channelNames.push_back(boneName);
+        ke::vector<AnimationKeyframe> keys;
+        keys.push_back(Key(0.0f, 0.0f));
+        keys.push_back(Key(1.0f, 10.0f));
+        keys.push_back(Key(2.0f, 20.0f));
+        clip->channelKeyframes.push_back(keys);
+        return clip;
+    }
+
+    float SampleX(const MeshAnimation& clip, int channel, float t)
+    {
+        AnimationTransform out;
+        clip.GetTransform(out, channel, t);
+        return out.position.x;
+    }
+
+    ke::Matrix4 Translation(float x, float y, float z)
+    {
+        ke::Matrix4 m = ke::Matrix4::Identity();
+        m(12) = x;
+        m(13) = y;
+        m(14) = z;
+        return m;
+    }
+
+    // Root "Bone" (idx 0) and its child "Tip" (idx 1) one unit above it.
+    tinystl::shared_ptr<Mesh> MakeSkinnedMesh()
+    {
+        auto mesh = tinystl::make_shared<Mesh>();
+        mesh->name = "Skinned";
+        Mesh::BoneInfo root;
+        root.name = "Bone";
+        root.idx = 0;
+        root.initialLocal = Translation(0, 5, 0);
+        root.offset = ke::Matrix4::Identity();
+        Mesh::BoneInfo tip;
+        tip.name = "Tip";
+        tip.idx = 1;
+        tip.parentBoneIdx = 0;
+        tip.initialLocal = Translation(0, 1, 0);
+        tip.offset = Translation(0, -6, 0);
+        mesh->bones.push_back(root);
+        mesh->bones.push_back(tip);
+        return mesh;
+    }
+}
+
+TEST_CASE("Channels sample with looping, clamping before the first key and interpolation", "[resources][animation]")
+{
+    tinystl::shared_ptr<MeshAnimation> clip = MakeClip();
+    struct Case
+    {
+        float t;
+        float x;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f}, {0.5f, 5.0f}, {1.0f, 10.0f}, {1.5f, 15.0f},
+        {2.0f, 0.0f},    // the length wraps to 0
+        {2.5f, 5.0f},    // looped once
+        {7.25f, 12.5f},  // looped three times
+        {-0.5f, 15.0f},  // negative times wrap into [0, length)
+        {-2.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        INFO("t = " << c.t);
+        CHECK(SampleX(*clip, 0, c.t) == Approx(c.x).margin(1e-4));
+    }
+
+    SECTION("a first key after 0 holds until its time")
+    {
+        clip->channelKeyframes[0][0].time = 0.5f;
+        CHECK(SampleX(*clip, 0, 0.25f) == Approx(0.0f));
+    }
+    SECTION("a single keyframe always yields that keyframe")
+    {
+        clip->channelKeyframes[0].resize(1);
+        clip->channelKeyframes[0][0].time = 0.75f;
+        CHECK(SampleX(*clip, 0, 0.0f) == 0.0f);
+        CHECK(SampleX(*clip, 0, 100.0f) == 0.0f);
+    }
+    SECTION("a channel of length 0 with several keyframes yields its last keyframe")
+    {
+        for (AnimationKeyframe& key : clip->channelKeyframes[0])
+            key.time = 0.0f;
+        CHECK(SampleX(*clip, 0, 3.0f) == 20.0f);
+    }
+    SECTION("a channel without keyframes yields the identity")
+    {
+        clip->channelKeyframes[0].clear();
+        AnimationTransform out;
+        out.position = ke::Vector3{9.0f, 9.0f, 9.0f};
+        clip->GetTransform(out, 0, 1.0f);
+        CHECK(out.position.x == 0.0f);
+        CHECK(out.scale.y == 1.0f);
+    }
+    SECTION("times that are not finite yield the last keyframe")
+    {
+        CHECK(SampleX(*clip, 0, INFINITY) == 20.0f);
+        CHECK(SampleX(*clip, 0, NAN) == 20.0f);
+    }
+    SECTION("lookup by bone name")
+    {
+        AnimationTransform out;
+        out.position.x = 42.0f;
+        CHECK_FALSE(clip->GetTransform(out, ke::string("Other"), 0.5f));
+        CHECK(out.position.x == 42.0f);
+        CHECK(clip->GetTransform(out, ke::string("Bone"), 0.5f));
+        CHECK(out.position.x == Approx(5.0f));
+        CHECK(clip->GetBoneIdx("Bone") == 0);
+        CHECK(clip->GetBoneIdx("Other") == -1);
+    }
+}
+
+TEST_CASE("Lerp clamps its factor and slerps rotations", "[resources][animation]")
+{
+    AnimationTransform a;
+    AnimationTransform b;
+    b.position = ke::Vector3{2.0f, 4.0f, 6.0f};
+    b.scale = ke::Vector3{3.0f, 3.0f, 3.0f};
+    b.rotation = ke::Quaternion{0.0f, 0.0f, 1.0f, 0.0f};  // half a turn about z
+    CHECK(AnimationTransform::Lerp(a, b, -1.0f).position.x == 0.0f);
+    CHECK(AnimationTransform::Lerp(a, b, 2.0f).position.z == 6.0f);
+    const AnimationTransform half = AnimationTransform::Lerp(a, b, 0.5f);
+    CHECK(half.position.y == Approx(2.0f));
+    CHECK(half.scale.x == Approx(2.0f));
+    CHECK(half.rotation.z == Approx(sqrtf(0.5f)));
+    CHECK(half.rotation.w == Approx(sqrtf(0.5f)));
+}
+
+TEST_CASE("The animator poses the skeleton of its mesh", "[resources][animation]")
+{
+    Animator animator;
+    animator.mesh = MakeSkinnedMesh();
+    animator.defaultAnimation = MakeClip();
+    animator.OnEnable();
+    REQUIRE_FALSE(animator.HasFlag(Component::IGNORE_UPDATE));
+    REQUIRE(animator.currentAnimation == animator.defaultAnimation);
+    BoneMatrices& bones = animator.bones;
+    REQUIRE(bones.bonesWorldMatrices.size() == 2);
+    // Rest pose: root at y 5, tip at y 6; the tip's offset brings it back to the origin.
+    CHECK(bones.bonesWorldMatrices[0](13) == 5.0f);
+    CHECK(bones.bonesWorldMatrices[1](13) == 6.0f);
+    CHECK(bones.bonesFinalMatrices[1](13) == 0.0f);
+
+    SECTION("a step samples the clip; bones without a channel keep their pose")
+    {
+        animator.Step(0.5);
+        CHECK(animator.currentTime == 0.5f);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(5.0f));
+        CHECK(bones.bonesWorldMatrices[1](12) == Approx(5.0f));
+        CHECK(bones.bonesWorldMatrices[1](13) == Approx(1.0f));
+        CHECK(bones.bonesFinalMatricesPrevFrame[1](13) == 0.0f);
+    }
+    SECTION("speed scales the clock; speed 0 keeps the pose")
+    {
+        animator.speed = 2.0f;
+        animator.Step(0.25);
+        CHECK(animator.currentTime == 0.5f);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(5.0f));
+        animator.speed = 0.0f;
+        animator.Step(1.0);
+        CHECK(animator.currentTime == 0.5f);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(5.0f));
+    }
+    SECTION("SetAnimation keeps the time and wraps it into the new clip; an empty clip stops sampling")
+    {
+        animator.Step(1.5);
+        auto shortClip = MakeClip();
+        shortClip->channelKeyframes[0].pop_back();  // length 1
+        animator.SetAnimation(shortClip);
+        animator.Step(0.0);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(5.0f));
+        animator.SetAnimation({});
+        animator.Step(1.0);
+        CHECK(animator.currentTime == 1.5f);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(5.0f));
+        animator.ResetTime();
+        CHECK(animator.currentTime == 0.0f);
+    }
+}
+
+TEST_CASE("The animator stays within its bone lists", "[resources][animation]")
+{
+    Animator animator;
+    SECTION("without a mesh it leaves the update set and does nothing")
+    {
+        animator.OnEnable();
+        CHECK(animator.HasFlag(Component::IGNORE_UPDATE));
+        animator.Step(1.0);
+        CHECK(animator.bones.bonesWorldMatrices.empty());
+    }
+    SECTION("bone lists shorter than the skeleton grow before they are written")
+    {
+        animator.mesh = MakeSkinnedMesh();
+        animator.bones.bonesLocalMatrices.clear();
+        animator.OnEnable();
+        CHECK(animator.bones.bonesLocalMatrices.size() == 2);
+        CHECK(animator.bones.bonesFinalMatricesPrevFrame.size() == 2);
+    }
+    SECTION("bones whose index or parent lies outside the skeleton are skipped with a warning")
+    {
+        CaptureSink log;
+        animator.mesh = MakeSkinnedMesh();
+        animator.mesh->bones[1].idx = 7;
+        animator.mesh->bones[0].parentBoneIdx = 9;
+        animator.defaultAnimation = MakeClip("Tip");
+        animator.OnEnable();
+        animator.Step(0.5);
+        CHECK(animator.bones.bonesWorldMatrices.size() == 2);
+        CHECK(resources_test::HasMessage(log, LogLevel::Warning, "bone index 7"));
+    }
+}
