@@ -305,6 +305,20 @@ TEST_CASE("Hooks of OnEnable and OnDisable decide set membership and callbacks")
         CHECK(JournalCount("c.OnDisable") == 1);
         CHECK(c->sparseIndex[Component::RENDER_UPDATE] == Component::NO_SLOT);
     }
+    SECTION("IGNORE flags set while enabled: disabling still takes it out of both sets")
+    {
+        Pointer c = MakeScripted("c");
+        go->AddComponent(c);
+        c->SetFlags(c->GetFlags() | Component::IGNORE_UPDATE | Component::IGNORE_RENDER_UPDATE);
+        c->SetEnabled(false);
+        CHECK(c->sparseIndex[Component::UPDATE] == Component::NO_SLOT);
+        CHECK(c->sparseIndex[Component::RENDER_UPDATE] == Component::NO_SLOT);
+        CHECK(JournalCount("c.OnDisable") == 1);
+        scene->Update();
+        scene->RenderUpdate();
+        CHECK(JournalCount("c.Update") == 0);
+        CHECK(JournalCount("c.RenderUpdate") == 0);
+    }
     SECTION("a type without Update or RenderUpdate is in no set")
     {
         auto plain = tinystl::make_shared<PlainComponent>();

@@ -490,13 +490,14 @@ void Scene::DisableComponent(Component* c)
     c->flags = Component::FLAGS(c->flags & ~uint32_t(Component::IS_ENABLED));
     if (!RunsCallbacksOf(c))
         return;
+    // The component leaves every set it holds a slot in, whatever its flags say by now. One that
+    // should be in a set but is not was disabled inside its own OnEnable: it gets no OnDisable.
+    const bool leftRenderSet = LeaveSet(enabledRenderUpdateComponentsSet, renderUpdateSetsOrder, Component::RENDER_UPDATE, c,
+                                        currentRenderUpdateType, currentRenderUpdateIdx);
+    const bool leftUpdateSet =
+        LeaveSet(enabledUpdateComponentsSet, updateSetsOrder, Component::UPDATE, c, currentUpdateType, currentUpdateIdx);
     const ComponentAttribute* attribute = FindComponentAttribute(c);
-    if (WantsSet(c, attribute, true) &&
-        !LeaveSet(enabledRenderUpdateComponentsSet, renderUpdateSetsOrder, Component::RENDER_UPDATE, c, currentRenderUpdateType,
-                  currentRenderUpdateIdx))
-        return;
-    if (WantsSet(c, attribute, false) &&
-        !LeaveSet(enabledUpdateComponentsSet, updateSetsOrder, Component::UPDATE, c, currentUpdateType, currentUpdateIdx))
+    if ((WantsSet(c, attribute, true) && !leftRenderSet) || (WantsSet(c, attribute, false) && !leftUpdateSet))
         return;
     c->OnDisable();
 }
