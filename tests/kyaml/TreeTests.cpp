@@ -68,6 +68,20 @@ TEST_CASE("Seeds materialise on the first write and never on reads", "[kyaml][tr
         CHECK(root.Child(1).Type() == NOTYPE);
         CHECK(root.Child(2).Val() == "c");
     }
+    SECTION("a position no node id can name gives a null ref")
+    {
+        root.SetType(SEQ);
+        root[0] << "a";
+        for (size_t pos : {size_t(NONE), size_t(NONE) + 1, SIZE_MAX})
+        {
+            NodeRef far = root[pos];
+            CHECK(far.IsNull());
+            far << "b";
+        }
+        CHECK(root.Type() == SEQ);
+        CHECK(root.Val().empty());
+        CHECK(root.NumChildren() == 1);
+    }
     SECTION("the key text of a seed is copied when it materialises")
     {
         std::string key = "temporary";

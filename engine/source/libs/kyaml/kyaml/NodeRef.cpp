@@ -59,7 +59,8 @@ namespace kyaml
 
     NodeRef NodeRef::operator[](size_t pos) const
     {
-        if (!Valid())
+        // Positions are stored as ids, and NONE marks "no position".
+        if (!Valid() || pos >= NONE)
             return {};
         id_type c = m_tree->Child(m_id, pos);
         if (c != NONE)

@@ -59,7 +59,8 @@ namespace kyaml
         NodeRef FirstChild() const;
         NodeRef NextSibling() const;
 
-        // Existing child, otherwise a seed for it (when this node exists).
+        // Existing child, otherwise a seed for it (when this node exists). A
+        // position of NONE or more gives a null ref.
         NodeRef operator[](std::string_view key) const;
         NodeRef operator[](size_t pos) const;
 
