@@ -190,6 +190,15 @@ TEST_CASE("Writing children creates nodes in first-request order", "[serializati
     CHECK(list.Size() == 2);
     CHECK(ScalarText(static_cast<const SerializationContext&>(list).Child(1)) == "12");
     CHECK(list.Child(0).rootContext == &root);
+
+    // A negative index is refused; neither the sequence nor its elements change.
+    CaptureSink sink;
+    list.Child(-1) << 99;
+    CHECK(sink.Count(LogLevel::Error, "SerializationContext: element index -1 is negative") == 1);
+    CHECK(list.Size() == 2);
+    CHECK(list.IsSequence());
+    CHECK(ScalarText(list).empty());
+    CHECK(ScalarText(static_cast<const SerializationContext&>(list).Child(0)) == "10");
 }
 
 TEST_CASE("Reading children never creates nodes", "[serialization]")

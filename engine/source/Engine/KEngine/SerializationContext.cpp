@@ -150,6 +150,11 @@ SerializationContext SerializationContext::Child(const ke::string_view& name)
 
 SerializationContext SerializationContext::Child(int index)
 {
+    if (index < 0)
+    {
+        Log(LogLevel::Error, "SerializationContext: element index %d is negative", index);
+        return SerializationContext(kyaml::NodeRef(), *this);
+    }
     kyaml::NodeRef& node = GetYamlNode();
     node.Create();
     node.AddType(kyaml::SEQ);
