@@ -99,6 +99,22 @@ TEST_CASE("Parent transforms skip ancestors without one, and staleness reaches t
     CHECK(child.transform->GetPosition() == Vector3(21, 0, 0));
 }
 
+TEST_CASE("A new parent moves the world placement of the object and of everything below it")
+{
+    Node first, second, child(false), leaf;
+    first.transform->SetPosition(Vector3(1, 0, 0));
+    second.transform->SetPosition(Vector3(10, 0, 0));
+    child.Under(first);
+    leaf.Under(child);
+    leaf.transform->SetLocalPosition(Vector3(0, 2, 0));
+    CHECK(leaf.transform->GetPosition() == Vector3(1, 2, 0));
+
+    child.Under(second);
+    CHECK(leaf.transform->GetPosition() == Vector3(10, 2, 0));
+    leaf.go->SetParent(tinystl::shared_ptr<GameObject>());
+    CHECK(leaf.transform->GetPosition() == Vector3(0, 2, 0));
+}
+
 TEST_CASE("Subtree marking stops at transforms that are stale already")
 {
     Node root, middle, leaf;

@@ -170,6 +170,16 @@ bool GameObject::IsSelfOrAncestorOf(const GameObject* go) const
     return false;
 }
 
+// A new parent changes the world placement of the object and of everything below it.
+static void MarkTransformsStale(const tinystl::shared_ptr<GameObject>& go)
+{
+    if (!go)
+        return;
+    if (const tinystl::shared_ptr<Transform> own = go->transform())
+        own->isWorldMatrixDirty = 1;
+    Transform::SetChildrenDirty(go);
+}
+
 void GameObject::SetParent(const tinystl::shared_ptr<GameObject>& p)
 {
     if (IsSelfOrAncestorOf(p.get()))
@@ -183,6 +193,7 @@ void GameObject::SetParent(const tinystl::shared_ptr<GameObject>& p)
     if (const tinystl::shared_ptr<GameObject> oldParent = GetParent())
         EraseChild(oldParent->children, this);
     parent = p ? tinystl::weak_ptr<GameObject>(p) : tinystl::weak_ptr<GameObject>();
+    MarkTransformsStale(self);
     if (!p)
         return;
     p->children.push_back(self);
