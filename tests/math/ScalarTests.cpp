@@ -1,6 +1,9 @@
 #include "MathTestSupport.h"
 
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 using ke::Vector3;
 using mathtest::IsNear;
@@ -52,6 +55,23 @@ TEST_CASE("Mathf rounding goes through 32-bit truncation", "[math][scalar]")
         CHECK(Mathf::Fract(row.x) == Approx(row.fract));
         CHECK(Mathf::Trunc(row.x) == float(int32_t(row.x)));
     }
+
+    // Beyond the int32 range the values are whole already; the Int forms saturate.
+    CHECK(Mathf::Floor(3e9f) == 3e9f);
+    CHECK(Mathf::Ceil(-3e9f) == -3e9f);
+    CHECK(Mathf::Round(1e10f) == 1e10f);
+    CHECK(Mathf::Trunc(-1e10f) == -1e10f);
+    CHECK(Mathf::Fract(1e10f) == 0.0f);
+    CHECK(Mathf::Floor(-8388609.0f) == -8388609.0f);
+    CHECK(Mathf::RoundToInt(3e9f) == INT32_MAX);
+    CHECK(Mathf::FloorToInt(-3e9f) == INT32_MIN);
+    CHECK(Mathf::CeilToInt(2147483520.0f) == 2147483520);
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    CHECK(std::isnan(Mathf::Floor(notANumber)));
+    CHECK(std::isnan(Mathf::Fract(notANumber)));
+    CHECK(Mathf::RoundToInt(notANumber) == 0);
+    const float wrapped = Mathf::Repeat(1e10f, 3.0f);
+    CHECK((wrapped >= 0.0f && wrapped < 3.0f));
 }
 
 TEST_CASE("Mathf interpolation, clamping and wrapping", "[math][scalar]")

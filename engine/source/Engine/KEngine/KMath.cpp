@@ -16,6 +16,34 @@ namespace
         constexpr double kTwoToMinus64 = 5.42101086242752217e-20;
         return float(double(Random::generator.next()) * kTwoToMinus64);
     }
+
+    // From 2^23 up every float is a whole number, so only smaller magnitudes
+    // go through int32 (which keeps the conversion defined); not-a-number and
+    // the largest values come back unchanged.
+    float TruncateTowardZero(float x)
+    {
+        constexpr float kSmallestWholeOnly = 8388608.0f;
+        return std::fabs(x) < kSmallestWholeOnly ? float(int32_t(x)) : x;
+    }
+
+    // Saturates outside the int32 range; not-a-number gives 0.
+    int32_t ToInt32Saturated(float x)
+    {
+        constexpr float kTwoTo31 = 2147483648.0f;
+        if (!(x == x))
+        {
+            return 0;
+        }
+        if (x >= kTwoTo31)
+        {
+            return INT32_MAX;
+        }
+        if (x < -kTwoTo31)
+        {
+            return INT32_MIN;
+        }
+        return int32_t(x);
+    }
 } // namespace
 
 float Mathf::Lerp(const float& a, const float& b, float t)
@@ -70,27 +98,23 @@ void Mathf::SetScale(Matrix4& m, const Vector3& s)
 
 float Mathf::Fract(float x)
 {
-    return x - float(int32_t(x));
+    return x - TruncateTowardZero(x);
 }
 
 float Mathf::Floor(float x)
 {
-    int32_t whole = int32_t(x);
-    if (x < 0.0f && float(whole) != x)
-    {
-        whole -= 1;
-    }
-    return float(whole);
+    const float whole = TruncateTowardZero(x);
+    return x < 0.0f && whole != x ? whole - 1.0f : whole;
 }
 
 int32_t Mathf::RoundToInt(float x)
 {
-    return x >= 0.0f ? int32_t(x + 0.5f) : int32_t((x + 0.5f) - 1.0f);
+    return x >= 0.0f ? ToInt32Saturated(x + 0.5f) : ToInt32Saturated((x + 0.5f) - 1.0f);
 }
 
 float Mathf::Repeat(float t, float length)
 {
-    const float r = t - float(int32_t(t / length)) * length;
+    const float r = t - TruncateTowardZero(t / length) * length;
     return r < 0.0f ? r + length : r;
 }
 

@@ -46,7 +46,8 @@ public:
     // Keeps position and rotation.
     static void SetScale(ke::Matrix4& m, const ke::Vector3& s);
 
-    // Rounding through 32-bit truncation: valid for magnitudes below 2^31.
+    // Rounding through 32-bit truncation. Larger magnitudes are already whole
+    // and pass through unchanged; the Int forms saturate (not-a-number gives 0).
     static float Fract(float x);
     static float Trunc(float x) { return x - Fract(x); }
     static float Floor(float x);
