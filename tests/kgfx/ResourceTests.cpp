@@ -166,6 +166,35 @@ TEST_CASE("Texture creation and updates validate sizes and formats", "[kgfx][tex
     CHECK_FALSE(isTextureValid(1, false, 2, TextureFormat::RGBA8, 0));
 }
 
+TEST_CASE("Texture updates and blits name only mips the textures have", "[kgfx][texture]")
+{
+    NoopFixture noop;
+    const TextureHandle src = createTexture2D(8, 8, true, 1, TextureFormat::RGBA8, KGFX_TEXTURE_RT);
+    const TextureHandle dst = createTexture2D(8, 8, true, 1, TextureFormat::RGBA8, KGFX_TEXTURE_BLIT_DST);
+    REQUIRE(getTextureInfo(src)->numMips == 4);
+
+    // Mip numbers far past the chain (and past any shift width) are refused, not wrapped.
+    for (const uint8_t mip : {uint8_t(4), uint8_t(33), uint8_t(40), uint8_t(255)})
+    {
+        CAPTURE(int(mip));
+        noop.log.clear();
+        updateTexture2D(src, 0, mip, 0, 0, 1, 1, alloc(4));
+        CHECK(noop.log.hasError("does not fit"));
+        noop.log.clear();
+        blit(30, dst, mip, 0, 0, 0, src, 0, 0, 0, 0, 1, 1, 0);
+        blit(30, dst, 0, 0, 0, 0, src, mip, 0, 0, 0, 1, 1, 0);
+        CHECK(noop.log.errorCount() == 2);
+    }
+    blit(31, dst, 3, 0, 0, 0, src, 3, 0, 0, 0, 4, 4, 0);   // the last mip: 1x1
+    const FrameCapture& capture = noop.runFrame();
+    CHECK(capture.findView(30) == nullptr);
+    const CapturedView* view = capture.findView(31);
+    REQUIRE(view);
+    REQUIRE(view->blits.size() == 1);
+    CHECK(view->blits[0].width == 1);
+    CHECK(view->blits[0].height == 1);
+}
+
 TEST_CASE("Frame buffers check their attachments and own textures on request", "[kgfx][framebuffer]")
 {
     NoopFixture noop;

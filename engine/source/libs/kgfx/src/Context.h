@@ -3,6 +3,7 @@
 // the commands recorded for the current frame. Backends read it while a frame
 // executes.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -278,6 +279,11 @@ namespace kgfx
     // Bits per pixel of uncompressed formats, 0 for block formats and Unknown.
     uint8_t textureFormatBitsPerPixel(TextureFormat::Enum format);
     bool isDepthFormat(TextureFormat::Enum format);
+    // Width or height of a mip level (at least 1; any mip number is safe).
+    inline uint32_t mipExtent(uint16_t size, uint8_t mip)
+    {
+        return mip < 16 ? std::max(1u, uint32_t(size) >> mip) : 1u;
+    }
     // Block size for compressed formats (4x4 BCn/ETC), 1 otherwise.
     uint32_t textureStorageSize(TextureFormat::Enum format, uint32_t width, uint32_t height);
 }

@@ -325,8 +325,14 @@ namespace kgfx
                        dstTexture.name.c_str());
             return;
         }
-        const uint32_t srcWidth = std::max(1, srcTexture.info.width >> srcMip), srcHeight = std::max(1, srcTexture.info.height >> srcMip);
-        const uint32_t dstWidth = std::max(1, dstTexture.info.width >> dstMip), dstHeight = std::max(1, dstTexture.info.height >> dstMip);
+        if (srcMip >= srcTexture.info.numMips || dstMip >= dstTexture.info.numMips)
+        {
+            KGFX_ERROR("blit: mip %u of '%s' or mip %u of '%s' does not exist", srcMip, srcTexture.name.c_str(), dstMip,
+                       dstTexture.name.c_str());
+            return;
+        }
+        const uint32_t srcWidth = mipExtent(srcTexture.info.width, srcMip), srcHeight = mipExtent(srcTexture.info.height, srcMip);
+        const uint32_t dstWidth = mipExtent(dstTexture.info.width, dstMip), dstHeight = mipExtent(dstTexture.info.height, dstMip);
         if (srcX >= srcWidth || srcY >= srcHeight || dstX >= dstWidth || dstY >= dstHeight)
         {
             KGFX_ERROR("blit: origin outside '%s' or '%s'", srcTexture.name.c_str(), dstTexture.name.c_str());

@@ -24,7 +24,7 @@ namespace kgfx
         {
             uint32_t size = 0;
             for (uint8_t mip = 0; mip < info.numMips; ++mip)
-                size += textureStorageSize(info.format, std::max(1, info.width >> mip), std::max(1, info.height >> mip));
+                size += textureStorageSize(info.format, mipExtent(info.width, mip), mipExtent(info.height, mip));
             return size * (info.cubeMap ? 6 : 1);
         }
 
@@ -120,7 +120,7 @@ namespace kgfx
                 return;
             }
             const TextureInfo& info = g_context->textures[handle.idx].info;
-            const uint32_t mipWidth = std::max(1, info.width >> mip), mipHeight = std::max(1, info.height >> mip);
+            const uint32_t mipWidth = mipExtent(info.width, mip), mipHeight = mipExtent(info.height, mip);
             const uint32_t rowBytes = textureStorageSize(info.format, width, 1);
             const uint32_t rowPitch = pitch == UINT16_MAX ? rowBytes : pitch;
             const bool inside = mip < info.numMips && layer == 0 && side < (info.cubeMap ? 6 : 1)
