@@ -293,6 +293,16 @@ TEST_CASE("DuplicateSerialized overlays maps and replaces sequences", "[serializ
     kyaml::Tree copy;
     YamlUtils::DuplicateSerialized(from.Root(), copy.Root(), true);
     CHECK(kyaml::Emit(copy) == kyaml::Emit(from));
+
+    // Tags and anchors come with their texts, so the copy reads back.
+    kyaml::Tree marked;
+    REQUIRE(ParseInto(marked, "&k key: !t &v 1\nlist: !l [&e 2]\nalias: *v\n"));
+    kyaml::Tree markedCopy;
+    YamlUtils::DuplicateSerialized(marked.Root(), markedCopy.Root(), true);
+    const std::string text = kyaml::Emit(markedCopy);
+    CHECK(text == kyaml::Emit(marked));
+    kyaml::Tree reread;
+    CHECK(ParseInto(reread, text.c_str()));
 }
 
 TEST_CASE("A context prints its subtree as YAML", "[serialization]")

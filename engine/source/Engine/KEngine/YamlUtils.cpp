@@ -25,10 +25,17 @@ namespace
         to.SetType(marks);
         kyaml::Tree* toTree = to.GetTree();
         const kyaml::Tree* fromTree = from.GetTree();
+        // A tag or anchor mark without its text would be written as a bare "!" or "&".
         if (marks & kyaml::VALTAG)
             toTree->SetValTag(to.Id(), fromTree->ValTag(from.Id()));
-        if (duplicateKey && (marks & kyaml::KEYTAG))
+        if (marks & kyaml::VALANCH)
+            toTree->SetValAnchor(to.Id(), fromTree->ValAnchor(from.Id()));
+        if (!duplicateKey)
+            return;
+        if (marks & kyaml::KEYTAG)
             toTree->SetKeyTag(to.Id(), fromTree->KeyTag(from.Id()));
+        if (marks & kyaml::KEYANCH)
+            toTree->SetKeyAnchor(to.Id(), fromTree->KeyAnchor(from.Id()));
     }
 }
 
