@@ -1,6 +1,7 @@
 // Resource creation, the uniform registry, handles and bad input.
 
 #include <cstring>
+#include <new>
 
 #include <kgfx/ShaderBinary.h>
 
@@ -253,6 +254,25 @@ TEST_CASE("Transient buffers report exhaustion instead of failing hard", "[kgfx]
     setVertexBuffer(0, &tvb);
     CHECK(log.hasError("not allocated this frame"));
     shutdown();
+}
+
+TEST_CASE("Equal vertex layouts share one id whatever their padding bytes hold", "[kgfx][layout]")
+{
+    NoopFixture noop;
+    // Layouts built in storage left with different bytes, as stack objects of successive frames are.
+    alignas(VertexLayout) unsigned char storage[2][sizeof(VertexLayout)];
+    memset(storage[0], 0x00, sizeof(VertexLayout));
+    memset(storage[1], 0xA5, sizeof(VertexLayout));
+    uint16_t ids[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        VertexLayout* layout = new (storage[i]) VertexLayout();
+        layout->begin().add(Attrib::Position, 3, AttribType::Float).add(Attrib::Color0, 4, AttribType::Uint8, true).end();
+        TransientVertexBuffer tvb;
+        REQUIRE(allocTransientVertexBuffer(&tvb, 3, *layout));
+        ids[i] = tvb.layoutHandle.idx;
+    }
+    CHECK(ids[0] == ids[1]);
 }
 
 TEST_CASE("Dynamic buffers grow only when resizable", "[kgfx][buffer]")

@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Backend.h"
 #include "Resources.h"
 
 namespace kgfx
 {
+    namespace
+    {
+        // Compares the members only: the padding bytes of two equal layouts may differ.
+        bool sameLayout(const VertexLayout& a, const VertexLayout& b)
+        {
+            return a.m_stride == b.m_stride && std::equal(std::begin(a.m_offset), std::end(a.m_offset), b.m_offset)
+                   && std::equal(std::begin(a.m_attributes), std::end(a.m_attributes), b.m_attributes);
+        }
+    }
+
     uint16_t registerLayout(Context& ctx, const VertexLayout& layout)
     {
         for (uint16_t i = 0; i < ctx.layouts.size(); ++i)
-            if (memcmp(&ctx.layouts[i], &layout, sizeof(VertexLayout)) == 0)
+            if (sameLayout(ctx.layouts[i], layout))
                 return i;
         if (ctx.layouts.size() >= kMaxVertexLayouts)
         {
