@@ -294,6 +294,20 @@ TEST_CASE("Dynamic buffers grow only when resizable", "[kgfx][buffer]")
     CHECK(capture.updates[0].offset == 8);
 }
 
+TEST_CASE("Buffers whose byte size does not fit are refused, not wrapped", "[kgfx][buffer]")
+{
+    NoopFixture noop;
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 4, AttribType::Float).end();
+    REQUIRE(layout.getStride() == 16);
+    // 16 * (2^28 + 1) and 4 * (2^31 + 1) bytes wrap to 16 and 4 in 32 bits.
+    CHECK_FALSE(isValid(createDynamicVertexBuffer((1u << 28) + 1, layout)));
+    CHECK_FALSE(isValid(createDynamicIndexBuffer((1u << 31) + 1, KGFX_BUFFER_INDEX32)));
+    CHECK(noop.log.errorCount() == 2);
+    CHECK_FALSE(isValid(createDynamicIndexBuffer(0u)));
+    CHECK(isValid(createDynamicVertexBuffer(4, layout)));
+}
+
 TEST_CASE("Vertex layouts use the stored attribute sizes", "[kgfx][layout]")
 {
     struct Case

@@ -35,9 +35,24 @@ namespace kgfx
 
     namespace
     {
+        constexpr uint64_t kMaxBufferBytes = UINT32_MAX / 2;
+
         uint32_t indexSize(uint16_t flags)
         {
             return (flags & KGFX_BUFFER_INDEX32) != 0 ? 4 : 2;
+        }
+
+        // Sizes a new buffer of record.count elements; refuses empty ones and sizes past the update limit.
+        bool setCapacity(BufferRecord& record, uint32_t elementSize, const char* call)
+        {
+            const uint64_t bytes = uint64_t(record.count) * elementSize;
+            if (bytes == 0 || bytes > kMaxBufferBytes)
+            {
+                KGFX_ERROR("%s: %u elements of %u bytes is not a valid buffer size", call, record.count, elementSize);
+                return false;
+            }
+            record.capacityBytes = uint32_t(bytes);
+            return true;
         }
 
         // Creates the record and the backend buffer; returns the index or UINT16_MAX.
@@ -77,12 +92,8 @@ namespace kgfx
             record.layout = registerLayout(*g_context, layout);
             record.flags = flags;
             record.count = mem ? mem->size / layout.getStride() : numVertices;
-            record.capacityBytes = record.count * layout.getStride();
-            if (record.layout == UINT16_MAX || record.capacityBytes == 0)
-            {
-                KGFX_ERROR("%s: no vertices", call);
+            if (!setCapacity(record, layout.getStride(), call) || record.layout == UINT16_MAX)
                 return UINT16_MAX;
-            }
             const bool dynamic = kind == BufferKind::DynamicVertex;
             return createBuffer(dynamic ? &Context::dynamicVertexBufferPool : &Context::vertexBufferPool,
                                 dynamic ? &Context::dynamicVertexBuffers : &Context::vertexBuffers, kind, record,
@@ -97,12 +108,8 @@ namespace kgfx
             BufferRecord record;
             record.flags = flags;
             record.count = mem ? mem->size / indexSize(flags) : numIndices;
-            record.capacityBytes = record.count * indexSize(flags);
-            if (record.capacityBytes == 0)
-            {
-                KGFX_ERROR("%s: no indices", call);
+            if (!setCapacity(record, indexSize(flags), call))
                 return UINT16_MAX;
-            }
             const bool dynamic = kind == BufferKind::DynamicIndex;
             return createBuffer(dynamic ? &Context::dynamicIndexBufferPool : &Context::indexBufferPool,
                                 dynamic ? &Context::dynamicIndexBuffers : &Context::indexBuffers, kind, record,
@@ -121,7 +128,7 @@ namespace kgfx
                 releaseMemory(mem);
                 return;
             }
-            if (end > UINT32_MAX / 2)
+            if (end > kMaxBufferBytes)
             {
                 KGFX_ERROR("%s: update too large", call);
                 releaseMemory(mem);
