@@ -46,7 +46,7 @@ namespace kgfx
         inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
 
         const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
-        if (std::fabs(det) < 1e-30f)
+        if (std::fabs(det) < 1e-30f || !std::isfinite(det))
         {
             mtxIdentity(out);
             return false;

@@ -27,6 +27,4 @@ namespace kgfx::extras
     bool frustumCorners(const float viewProj[16], float nearDepth, Point3 corners[8]);
     // The 12 edges of a box numbered as boxCorners, as 24 indices.
     extern const uint8_t kBoxEdges[24];
-
-    bool invertMatrix(const float m[16], float out[16]);
 }
