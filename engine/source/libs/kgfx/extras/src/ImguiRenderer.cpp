@@ -128,7 +128,7 @@ namespace
             return;
         kgfx::TransientVertexBuffer tvb;
         kgfx::TransientIndexBuffer tib;
-        if (!kgfx::allocTransientBuffers(&tvb, s_renderer.layout, numVertices, &tib, numIndices))
+        if (!kgfx::allocTransientBuffers(&tvb, s_renderer.layout, numVertices, &tib, numIndices, sizeof(ImDrawIdx) == 4))
         {
             KGFX_ERROR("imguiEndFrame: transient buffers are full, %u vertices dropped", numVertices);
             return;
