@@ -7,6 +7,7 @@
 #include <kyaml/Error.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -135,6 +136,19 @@ TEST_CASE("Configuration file paths")
         ConfigLife life({"--config_path", ""});
         CHECK(CfgText("which") == "<absent>");
         CHECK(log.Contains("Failed to find ''"));
+    }
+    SECTION("a folder reads nothing, and settings.yaml is kept")
+    {
+        ScratchDir::WriteFile("settings.yaml", "kept: 1\n");
+        REQUIRE(mkdir("folder", 0755) == 0);
+        {
+            ConfigLife life({"--config_path", "folder", "--settings_path", "folder"});
+            CHECK(CfgText("which") == "<absent>");
+            CHECK(log.Contains("Failed to read 'folder': it is not a file"));
+        }
+        std::string settings;
+        CHECK(ScratchDir::ReadFile("settings.yaml", settings));
+        CHECK(settings == "kept: 1\n");
     }
 }
 

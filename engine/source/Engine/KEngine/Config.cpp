@@ -9,6 +9,7 @@
 #include <kyaml/Parse.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -212,6 +213,14 @@ namespace
 
 YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
 {
+    // A folder opens like a file here, and its size is no size to read.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    {
+        Log(LogLevel::Error, "Failed to read '%s': it is not a file", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Malformed;
+    }
     SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "r");
     if (stream == nullptr)
     {
