@@ -106,7 +106,8 @@ namespace
     {
         for (int i = 0; i < 16; ++i)
         {
-            if (std::fabs(a(i) - b(i)) > tolerance)
+            // Written so that a NaN on either side counts as a difference.
+            if (!(std::fabs(a(i) - b(i)) <= tolerance))
                 return false;
         }
         return true;
@@ -251,6 +252,13 @@ TEST_CASE("Matrices are written as a transform when that rebuilds them", "[math]
     CHECK(shearWriter.IsSequence());
     CHECK(shearWriter.Size() == 16);
     CHECK(RoundTrip(sheared) == sheared);
+
+    // A zero scale cannot be divided out of the rotation: the raw elements are kept.
+    const ke::Matrix4 flattened = ke::Matrix4::Transform(ke::Vector3(1, 2, 3), ke::Quaternion::FromEulerAngles(euler).ToMatrix(), ke::Vector3(0, 1, 1));
+    SerializationContext flatWriter;
+    GetReflectedType<ke::Matrix4>()->Serialize(flatWriter, &flattened);
+    CHECK(flatWriter.IsSequence());
+    CHECK(Near(RoundTrip(flattened), flattened, 1e-6f));
 
     const ke::Matrix4 twelve = ReadFrom("v: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]", ke::Matrix4::Identity());
     CHECK(twelve(11) == 12.0f);

@@ -162,7 +162,8 @@ void SerializeMatrix4(SerializationContext& ctx, const ke::Matrix4& m)
 
     for (int i = 0; i < ke::Matrix4::kElements; ++i)
     {
-        if (std::fabs(m(i) - rebuilt(i)) > 1e-4f)
+        // A zero scale makes the rebuilt matrix NaN, which must count as a mismatch.
+        if (!(std::fabs(m(i) - rebuilt(i)) <= 1e-4f))
         {
             WriteSequence<float, ke::Matrix4::kElements>(ctx, m.Data());
             return;
