@@ -28,9 +28,9 @@ namespace
         void Advance(uint64_t milliseconds) { s_fakeTicks += milliseconds; }
     };
 
-    TimeSettings Settings(float timeScale, int32_t updatesPerSecond)
+    ClockSettings Settings(float timeScale, int32_t updatesPerSecond)
     {
-        TimeSettings settings;
+        ClockSettings settings;
         settings.timeScale = timeScale;
         settings.updatesPerSecond = updatesPerSecond;
         return settings;
@@ -46,7 +46,7 @@ namespace
 TEST_CASE("Init starts from the settings' defaults", "[time]")
 {
     FakeClock clock;
-    const TimeSettings defaults;
+    const ClockSettings defaults;
     CHECK(defaults.updatesPerSecond == 60);
     CHECK(defaults.timeScale == 1.0f);
 
@@ -75,7 +75,7 @@ TEST_CASE("Step rates are clamped to 10..120 at Init and 5..120 per step", "[tim
     for (const Row& row : rows)
     {
         CAPTURE(row.setting);
-        const TimeSettings settings = Settings(1.0f, row.setting);
+        const ClockSettings settings = Settings(1.0f, row.setting);
         TimeClock::Init(settings);
         CHECK(TimeClock::updatesPerSecond() == row.afterInit);
         CHECK(TimeClock::unscaledDeltaTime() == 1.0 / row.afterInit);
@@ -89,7 +89,7 @@ TEST_CASE("Step rates are clamped to 10..120 at Init and 5..120 per step", "[tim
 TEST_CASE("The time scale comes from the settings on every step", "[time]")
 {
     FakeClock clock;
-    TimeSettings settings = Settings(0.5f, 60);
+    ClockSettings settings = Settings(0.5f, 60);
     TimeClock::Init(settings);
     CHECK(TimeClock::deltaTime() == 0.5 / 60);
     for (int i = 0; i < 60; ++i)
@@ -121,7 +121,7 @@ TEST_CASE("The time scale comes from the settings on every step", "[time]")
 TEST_CASE("The render clock follows the scaled, capped tick count", "[time]")
 {
     FakeClock clock;
-    TimeClock::Init(TimeSettings());
+    TimeClock::Init(ClockSettings());
 
     clock.Advance(16);
     TimeClock::BeginRenderFrame(FrameCap());
@@ -170,7 +170,7 @@ TEST_CASE("The render clock follows the scaled, capped tick count", "[time]")
     SECTION("Init restarts the render clock but keeps the render time scale")
     {
         TimeClock::setRenderTimeScale(0.5);
-        TimeClock::Init(TimeSettings());
+        TimeClock::Init(ClockSettings());
         CHECK(TimeClock::getRenderTime() == 0.0);
         CHECK(TimeClock::renderFramesCount() == 0);
         clock.Advance(40);
@@ -182,7 +182,7 @@ TEST_CASE("The render clock follows the scaled, capped tick count", "[time]")
 TEST_CASE("The interpolation factor places the render clock between the last two steps", "[time]")
 {
     FakeClock clock;
-    const TimeSettings settings = Settings(1.0f, 50); // 20 ms steps
+    const ClockSettings settings = Settings(1.0f, 50); // 20 ms steps
     TimeClock::Init(settings);
 
     // Main-loop order: render clock, catch-up steps, render update.
@@ -204,7 +204,7 @@ TEST_CASE("The interpolation factor places the render clock between the last two
 TEST_CASE("A scene clock counts only its own steps", "[time]")
 {
     FakeClock clock;
-    const TimeSettings settings = Settings(2.0f, 50);
+    const ClockSettings settings = Settings(2.0f, 50);
     TimeClock::Init(settings);
     for (int i = 0; i < 1000; ++i)
     {

@@ -3,6 +3,7 @@
 #include "SceneTestSupport.h"
 
 #include "CaptureSink.h"
+#include "KEngine/TimeSystem.h"
 
 namespace
 {
@@ -49,10 +50,12 @@ TEST_CASE("Scene systems: one per type, typeless and duplicate ones dropped, fou
     auto scene = MakeInitedScene();
     CHECK(CountingSceneSystem::inits == initsBefore + 1);
     CHECK(CountingSceneSystem::destroyed == destroyedBefore + 1);  // the second registrator's
-    REQUIRE(scene->GetAllSystems().size() == 1);
-    SceneSystemBase* system = scene->GetAllSystems()[0];
+    // The engine's SceneTime joins every scene.
+    REQUIRE(scene->GetAllSystems().size() == 2);
+    CHECK(SceneSystem<SceneTime>::Get(scene) != nullptr);
+    auto* system = static_cast<SceneSystemBase*>(scene->GetSystem(CountingSceneSystem::TypeOf()));
+    REQUIRE(system != nullptr);
     CHECK(system->GetScene() == scene);
-    CHECK(scene->GetSystem(CountingSceneSystem::TypeOf()) == system);
     CHECK(scene->GetSystem(CountingSceneSystemBase::TypeOf()) == system);
     CHECK(scene->GetSystem(Scene::TypeOf()) == nullptr);
     CHECK(SceneSystem<CountingSceneSystem>::Get(scene) == system);

@@ -66,7 +66,7 @@ void TimeClock::SetTickSource(TickSource source)
     s_tickSource = source != nullptr ? source : &PlatformTicks;
 }
 
-void TimeClock::Init(const TimeSettings& settings)
+void TimeClock::Init(const ClockSettings& settings)
 {
     s_renderTime = 0.0;
     s_time = 0.0;
@@ -92,7 +92,7 @@ void TimeClock::Init(const TimeSettings& settings)
     s_deltaTime = s_timeScale / s_updatesPerSecond;
 }
 
-void TimeClock::Update(const TimeSettings& settings)
+void TimeClock::Update(const ClockSettings& settings)
 {
     s_timeScale = double(settings.timeScale);
     s_updatesCount += 1;

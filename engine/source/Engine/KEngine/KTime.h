@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-struct TimeSettings
+// The two settings a clock step reads; the engine's TimeSettings object supplies them.
+struct ClockSettings
 {
     float timeScale = 1.0f;
     int32_t updatesPerSecond = 60;
@@ -27,9 +28,9 @@ public:
 
     // Resets every clock and starts the render clock at the current tick.
     // updatesPerSecond is clamped to 10..120.
-    static void Init(const TimeSettings& settings);
+    static void Init(const ClockSettings& settings);
     // One fixed step with the settings in force; updatesPerSecond is clamped to 5..120.
-    static void Update(const TimeSettings& settings);
+    static void Update(const ClockSettings& settings);
     // Advances the render clock by the scaled elapsed ticks, at most
     // maxDeltaTime seconds (whole milliseconds); a negative cap stops it.
     static void BeginRenderFrame(double maxDeltaTime);

@@ -1,7 +1,11 @@
 #include "KEngine/TimeSystem.h"
 
 #include "KEngine/DbgVars.h"
-#include "KEngine/Reflect.h"
+#include "KEngine/Resources.h"
+
+// Registration order: the systems, the debug variables, then the types.
+static SystemRegistrator<Time> timeRegistrator("Time");
+static SceneSystemRegistrator<SceneTime> sceneTimeRegistrator("SceneTime");
 
 bool dbg_overrideInterpolationFactor = false;
 float dbg_interpolationFactor = 0.5f;
@@ -11,12 +15,34 @@ static DbgVarBool dbgVar_dbg_overrideInterpolationFactor(&dbg_overrideInterpolat
 static DbgVarFloat dbgVar_dbg_interpolationFactor(&dbg_interpolationFactor, "dbg_interpolationFactor",
                                                   "Time/InterpolationFactor", 0.5f, 0.0f, 1.0f);
 
-static SystemRegistrator<Time> timeRegistrator("Time");
+static TypeRegistrator timeSettingsTypeRegistrator(TimeSettings::TypeOf());
+static TypeRegistrator timeTypeRegistrator(Time::TypeOf());
+static TypeRegistrator sceneTimeTypeRegistrator(SceneTime::TypeOf());
+
+ReflectedTypeBase* TimeSettings::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<TimeSettings>(staticType, "TimeSettings", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<TimeSettings, Object>(type);
+        ReflectUtils::AddVar(type, "updatesPerSecond", &TimeSettings::updatesPerSecond);
+        ReflectUtils::AddVar(type, "timeScale", &TimeSettings::timeScale);
+    });
+}
+
+tinystl::shared_ptr<TimeSettings> Time::LoadSettings()
+{
+    tinystl::shared_ptr<TimeSettings> loaded;
+    if (Resources* resources = Resources::Get())
+    {
+        loaded = resources->Load<TimeSettings>("settings.asset");
+    }
+    return loaded ? loaded : tinystl::make_shared<TimeSettings>();
+}
 
 bool Time::Init()
 {
-    settings = tinystl::make_shared<TimeSettings>();
-    TimeClock::Init(*settings);
+    settings = LoadSettings();
+    TimeClock::Init(settings->ToClockSettings());
     return true;
 }
 
@@ -24,7 +50,7 @@ void Time::Update()
 {
     if (settings)
     {
-        TimeClock::Update(*settings);
+        TimeClock::Update(settings->ToClockSettings());
     }
 }
 
@@ -63,4 +89,18 @@ ReflectedTypeBase* Time::TypeOf()
     });
 }
 
-static TypeRegistrator timeTypeRegistrator(Time::TypeOf());
+void SceneTime::Update()
+{
+    clock.Update();
+}
+
+ReflectedTypeBase* SceneTime::GetType()
+{
+    return TypeOf();
+}
+
+ReflectedTypeBase* SceneTime::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<SceneTime>(staticType, "SceneTime", [](ReflectedTypeBase*) {});
+}

@@ -1,15 +1,32 @@
 #pragma once
-// The engine-wide clock as a system: drives TimeClock once per fixed step and per rendered frame,
-// and offers its readings as static accessors.
+// The time module: the stored TimeSettings, the engine-wide clock as the Time system (drives
+// TimeClock once per fixed step and per rendered frame, offers its readings as static accessors)
+// and SceneTime, the clock of one scene.
 
 #include "KEngine/KTime.h"
+#include "KEngine/Object.h"
+#include "KEngine/Reflect.h"
+#include "KEngine/SceneSystem.h"
 #include "KEngine/System.h"
 #include <TINYSTL/shared_ptr.h>
+
+// Step rate and time scale, stored in "settings.asset". Time reads it again on every fixed step,
+// so edits take effect at the next step.
+class TimeSettings : public Object
+{
+    KE_REFLECTED_OBJECT();
+
+public:
+    float timeScale = 1.0f;
+    int32_t updatesPerSecond = 60;
+
+    ClockSettings ToClockSettings() const { return ClockSettings{timeScale, updatesPerSecond}; }
+};
 
 class Time : public System<Time>
 {
 public:
-    // Runs on the built-in settings until the settings asset can be loaded.
+    // Takes the settings from LoadSettings and starts every clock.
     bool Init() override;
     void Update() override;
     void RenderUpdate() override;
@@ -33,8 +50,32 @@ public:
     // "Time", with the clock readings scripts may call as static methods.
     static ReflectedTypeBase* TypeOf();
 
+    // The "TimeSettings" object of "settings.asset" from the resources, or new defaults when
+    // there is none. Logs nothing of its own.
+    static tinystl::shared_ptr<TimeSettings> LoadSettings();
+
 private:
     tinystl::shared_ptr<TimeSettings> settings;
+};
+
+// Counts only the fixed steps in which its scene was updated; every scene's clock starts at zero.
+// Components reach it through SceneSystem<SceneTime>::Get.
+class SceneTime : public SceneSystem<SceneTime>
+{
+public:
+    // After Time::Update of the same step.
+    void Update() override;
+
+    double time() const { return clock.time(); }
+    double deltaTime() const { return clock.deltaTime(); }
+    double unscaledTime() const { return clock.unscaledTime(); }
+    uint64_t updatesCount() const { return clock.updatesCount(); }
+
+    ReflectedTypeBase* GetType() override;
+    static ReflectedTypeBase* TypeOf();
+
+private:
+    SceneClock clock;
 };
 
 extern bool dbg_overrideInterpolationFactor;
