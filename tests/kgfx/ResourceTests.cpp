@@ -62,6 +62,38 @@ TEST_CASE("Shaders register their uniforms in table order, predefined ones exclu
     CHECK(noop.log.hasError("invalid uniform handle"));
 }
 
+TEST_CASE("createProgram with destroyShaders releases the shaders even when it fails", "[kgfx][shader]")
+{
+    NoopFixture noop;
+    auto isAlive = [&noop](ShaderHandle shader) {
+        noop.log.clear();
+        getShaderUniforms(shader);
+        return !noop.log.hasError("invalid shader handle");
+    };
+    const ShaderHandle vs = createShader(shaderMemory(ShaderStage::Vertex, "a", {}));
+    const ShaderHandle otherVs = createShader(shaderMemory(ShaderStage::Vertex, "b", {}));
+    CHECK_FALSE(isValid(createProgram(vs, otherVs, true)));   // two vertex shaders
+    CHECK_FALSE(isAlive(vs));
+    CHECK_FALSE(isAlive(otherVs));
+
+    const ShaderHandle fs = createShader(shaderMemory(ShaderStage::Fragment, "c", {}));
+    CHECK_FALSE(isValid(createProgram(invalidHandle<ShaderHandle>(), fs, true)));
+    CHECK_FALSE(isAlive(fs));
+
+    // Kept when the caller keeps them; a linked program holds its own references.
+    const ShaderHandle keptVs = createShader(shaderMemory(ShaderStage::Vertex, "d", {}));
+    const ShaderHandle keptFs = createShader(shaderMemory(ShaderStage::Fragment, "d", {}));
+    CHECK_FALSE(isValid(createProgram(keptFs, keptVs, false)));
+    CHECK(isAlive(keptVs));
+    const ProgramHandle program = createProgram(keptVs, keptFs, true);
+    CHECK(isValid(program));
+    CHECK_FALSE(isAlive(keptVs));
+    noop.runFrame();
+    submit(16, program);
+    CHECK(noop.runFrame().views.at(0).draws.size() == 1);
+    destroy(program);
+}
+
 TEST_CASE("Broken shader binaries give an invalid handle and name the shader", "[kgfx][shader]")
 {
     NoopFixture noop;

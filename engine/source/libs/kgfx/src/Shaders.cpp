@@ -183,42 +183,54 @@ namespace kgfx
         releaseShaderReference(*g_context, handle);
     }
 
+    namespace
+    {
+        ProgramHandle linkProgram(ShaderHandle vsh, ShaderHandle fsh)
+        {
+            if (!checkHandle(&Context::shaderPool, vsh.idx, "createProgram", "vertex shader")
+                || !checkHandle(&Context::shaderPool, fsh.idx, "createProgram", "fragment shader"))
+                return invalidHandle<ProgramHandle>();
+            Context& ctx = *g_context;
+            if (ctx.shaders[vsh.idx].stage != ShaderStage::Vertex || ctx.shaders[fsh.idx].stage != ShaderStage::Fragment)
+            {
+                KGFX_ERROR("createProgram: '%s' + '%s' are not a vertex and a fragment shader",
+                           ctx.shaders[vsh.idx].binaryName.c_str(), ctx.shaders[fsh.idx].binaryName.c_str());
+                return invalidHandle<ProgramHandle>();
+            }
+            const uint16_t idx = ctx.programPool.alloc();
+            if (idx == UINT16_MAX)
+            {
+                KGFX_ERROR("createProgram: too many programs");
+                return invalidHandle<ProgramHandle>();
+            }
+            if (!ctx.backend->createProgram(ProgramHandle{idx}, vsh, fsh))
+            {
+                ctx.programPool.kill(idx);
+                ctx.programPool.release(idx);
+                return invalidHandle<ProgramHandle>();
+            }
+            ProgramRecord& program = ctx.programs[idx];
+            program = ProgramRecord{};
+            program.vsh = vsh;
+            program.fsh = fsh;
+            ++ctx.shaders[vsh.idx].refs;
+            ++ctx.shaders[fsh.idx].refs;
+            return ProgramHandle{idx};
+        }
+    }
+
     ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShaders)
     {
-        if (!checkHandle(&Context::shaderPool, vsh.idx, "createProgram", "vertex shader")
-            || !checkHandle(&Context::shaderPool, fsh.idx, "createProgram", "fragment shader"))
-            return invalidHandle<ProgramHandle>();
-        Context& ctx = *g_context;
-        if (ctx.shaders[vsh.idx].stage != ShaderStage::Vertex || ctx.shaders[fsh.idx].stage != ShaderStage::Fragment)
+        const ProgramHandle program = linkProgram(vsh, fsh);
+        // The caller hands the shaders over whether or not the program links.
+        if (destroyShaders && g_context)
         {
-            KGFX_ERROR("createProgram: '%s' + '%s' are not a vertex and a fragment shader",
-                       ctx.shaders[vsh.idx].binaryName.c_str(), ctx.shaders[fsh.idx].binaryName.c_str());
-            return invalidHandle<ProgramHandle>();
+            if (g_context->shaderPool.isAlive(vsh.idx))
+                destroy(vsh);
+            if (fsh.idx != vsh.idx && g_context->shaderPool.isAlive(fsh.idx))
+                destroy(fsh);
         }
-        const uint16_t idx = ctx.programPool.alloc();
-        if (idx == UINT16_MAX)
-        {
-            KGFX_ERROR("createProgram: too many programs");
-            return invalidHandle<ProgramHandle>();
-        }
-        if (!ctx.backend->createProgram(ProgramHandle{idx}, vsh, fsh))
-        {
-            ctx.programPool.kill(idx);
-            ctx.programPool.release(idx);
-            return invalidHandle<ProgramHandle>();
-        }
-        ProgramRecord& program = ctx.programs[idx];
-        program = ProgramRecord{};
-        program.vsh = vsh;
-        program.fsh = fsh;
-        ++ctx.shaders[vsh.idx].refs;
-        ++ctx.shaders[fsh.idx].refs;
-        if (destroyShaders)
-        {
-            destroy(vsh);
-            destroy(fsh);
-        }
-        return ProgramHandle{idx};
+        return program;
     }
 
     void setName(ProgramHandle handle, const char* name, int32_t length)
