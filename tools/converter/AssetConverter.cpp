@@ -5,6 +5,7 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "MetaRecords.h"
+#include "ShaderAssetConverter.h"
 #include "TextureEncoder.h"
 
 #include "KEngine/BinaryBuffer.h"
@@ -26,6 +27,11 @@ namespace kconvert
             if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
                 return {};
             return assetPath.substr(dot + 1);
+        }
+
+        bool IsShaderAssetPath(const std::string& assetPath)
+        {
+            return Extension(assetPath) == "asset";
         }
 
         bool IsModelPath(const std::string& assetPath)
@@ -83,7 +89,8 @@ namespace kconvert
     bool AssetConverter::IsConvertible(const std::string& assetPath)
     {
         const std::string extension = Extension(assetPath);
-        return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds";
+        return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds" ||
+               extension == "asset";
     }
 
     std::vector<std::string> AssetConverter::ListAssets() const
@@ -134,6 +141,8 @@ namespace kconvert
     {
         if (!IsConvertible(assetPath))
             return ConvertResult::NotConvertible;
+        if (IsShaderAssetPath(assetPath))
+            return ConvertShaderAsset(assetPath);
         const bool isModel = IsModelPath(assetPath);
         if (!m_options.force && IsUpToDate(assetPath, isModel))
             return ConvertResult::UpToDate;
@@ -146,6 +155,34 @@ namespace kconvert
         }
         Log(LogLevel::Log, "Converted '%s'", assetPath.c_str());
         return ConvertResult::Converted;
+    }
+
+    ConvertResult AssetConverter::ConvertShaderAsset(const std::string& assetPath)
+    {
+        std::string text;
+        if (!ReadText(SourcePath(assetPath), text))
+        {
+            Log(LogLevel::Error, "Failed to convert '%s': the file cannot be read", assetPath.c_str());
+            return ConvertResult::Failed;
+        }
+        if (!HasShaderEntry(text))
+            return ConvertResult::NotConvertible;
+        const ShaderAssetConverter shaders(m_options.assetsRoot, m_options.cacheRoot);
+        ShaderAssetSources sources;
+        std::string error;
+        if (ReadShaderAsset(text, assetPath, sources, error))
+        {
+            const std::vector<shaderc::ShaderDefine> allDefines = shaders.AllDefines(sources);
+            if (!m_options.force && shaders.IsUpToDate(assetPath, allDefines))
+                return ConvertResult::UpToDate;
+            if (shaders.Convert(assetPath, sources, allDefines, error))
+            {
+                Log(LogLevel::Log, "Converted '%s'", assetPath.c_str());
+                return ConvertResult::Converted;
+            }
+        }
+        Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
+        return ConvertResult::Failed;
     }
 
     ConvertSummary AssetConverter::Run()

@@ -2,8 +2,10 @@
 // kelmir-convert's work: walks an asset tree and writes the converted-data
 // cache of every model (".glb") and texture (".png", ".tga", ".dds") whose
 // source, option file (the path with ".meta" appended) or importer version
-// changed since its cache entry was written. Each asset's entry lives in the
-// folder <cache>/<asset path>/ and is replaced as a whole.
+// changed since its cache entry was written, and of every shader asset (a
+// ".asset" file holding a Shader) whose sources, includes, defines or global
+// defines changed. Each asset's entry lives in the folder
+// <cache>/<asset path>/ and is replaced as a whole.
 //
 // A source that cannot be converted is logged with its path and skipped; its
 // old cache entry, if any, stays untouched. Hidden files and folders (names
@@ -51,6 +53,8 @@ namespace kconvert
         bool ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const;
         bool ConvertTexture(const std::string& assetPath, std::string& error) const;
         bool ConvertModel(const std::string& assetPath, std::string& error) const;
+        // NotConvertible for a ".asset" file without a Shader object.
+        ConvertResult ConvertShaderAsset(const std::string& assetPath);
 
         std::filesystem::path SourcePath(const std::string& assetPath) const { return m_options.assetsRoot / assetPath; }
         std::filesystem::path CachePath(const std::string& assetPath) const { return m_options.cacheRoot / assetPath; }

@@ -1,6 +1,6 @@
 // kelmir-convert [--force] <assets folder> <cache folder>
-// Converts the models and textures of an asset tree into the converted-data
-// cache. Exit code: 0 when everything converted or was up to date, 1 when
+// Converts the models, textures and shader assets of an asset tree into the
+// converted-data cache. Exit code: 0 when everything converted or was up to date, 1 when
 // any asset failed, 2 for a wrong command line.
 
 #include "AssetConverter.h"
