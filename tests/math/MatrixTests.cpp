@@ -101,6 +101,11 @@ TEST_CASE("Inverse undoes a matrix", "[math][matrix]")
         CAPTURE(m);
         CHECK_THAT(m * m.Inverse(), IsNear(Matrix4::Identity(), 1e-4f));
         CHECK_THAT(m.Inverse() * m, IsNear(Matrix4::Identity(), 1e-4f));
+
+        // In place: the result may overwrite the input.
+        Matrix4 inPlace = m;
+        ke::bx::mtxInverse(inPlace.Data(), inPlace.Data());
+        CHECK(inPlace == m.Inverse());
     }
     // A singular matrix has no inverse: the result is not finite.
     CHECK_FALSE(std::isfinite(Matrix4::Zero().Inverse()(0)));

@@ -67,8 +67,12 @@ namespace ke::bx
         result[15] = 1.0f;
     }
 
-    void mtxInverse(float* result, const float* a)
+    void mtxInverse(float* result, const float* source)
     {
+        // A copy of the input, so result may be the input itself (as with mtxMul).
+        float a[16];
+        std::memcpy(a, source, sizeof(a));
+
         // 2x2 minors of the first two and the last two columns, shared by all cofactors.
         const float a0 = a[0] * a[5] - a[1] * a[4];
         const float a1 = a[0] * a[6] - a[2] * a[4];

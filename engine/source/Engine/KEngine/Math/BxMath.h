@@ -21,7 +21,9 @@ namespace ke::bx
     void mtxOrtho(float* result, float left, float right, float bottom, float top, float nearPlane, float farPlane,
                   float offset, bool homogeneousNdc, Handedness handedness = Handedness::Left);
     // General inverse by cofactors; a singular matrix gives non-finite elements.
+    // result may be the input.
     void mtxInverse(float* result, const float* a);
+    // result may be either input.
     void mtxMul(float* result, const float* a, const float* b);
     // Rotation from yaw (about Y), pitch (about X) and roll (about Z), radians.
     void mtxYawPitchRoll(float* result, float yaw, float pitch, float roll);
