@@ -247,6 +247,39 @@ TEST_CASE("References are read through the loading handle only", "[serialization
     CHECK(database.ownedTexts == std::vector<std::string>{"$1"});
 }
 
+TEST_CASE("Pending references follow a vector that is read again", "[serialization]")
+{
+    // A second reading in the same load (an instance over its prototype) moves
+    // or shrinks the vector; requests into it must follow or be dropped.
+    FakeAssetDatabase database;
+    Node node;
+    const auto readOver = [&](const char* text) {
+        kyaml::Tree tree;
+        REQUIRE(kyaml::Parse(tree, text));
+        SerializationContext reader(tree.Root());
+        reader.databaseHandle = &database;
+        Node::TypeOf()->Deserialize(reader, &node);
+    };
+    const auto slot = [&](size_t i) { return reinterpret_cast<tinystl::shared_ptr<Object>*>(&node.children[i]); };
+
+    readOver("children: [$1]\n");
+    REQUIRE(database.requests.size() == 1);
+
+    readOver("children: ['', '', '', '', '', '', '', '', '']\n");
+    REQUIRE(node.children.size() == 9);
+    CHECK(database.requests[0].target == slot(0));
+
+    readOver("children: ['', $2, $3]\n");
+    REQUIRE(database.requests.size() == 3);
+    CHECK(database.requests[0].target == slot(0));
+    CHECK(database.requests[2].target == slot(2));
+
+    readOver("children: ['', '']\n");
+    CHECK(database.requests[0].target == slot(0));
+    CHECK(database.requests[1].target == slot(1));
+    CHECK(database.requests[2].target == nullptr);
+}
+
 TEST_CASE("Hooks run around writing and reading in order", "[serialization]")
 {
     HookRecorder::journal.clear();

@@ -7,6 +7,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Object.h"
+#include "KEngine/RawVector.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectTextUtils.h"
 #include "KEngine/SerializationContext.h"
@@ -79,7 +80,7 @@ void ReflectedTypeStdVectorBase::Deserialize(const SerializationContext& ctx, vo
     if (!ctx.IsDefined() || !ctx.IsSequence())
         return;
     const int count = ctx.Size();
-    Resize(vec, size_t(count));
+    ResizeKeepingRequests(ctx, vec, size_t(count));
     for (int i = 0; i < count; ++i)
     {
         SerializationContext child = ctx.Child(i);
@@ -87,6 +88,23 @@ void ReflectedTypeStdVectorBase::Deserialize(const SerializationContext& ctx, vo
             child.isOwningField = true;
         m_elementType->Deserialize(child, GetElement(vec, size_t(i)));
     }
+}
+
+// Reference requests made by an earlier reading of this vector in the same
+// load follow the kept elements when the storage moves; those into removed
+// elements are dropped.
+void ReflectedTypeStdVectorBase::ResizeKeepingRequests(const SerializationContext& ctx, void* vec, size_t n) const
+{
+    const size_t elementSize = m_elementType->SizeOf();
+    const size_t oldCount = GetSize(vec);
+    char* const oldFirst = static_cast<RawVector*>(vec)->first;
+    const size_t kept = n < oldCount ? n : oldCount;
+    if (kept < oldCount)
+        ctx.IgnoreRequestedPointers(oldFirst + kept * elementSize, (oldCount - kept) * elementSize);
+    Resize(vec, n);
+    char* const newFirst = static_cast<RawVector*>(vec)->first;
+    if (kept > 0 && newFirst != oldFirst)
+        ctx.MoveRequestedPointers(oldFirst, kept * elementSize, newFirst);
 }
 
 // ---------------------------------------------------------------------------

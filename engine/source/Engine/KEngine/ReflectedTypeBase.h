@@ -173,4 +173,9 @@ public:
     void* GetElement(void* vec, size_t i) const;
     // i must be below the size.
     void SetElement(void* vec, size_t i, void* value) const;
+
+private:
+    // Resize for reading: pending reference requests into the elements follow
+    // them when the storage moves and are dropped for removed elements.
+    void ResizeKeepingRequests(const SerializationContext& ctx, void* vec, size_t n) const;
 };
