@@ -169,7 +169,7 @@ TEST_CASE("The time module registers its systems, debug variables and types in o
     CHECK(SceneTime::TypeOf()->GetMethods().empty());
 }
 
-TEST_CASE("Without a settings asset Time runs on the defaults and re-reads nothing else")
+TEST_CASE("Without the resources Time runs on the default settings, and its clock outlives it")
 {
     FrozenTicks ticks;
     REQUIRE(Time::Get() == nullptr);
@@ -181,6 +181,7 @@ TEST_CASE("Without a settings asset Time runs on the defaults and re-reads nothi
         CHECK(Time::unscaledDeltaTime() == 1.0 / 60);
         CHECK(Time::deltaTime() == 1.0 / 60);
         CHECK(Time::getTimeScale() == 1.0);
+        CHECK(Time::getRealTime() == 1.0);
         time.Update();
         CHECK(Time::updatesCount() == 1);
         CHECK(Time::time() == 1.0 / 60);

@@ -45,6 +45,10 @@ public:
     static double getRenderDeltaTime() { return TimeClock::getRenderDeltaTime(); }
     static uint64_t renderFramesCount() { return TimeClock::renderFramesCount(); }
     static double getRenderInterpolationFactor() { return TimeClock::getRenderInterpolationFactor(); }
+    // Factor applied to real elapsed milliseconds; never reset by Init.
+    static void setRenderTimeScale(double scale) { TimeClock::setRenderTimeScale(scale); }
+    // The platform tick count in seconds.
+    static double getRealTime() { return TimeClock::getRealTime(); }
 
     ReflectedTypeBase* GetType() override;
     // "Time", with the clock readings scripts may call as static methods.
