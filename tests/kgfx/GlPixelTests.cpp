@@ -528,3 +528,29 @@ TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by
     CHECK(isValid(mismatched));
     CHECK(gl.log.hasError("uniform 'u_color' of 'mismatched' does not match its declared type"));
 }
+
+TEST_CASE("GL: a program reads only uniforms its shaders' tables hold", "[kgfx][gl]")
+{
+    GlFixture gl;
+    // u_color exists globally, but the shaders' tables leave it out: the program holds no reference to it.
+    const UniformHandle color = createUniform("u_color", UniformType::Vec4);
+    const ProgramHandle untabled = makeProgram("untabled", {}, {}, kSolidVs, kSolidFs);
+    REQUIRE(isValid(untabled));
+    destroy(color);
+    frame();
+    // The freed record goes to another uniform; its values must not reach u_color.
+    const UniformHandle other = createUniform("u_other", UniformType::Vec4);
+    REQUIRE(other.idx == color.idx);
+    const float redColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    setUniform(other, redColor);
+
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, kBlue);
+    setVertexBuffer(0, triangleBuffer());
+    setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
+    submit(16, untabled);
+    const uint32_t centre = gl.capture().pixel(32, 32);
+    CHECK(red(centre) == 0);
+    CHECK(blue(centre) == 0);   // drawn, in the unset (zero) colour
+    destroy(other);
+}

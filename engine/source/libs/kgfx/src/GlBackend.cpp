@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "Backend.h"
 #include "GlFormats.h"
@@ -541,6 +542,15 @@ namespace kgfx
             m_shaders[handle.idx] = 0;
         }
 
+        UniformHandle findTableUniform(const Context& ctx, std::initializer_list<ShaderHandle> shaders, const char* name)
+        {
+            for (ShaderHandle shader : shaders)
+                for (UniformHandle uniform : ctx.shaders[shader.idx].uniforms)
+                    if (ctx.uniforms[uniform.idx].name == name)
+                        return uniform;
+            return invalidHandle<UniformHandle>();
+        }
+
         bool GlBackend::createProgram(ProgramHandle handle, ShaderHandle vsh, ShaderHandle fsh)
         {
             GlProgram program;
@@ -586,21 +596,22 @@ namespace kgfx
                     program.predefined.push_back({location, Predefined(found - std::begin(kPredefinedNames)), size});
                     continue;
                 }
-                const auto registered = m_ctx->uniformsByName.find(name);
-                if (registered == m_ctx->uniformsByName.end())
+                // Only the shaders' own tables count: their references keep those uniforms alive.
+                const UniformHandle registered = findTableUniform(*m_ctx, {vsh, fsh}, name);
+                if (!isValid(registered))
                 {
                     KGFX_WARN("OpenGL: uniform '%s' of '%s' is not in the shader's uniform table", name,
                               m_ctx->shaders[fsh.idx].binaryName.c_str());
                     continue;
                 }
-                const UniformRecord& uniform = m_ctx->uniforms[registered->second];
+                const UniformRecord& uniform = m_ctx->uniforms[registered.idx];
                 if (!gl::matchesUniformType(type, uniform.type))
                 {
                     KGFX_ERROR("OpenGL: uniform '%s' of '%s' does not match its declared type", name,
                                m_ctx->shaders[fsh.idx].binaryName.c_str());
                     continue;
                 }
-                program.uniforms.push_back({location, UniformHandle{registered->second}, uniform.type,
+                program.uniforms.push_back({location, registered, uniform.type,
                                             std::min<GLsizei>(size, uniform.num)});
             }
             m_programs[handle.idx] = std::move(program);
