@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -81,6 +82,17 @@ TEST_CASE("Debug variables are read from and written to dbgvars.yaml only in god
             CHECK(after.find("dbg_testFloat") == std::string::npos);
         }
     }
+}
+
+TEST_CASE("A dbgvars.yaml that cannot be written is logged")
+{
+    ScratchDir scratch;
+    REQUIRE(mkdir("dbgvars.yaml", 0755) == 0);
+    LogCapture log;
+    {
+        DbgVarsLife life({"godMode=true"});
+    }
+    CHECK(log.Contains("Failed to write 'dbgvars.yaml'"));
 }
 
 TEST_CASE("A trigger variable is true for exactly one update, and only in god mode")

@@ -1,6 +1,7 @@
 #include "KEngine/DbgVars.h"
 
 #include "KEngine/Config.h"
+#include "KEngine/Logging.h"
 
 #include <imgui.h>
 #include <kyaml/Emit.h>
@@ -205,10 +206,13 @@ void DbgVarsSystem::Save() const
     }
     std::string text = kyaml::Emit(tree);
     FILE* file = fopen(dbgVarsFile, "wb");
-    if (file == nullptr)
+    bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file != nullptr && fclose(file) != 0)
     {
-        return;
+        written = false;
     }
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    if (!written)
+    {
+        Log(LogLevel::Error, "Failed to write '%s'", dbgVarsFile);
+    }
 }
