@@ -104,7 +104,7 @@ TEST_CASE("TimeSettings is an Object written as updatesPerSecond then timeScale,
     CHECK(untouched->timeScale == 1.0f);
 }
 
-TEST_CASE("Time's script methods return the clock's types; setTimeScale takes one unnamed double")
+TEST_CASE("Time's script methods return the clock's types, and setTimeScale takes one unnamed double")
 {
     const ke::vector<ReflectedMethod>& methods = Time::TypeOf()->GetMethods();
     std::string signatures;
