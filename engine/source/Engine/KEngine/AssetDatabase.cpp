@@ -3,6 +3,7 @@
 #include <physfs.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <SDL.h>
 #include <kgfx/kgfx.h>
@@ -286,12 +287,106 @@ bool AssetDatabase::Mount()
 
 void AssetDatabase::Unmount()
 {
+    if (!PHYSFS_isInit())
+        return;
+    // Unmounted one by one, so that memory archives give their blocks back.
+    char** searchPath = PHYSFS_getSearchPath();
+    ke::vector<ke::string> sources;
+    for (char** entry = searchPath; entry && *entry; ++entry)
+        sources.push_back(ke::string(*entry));
+    PHYSFS_freeList(searchPath);
+    for (const ke::string& source : sources)
+        PHYSFS_unmount(source.c_str());
     PHYSFS_deinit();
 }
 
-static void FreeMountedBlock(void* block)
+// A read-only PhysicsFS stream over a memory block shared by its duplicates; the last one to go
+// frees the block. (PhysicsFS's own memory streams are never released once an archive mounts.)
+namespace memory_archive
 {
-    free(block);
+    struct Block
+    {
+        unsigned char* data;
+        PHYSFS_uint64 size;
+        int users;
+    };
+
+    struct Cursor
+    {
+        Block* block;
+        PHYSFS_uint64 position;
+    };
+
+    PHYSFS_Io* Create(Block* block);
+
+    Cursor& CursorOf(PHYSFS_Io* io)
+    {
+        return *static_cast<Cursor*>(io->opaque);
+    }
+
+    PHYSFS_sint64 Read(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length)
+    {
+        Cursor& cursor = CursorOf(io);
+        const PHYSFS_uint64 left = cursor.block->size - cursor.position;
+        const PHYSFS_uint64 count = length < left ? length : left;
+        if (count > 0)
+            memcpy(buffer, cursor.block->data + cursor.position, size_t(count));
+        cursor.position += count;
+        return PHYSFS_sint64(count);
+    }
+
+    PHYSFS_sint64 Write(PHYSFS_Io*, const void*, PHYSFS_uint64)
+    {
+        return -1;
+    }
+
+    int Seek(PHYSFS_Io* io, PHYSFS_uint64 offset)
+    {
+        Cursor& cursor = CursorOf(io);
+        if (offset > cursor.block->size)
+            return 0;
+        cursor.position = offset;
+        return 1;
+    }
+
+    PHYSFS_sint64 Tell(PHYSFS_Io* io)
+    {
+        return PHYSFS_sint64(CursorOf(io).position);
+    }
+
+    PHYSFS_sint64 Length(PHYSFS_Io* io)
+    {
+        return PHYSFS_sint64(CursorOf(io).block->size);
+    }
+
+    PHYSFS_Io* Duplicate(PHYSFS_Io* io)
+    {
+        return Create(CursorOf(io).block);
+    }
+
+    int Flush(PHYSFS_Io*)
+    {
+        return 1;
+    }
+
+    void Destroy(PHYSFS_Io* io)
+    {
+        Cursor* cursor = &CursorOf(io);
+        if (--cursor->block->users == 0)
+        {
+            free(cursor->block->data);
+            delete cursor->block;
+        }
+        delete cursor;
+        delete io;
+    }
+
+    PHYSFS_Io* Create(Block* block)
+    {
+        ++block->users;
+        PHYSFS_Io* io = new PHYSFS_Io{0, new Cursor{block, 0}, Read, Write, Seek, Tell, Length, Duplicate, Flush, Destroy};
+        return io;
+    }
 }
 
 void PhysfsMount(const ke::string& source, const ke::string& mountPoint)
@@ -342,10 +437,11 @@ void PhysfsMount(const ke::string& source, const ke::string& mountPoint)
         free(block);
         return;
     }
-    if (!PHYSFS_mountMemory(block, PHYSFS_uint64(size), FreeMountedBlock, path.c_str(), mountPoint.c_str(), 0))
+    PHYSFS_Io* io = memory_archive::Create(new memory_archive::Block{static_cast<unsigned char*>(block), PHYSFS_uint64(size), 0});
+    if (!PHYSFS_mountIo(io, path.c_str(), mountPoint.c_str(), 0))
     {
         Log(LogLevel::Error, "Failed to mount physfs '%s': %s", source.c_str(), PhysfsErrorText());
-        free(block);
+        io->destroy(io);
     }
 }
 
