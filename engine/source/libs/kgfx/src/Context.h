@@ -210,7 +210,6 @@ namespace kgfx
         std::vector<uint8_t> transientIb;
         uint32_t transientVbUsed = 0;
         uint32_t transientIbUsed = 0;
-        bool touched[kMaxViews] = {};
         std::string screenShotPath;
         bool screenShotRequested = false;
         void reset();
