@@ -117,7 +117,12 @@ TEST_CASE("Merging and unmerging a library's registry", "[registry]")
     auto libraryImporter = tinystl::shared_ptr<AssetImporter>(new FakeImporter({"png", "lua"}));
     library.Register(SelfSerialized::TypeOf(), libraryImporter);
 
+    // A reference description the library made at run time, and owns.
+    ReflectedTypeBase* libraryReference = library.GetTypeByName(ke::string("shared_ptr<HookRecorder>"));
+    REQUIRE(libraryReference);
+
     engine.Register(library);
+    CHECK(engine.GetTypeByName(ke::string("shared_ptr<HookRecorder>")) == libraryReference);
     CHECK(engine.GetTypeByName(ke::string("Node")) == Node::TypeOf());
     CHECK(engine.GetTypeByName(ke::string("HookRecorder")) == HookRecorder::TypeOf());
     CHECK(engine.GetBinaryImporter(ke::string("png")).get() == enginePng.get());
@@ -127,6 +132,7 @@ TEST_CASE("Merging and unmerging a library's registry", "[registry]")
     CHECK(engine.GetTypeByName(ke::string("Node")) == Node::TypeOf());
     CHECK(engine.GetTypeByName(ke::string("HookRecorder")) == nullptr);
     CHECK(engine.GetTypeByName(ke::string("SelfSerialized")) == nullptr);
+    CHECK(engine.GetTypeByName(ke::string("shared_ptr<HookRecorder>")) == nullptr);
     CHECK(engine.GetBinaryImporter(ke::string("png")).get() == enginePng.get());
     CHECK(!engine.GetBinaryImporter(ke::string("lua")));
     CHECK(engine.GetAllTypes().size() == 2);

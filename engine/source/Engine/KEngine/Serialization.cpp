@@ -86,8 +86,9 @@ void SerializationInfoStorage::Unregister(const SerializationInfoStorage& other)
         if (found != binaryImporters.end() && found->second == entry.second)
             binaryImporters.erase(found);
     }
-    for (const auto& entry : other.typesByName)
-        UnregisterSimple(entry.second);
+    // allTypes also holds the reference descriptions `other` made (and owns).
+    for (ReflectedTypeBase* type : other.allTypes)
+        UnregisterSimple(type);
 }
 
 ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string& name)
