@@ -554,3 +554,25 @@ TEST_CASE("GL: a program reads only uniforms its shaders' tables hold", "[kgfx][
     CHECK(blue(centre) == 0);   // drawn, in the unset (zero) colour
     destroy(other);
 }
+
+TEST_CASE("GL: texture updates keep rows of a pitch that is not whole pixels", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
+    const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);
+    const TextureHandle texture = createTexture2D(2, 2, false, 1, TextureFormat::RGBA8, KGFX_SAMPLER_POINT);
+    // Rows of 10 bytes: two RGBA8 texels and two bytes of padding.
+    const uint8_t rows[20] = {255, 0, 0, 255, 0, 255, 0, 255, 9, 9,
+                              0, 0, 255, 255, 255, 255, 255, 255, 9, 9};
+    updateTexture2D(texture, 0, 0, 0, 0, 2, 2, copy(rows, sizeof(rows)), 10);
+    const VertexBufferHandle quad = quadBuffer();
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setTexture(0, sTex, texture);
+    drawQuad(16, quad, show);
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(8, 56) == bgra(255, 0, 0));
+    CHECK(shot.pixel(40, 56) == bgra(0, 255, 0));
+    CHECK(shot.pixel(8, 8) == bgra(0, 0, 255));
+    CHECK(shot.pixel(40, 8) == bgra(255, 255, 255));
+    destroy(sTex);
+}

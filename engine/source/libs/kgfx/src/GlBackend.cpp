@@ -366,9 +366,21 @@ namespace kgfx
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(texture.target, texture.id);
             m_boundTextures[0] = 0;
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerPixel ? GLint(update.pitch / bytesPerPixel) : 0);
+            const uint8_t* pixels = update.mem->data;
+            std::vector<uint8_t> packed;
+            if (bytesPerPixel && update.pitch % bytesPerPixel == 0)
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(update.pitch / bytesPerPixel));
+            else
+            {
+                // GL counts row lengths in pixels: rows of any other pitch are packed tight first.
+                const size_t rowBytes = textureStorageSize(texture.format, update.width, 1);
+                packed.resize(rowBytes * update.height);
+                for (uint32_t row = 0; row < update.height; ++row)
+                    memcpy(packed.data() + row * rowBytes, pixels + size_t(row) * update.pitch, rowBytes);
+                pixels = packed.data();
+            }
             glTexSubImage2D(target, update.mip, update.x, update.y, update.width, update.height, info.format, info.type,
-                            update.mem->data);
+                            pixels);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
 
