@@ -116,3 +116,33 @@ TEST_CASE("Game event handles keep counting and unknown handles are ignored")
     event.Invoke(1);
     CHECK(event.GetSubscribersCount() == 2);
 }
+
+TEST_CASE("Game event emptied by one of its handlers stops the invocation")
+{
+    for (bool reversed : {false, true})
+    {
+        CAPTURE(reversed);
+        GameEvent<> event;
+        std::string calls;
+        for (int i = 0; i < 4; i++)
+        {
+            event.Subscribe([&event, &calls, i] {
+                calls += static_cast<char>('a' + i);
+                if (i == 2)
+                {
+                    event.UnsubscribeAll();
+                }
+            });
+        }
+        if (reversed)
+        {
+            event.InvokeReversedOrder();
+        }
+        else
+        {
+            event.Invoke();
+        }
+        CHECK(calls == (reversed ? "dc" : "abc"));
+        CHECK(event.GetSubscribersCount() == 0);
+    }
+}

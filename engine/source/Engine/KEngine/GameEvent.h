@@ -74,9 +74,11 @@ public:
         }
     }
 
+    // During an invocation this also ends it: the cursor moves past the (now empty) list.
     void UnsubscribeAll()
     {
         handlers.clear();
+        nextHandleInvokeIdx = isInvokingReversedOrder ? 0 : -1;
     }
 
     size_t GetSubscribersCount() const
