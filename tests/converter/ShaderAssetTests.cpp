@@ -259,6 +259,8 @@ TEST_CASE("A broken shader source fails with its file and line and keeps the old
         {"GLSL error in a stage source", "shaders/lit.fs",
          "#include \"lib/common.sh\"\nout vec4 o_color;\nvoid main() { o_color = undeclared; }\n", "lit.fs:3"},
         {"missing include", "shaders/lit.vs", "#include \"lib/gone.sh\"\nvoid main() {}\n", "lit.vs:1"},
+        {"include from outside the tree", "shaders/lit.vs", "#include \"../../outside.sh\"\nvoid main() {}\n",
+         "outside.sh: included from outside the asset tree"},
     };
     time_t when = kSourceTime;
     for (const Broken& broken : cases)
@@ -266,6 +268,7 @@ TEST_CASE("A broken shader source fails with its file and line and keeps the old
         INFO(broken.what);
         ShaderTree fresh;
         REQUIRE(fresh.Run().converted == 1);
+        fresh.folder.Write("outside.sh", "// not an asset\n");
         const std::vector<uint8_t> before = ReadBytes(fresh.entry / "noop_vertex");
         fresh.Write(broken.path, broken.text, ++when);
         LogCapture log;
