@@ -13,6 +13,25 @@ ReflectedTypeBase* Mesh::TypeOf()
     });
 }
 
+Mesh& Mesh::operator=(const Mesh& other)
+{
+    if (this == &other)
+        return *this;
+    Term();
+    layout = other.layout;
+    name = other.name;
+    bakedLightmapUvsScale = other.bakedLightmapUvsScale;
+    lightmapUvSize = other.lightmapUvSize;
+    rawVertices = other.rawVertices;
+    bytesPerIndex = other.bytesPerIndex;
+    rawIndices = other.rawIndices;
+    bones = other.bones;
+    physicsData = other.physicsData;
+    aabb = other.aabb;
+    boundingSphere = other.boundingSphere;
+    return *this;
+}
+
 Mesh::~Mesh()
 {
     Term();

@@ -57,7 +57,9 @@ public:
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
-    Mesh& operator=(const Mesh&) = delete;
+    // Used to reset a loaded mesh for a new import: releases the own GPU
+    // buffers and takes the other's CPU data; the handles stay invalid.
+    Mesh& operator=(const Mesh& other);
     ~Mesh() override;
 
     // Creates the GPU buffers (runtime layout) from the CPU data, releasing

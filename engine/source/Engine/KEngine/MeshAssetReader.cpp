@@ -2,6 +2,7 @@
 
 #include <meshoptimizer.h>
 #include "KEngine/Animation.h"
+#include "KEngine/AssetDatabase.h"
 #include "KEngine/Compression.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
@@ -23,10 +24,15 @@ namespace
     class MeshAssetParser
     {
     public:
-        MeshAssetParser(BinaryBuffer& inBuffer, FullMeshAsset& inAsset) : buffer(inBuffer), asset(inAsset) {}
+        MeshAssetParser(BinaryBuffer& inBuffer, FullMeshAsset& inAsset, const AssetDatabase_BinaryImporterHandle* inHandle)
+            : buffer(inBuffer), asset(inAsset), handle(inHandle)
+        {
+        }
 
         bool Parse();
         const char* Error() const { return error; }
+        // Takes the objects made by a failed parse out of the asset being imported.
+        void RemoveRegisteredObjects() const;
 
     private:
         bool Fail(const char* reason)
@@ -52,12 +58,34 @@ namespace
         bool ReadAnimation(MeshAnimation& animation);
         bool ReadNode(FullMeshAsset_Node& node, int depth);
         bool ReadTextures();
+        tinystl::shared_ptr<Texture> ImportEmbeddedTexture(const ke::string& textureName, const TextureMeta& meta) const;
         bool ReadMaterials();
+        template <typename T>
+        tinystl::shared_ptr<T> MakeObject(const ke::string& localId) const
+        {
+            if (handle == nullptr)
+                return tinystl::make_shared<T>();
+            return handle->AddAssetNewToLoaded<T>(ke::string_view(localId.c_str(), localId.size()));
+        }
 
         BinaryBuffer& buffer;
         FullMeshAsset& asset;
+        const AssetDatabase_BinaryImporterHandle* handle;
         const char* error = nullptr;
     };
+
+    void MeshAssetParser::RemoveRegisteredObjects() const
+    {
+        if (handle == nullptr)
+            return;
+        for (const tinystl::shared_ptr<Mesh>& mesh : asset.meshes)
+            handle->RemoveObjectFromAsset(mesh);
+        for (const tinystl::shared_ptr<MeshAnimation>& animation : asset.animations)
+            handle->RemoveObjectFromAsset(animation);
+        for (const tinystl::shared_ptr<Texture>& texture : asset.textures)
+            if (texture)
+                handle->RemoveObjectFromAsset(texture);
+    }
 
     // Reads a count that must be non-negative and whose records, at minBytesEach
     // bytes at least, fit in what is left of the file.
@@ -81,10 +109,14 @@ namespace
         asset.meshes.reserve(size_t(numMeshes));
         for (int32_t i = 0; i < numMeshes; ++i)
         {
-            tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+            ke::string meshName;
+            if (!ReadString(meshName))
+                return false;
+            tinystl::shared_ptr<Mesh> mesh = MakeObject<Mesh>(meshName);
+            mesh->name = meshName;
+            asset.meshes.push_back(mesh);
             if (!ReadMesh(*mesh))
                 return false;
-            asset.meshes.push_back(mesh);
         }
         if (hasPhysicsData != 0)
             return Fail("baked collision data is not supported");
@@ -95,10 +127,14 @@ namespace
         asset.animations.reserve(size_t(numAnimations));
         for (int32_t i = 0; i < numAnimations; ++i)
         {
-            tinystl::shared_ptr<MeshAnimation> animation = tinystl::make_shared<MeshAnimation>();
+            ke::string animationName;
+            if (!ReadString(animationName))
+                return false;
+            tinystl::shared_ptr<MeshAnimation> animation = MakeObject<MeshAnimation>(animationName);
+            animation->name = animationName;
+            asset.animations.push_back(animation);
             if (!ReadAnimation(*animation))
                 return false;
-            asset.animations.push_back(animation);
         }
         return ReadNode(asset.rootNode, 0) && ReadTextures() && ReadMaterials();
     }
@@ -116,7 +152,7 @@ namespace
     {
         int32_t numIndices = 0;
         int32_t numVertices = 0;
-        if (!ReadString(mesh.name) || !ReadValue(mesh.bytesPerIndex) || !ReadValue(numIndices) || !ReadValue(numVertices))
+        if (!ReadValue(mesh.bytesPerIndex) || !ReadValue(numIndices) || !ReadValue(numVertices))
             return false;
         if (mesh.bytesPerIndex != 2 && mesh.bytesPerIndex != 4)
             return Fail("a mesh has an index size other than 2 or 4 bytes");
@@ -197,7 +233,7 @@ namespace
     bool MeshAssetParser::ReadAnimation(MeshAnimation& animation)
     {
         int32_t numChannels = 0;
-        if (!ReadString(animation.name) || !ReadCount(numChannels, 8, "a channel count is invalid"))
+        if (!ReadCount(numChannels, 8, "a channel count is invalid"))
             return false;
         animation.channelNames.resize(size_t(numChannels));
         animation.channelKeyframes.resize(size_t(numChannels));
@@ -246,6 +282,15 @@ namespace
         return meta;
     }
 
+    tinystl::shared_ptr<Texture> MeshAssetParser::ImportEmbeddedTexture(const ke::string& textureName,
+                                                                       const TextureMeta& meta) const
+    {
+        ke::string sublocation("/textures/");
+        sublocation.append(textureName);
+        return Texture::ImportTextureFromRawContainer(nullptr, 0, ke::string_view(sublocation.c_str(), sublocation.size()),
+                                                      *handle, meta);
+    }
+
     bool MeshAssetParser::ReadTextures()
     {
         int32_t numTextures = 0;
@@ -257,9 +302,10 @@ namespace
             ke::string metaYaml;
             if (!ReadString(textureName) || !ReadString(metaYaml))
                 return false;
-            asset.textureMetas.push_back(ParseTextureMeta(metaYaml, textureName));
+            const TextureMeta meta = ParseTextureMeta(metaYaml, textureName);
+            asset.textures.push_back(handle == nullptr ? tinystl::shared_ptr<Texture>() : ImportEmbeddedTexture(textureName, meta));
+            asset.textureMetas.push_back(meta);
             asset.textureNames.push_back(textureName);
-            asset.textures.push_back({});
         }
         return true;
     }
@@ -294,12 +340,14 @@ static void ClearAsset(FullMeshAsset& asset)
     asset.materialYamls.clear();
 }
 
-bool ReadMeshAssetContent(BinaryBuffer& content, FullMeshAsset& asset, const char* assetName)
+bool ReadMeshAssetContent(BinaryBuffer& content, FullMeshAsset& asset, const char* assetName,
+                          const AssetDatabase_BinaryImporterHandle* handle)
 {
-    MeshAssetParser parser(content, asset);
+    MeshAssetParser parser(content, asset, handle);
     if (parser.Parse())
         return true;
     Log(LogLevel::Error, "Failed to load mesh asset '%s': %s", assetName, parser.Error());
+    parser.RemoveRegisteredObjects();
     ClearAsset(asset);
     return false;
 }

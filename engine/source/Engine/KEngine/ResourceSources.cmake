@@ -5,9 +5,11 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/Texture.cpp
   ${KENGINE_DIR}/Mesh.cpp
   ${KENGINE_DIR}/MeshAssetReader.cpp
+  ${KENGINE_DIR}/MeshAssetImporter.cpp
   ${KENGINE_DIR}/Animation.cpp
   ${KENGINE_DIR}/DdsImage.cpp
   ${KENGINE_DIR}/TextureReader.cpp
+  ${KENGINE_DIR}/TextureImporter.cpp
   ${KENGINE_DIR}/TextureRectPacker.cpp
 )
 target_link_libraries(KEngine PUBLIC meshoptimizer::meshoptimizer)

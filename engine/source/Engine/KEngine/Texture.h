@@ -13,6 +13,7 @@
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/Types/StringView.h"
 
 enum class TextureWrapMode : int32_t
 {
@@ -96,11 +97,21 @@ public:
     bool isCompressed = true;
 };
 
+class AssetDatabase_BinaryImporterHandle;
+
 class Texture : public Object
 {
     KE_REFLECTED_OBJECT()
 
 public:
+    // Imports a texture of the handle's asset from its converted file at
+    // sublocation + "texture" (textures embedded in models). The bytes are
+    // not used: the image always comes from the cache. Empty on failure.
+    static tinystl::shared_ptr<Texture> ImportTextureFromRawContainer(const uint8_t* data, size_t size,
+                                                                     const ke::string_view& sublocation,
+                                                                     const AssetDatabase_BinaryImporterHandle& handle,
+                                                                     TextureMeta meta);
+
     kgfx::TextureHandle handle = kgfx::invalidHandle<kgfx::TextureHandle>();
     ke::Vector2Int size{0, 0};
     int32_t mipCount = 0;

@@ -7,12 +7,6 @@
 
 namespace
 {
-    bool Fail(const char* assetName, const char* reason)
-    {
-        Log(LogLevel::Error, "Failed to load texture '%s': %s", assetName, reason);
-        return false;
-    }
-
     kgfx::TextureHandle CreateGpuTexture(const DdsImage& image, const TextureMeta& meta)
     {
         const auto format = kgfx::TextureFormat::Enum(image.format);
@@ -26,34 +20,60 @@ namespace
     }
 }
 
-bool LoadTextureFile(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta, const char* assetName,
-                     Texture& texture)
+TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta,
+                                  Texture& texture, const char*& reason)
 {
     BinaryBuffer decompressed;
     if (isCompressed && !Compression::Decompress(file, decompressed))
-        return Fail(assetName, "the data does not decompress");
+    {
+        reason = "the data does not decompress";
+        return TextureLoadError::Decompress;
+    }
     const ke::vector<uint8_t>& bytes = isCompressed ? decompressed.GetData() : file.GetData();
 
     DdsImage image;
-    const char* error = nullptr;
-    if (!ParseDds(bytes.data(), bytes.size(), image, error))
-        return Fail(assetName, error);
+    if (!ParseDds(bytes.data(), bytes.size(), image, reason))
+        return TextureLoadError::Image;
     if (image.dataSize > UINT32_MAX)
-        return Fail(assetName, "the image is too large");
+    {
+        reason = "the image is too large";
+        return TextureLoadError::Image;
+    }
     if (meta.isCubemap && !image.isCubemap)
-        return Fail(assetName, "the options ask for a cube map but the image has one face");
+    {
+        reason = "the options ask for a cube map but the image has one face";
+        return TextureLoadError::Image;
+    }
     if (!kgfx::isTextureValid(1, meta.isCubemap, uint16_t(image.layerCount), kgfx::TextureFormat::Enum(image.format),
                               meta.flags & UINT32_MAX))
-        return Fail(assetName, "the graphics layer does not accept the format and flags");
+    {
+        reason = "the graphics layer does not accept the format and flags";
+        return TextureLoadError::Validate;
+    }
     const kgfx::TextureHandle handle = CreateGpuTexture(image, meta);
     if (!kgfx::isValid(handle))
-        return Fail(assetName, "the graphics layer did not create it");
+    {
+        reason = "the graphics layer did not create it";
+        return TextureLoadError::Create;
+    }
 
     texture = Texture{};
     texture.handle = handle;
     texture.size = ke::Vector2Int{int32_t(image.width), int32_t(image.height)};
     texture.mipCount = int32_t(image.mipCount);
     texture.isCubemap = image.isCubemap;
-    kgfx::setName(handle, assetName);
-    return true;
+    return TextureLoadError::None;
+}
+
+bool LoadTextureFile(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta, const char* assetName,
+                     Texture& texture)
+{
+    const char* reason = nullptr;
+    if (LoadTextureImage(file, isCompressed, meta, texture, reason) == TextureLoadError::None)
+    {
+        kgfx::setName(texture.handle, assetName);
+        return true;
+    }
+    Log(LogLevel::Error, "Failed to load texture '%s': %s", assetName, reason);
+    return false;
 }
