@@ -444,4 +444,15 @@ TEST_CASE("vector insert, append, assign and resize with a value from the same v
                 CHECK(v[i] == LongText(c.expected[i]));
         }
     }
+
+    // A value of another type that points into an element: the text of an inline string
+    // lives in the vector's own block.
+    ke::vector<ke::string> shortTexts;
+    shortTexts.reserve(2);
+    shortTexts.push_back(ke::string("first"));
+    shortTexts.push_back(ke::string("second"));
+    shortTexts.emplace_back(shortTexts[0].c_str());
+    REQUIRE(shortTexts.size() == 3);
+    CHECK(shortTexts[2] == ke::string("first"));
+    CHECK(shortTexts[0] == ke::string("first"));
 }

@@ -307,6 +307,14 @@ namespace tinystl
             new (placeholder(), b->last) T(*param);
             ++b->last;
         }
+        else if constexpr (!std::is_same_v<std::remove_cv_t<Param>, T>)
+        {
+            // Built before the block can be freed: a value of another type may still refer into
+            // this vector (the text of an inline string element).
+            T value(*param);
+            T* where = buffer_insert_common(b, b->last, 1);
+            tinystl::move_construct(where, value);
+        }
         else if constexpr (std::is_trivially_copyable_v<Param>)
         {
             // A local copy keeps the caller's value out of the growth call, so it can stay in a register.
