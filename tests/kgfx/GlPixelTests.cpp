@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <epoxy/gl.h>
+
 #include "GlFixture.h"
 #include "TestShaders.h"
 #include "TestSupport.h"
@@ -574,5 +576,42 @@ TEST_CASE("GL: texture updates keep rows of a pitch that is not whole pixels", "
     CHECK(shot.pixel(40, 56) == bgra(0, 255, 0));
     CHECK(shot.pixel(8, 8) == bgra(0, 0, 255));
     CHECK(shot.pixel(40, 8) == bgra(255, 255, 255));
+    destroy(sTex);
+}
+
+TEST_CASE("GL: the anisotropy reset flag reaches textures already in use", "[kgfx][gl]")
+{
+    GlFixture gl;
+    GLfloat maxAnisotropy = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    glGetError();   // no anisotropic filtering: the query itself is an error
+    if (maxAnisotropy <= 1.0f)
+    {
+        WARN("the driver has no anisotropic filtering: nothing to check");
+        return;
+    }
+
+    const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
+    const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);
+    const uint32_t texels[4] = {};
+    const TextureHandle texture = createTexture2D(2, 2, false, 1, TextureFormat::RGBA8,
+                                                  KGFX_SAMPLER_MIN_ANISOTROPIC | KGFX_SAMPLER_MAG_ANISOTROPIC,
+                                                  copy(texels, sizeof(texels)));
+    const VertexBufferHandle quad = quadBuffer();
+    // The anisotropy of the texture bound on unit 0 after a frame that sampled it.
+    auto drawnAnisotropy = [&](uint32_t resetFlags) {
+        reset(gl.width, gl.height, resetFlags);
+        setViewRect(16, 0, 0, gl.width, gl.height);
+        setTexture(0, sTex, texture);
+        drawQuad(16, quad, show);
+        frame();
+        glActiveTexture(GL_TEXTURE0);
+        GLfloat value = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        return value;
+    };
+    CHECK(drawnAnisotropy(KGFX_RESET_NONE) == 1.0f);
+    CHECK(drawnAnisotropy(KGFX_RESET_MAXANISOTROPY) == maxAnisotropy);
+    CHECK(drawnAnisotropy(KGFX_RESET_NONE) == 1.0f);
     destroy(sTex);
 }

@@ -41,6 +41,7 @@ namespace kgfx
             uint16_t width = 0, height = 0;
             uint32_t samplerFlags = 0;     // the texture's own flags
             uint32_t appliedSampler = UINT32_MAX;
+            float appliedAnisotropy = 0.0f;
             bool depth = false;
             bool integer = false;
         };
@@ -136,7 +137,7 @@ namespace kgfx
             void uploadImage(const GlTexture& texture, const Memory* mem);
             void attach(GLenum attachment, const GlTexture& texture, bool resolveTarget);
             void applyState(uint64_t state, uint32_t blendFactor);
-            void bindTextures(const Context& ctx, const DrawCall& draw);
+            void bindTextures(const DrawCall& draw);
             void uploadUniforms(const Context& ctx, const GlProgram& program, const DrawCall& draw);
             void bindVertexInput(const Context& ctx, const GlProgram& program, const DrawCall& draw);
             void resolve(const GlFrameBuffer& fb);
@@ -149,7 +150,8 @@ namespace kgfx
             GLuint m_blitFbo[2] = {};
             GLint m_maxSamples = 1;
             GLint m_maxTextureSize = 0;
-            float m_maxAnisotropy = 0.0f;
+            float m_maxAnisotropy = 0.0f;   // 0: no anisotropic filtering
+            float m_anisotropy = 0.0f;      // what anisotropic samplers get under the current reset flags
             bool m_khrDebug = false;
             bool m_s3tc = false;
             bool m_bptc = false;
@@ -269,7 +271,8 @@ namespace kgfx
 
         void GlBackend::reset(uint32_t, uint32_t, uint32_t flags)
         {
-            // Back-buffer MSAA would need a new context; only vsync (and anisotropy, at bind) apply.
+            // Back-buffer MSAA would need a new context; only vsync and anisotropy (at bind) apply.
+            m_anisotropy = m_maxAnisotropy > 0.0f ? ((flags & KGFX_RESET_MAXANISOTROPY) ? m_maxAnisotropy : 1.0f) : 0.0f;
             const int swapInterval = (flags & KGFX_RESET_VSYNC) ? 1 : 0;
             if (swapInterval != m_swapInterval)
                 SDL_GL_SetSwapInterval(swapInterval);
@@ -339,8 +342,9 @@ namespace kgfx
                 glBindTexture(texture.target, texture.id);
                 m_boundTextures[0] = 0;
                 uploadImage(texture, renderTarget ? nullptr : mem);
-                gl::applySampler(texture.target, texture.samplerFlags, texture.numMips, texture.integer, m_maxAnisotropy);
+                gl::applySampler(texture.target, texture.samplerFlags, texture.numMips, texture.integer, m_anisotropy);
                 texture.appliedSampler = texture.samplerFlags;
+                texture.appliedAnisotropy = m_anisotropy;
             }
             const GLenum error = glGetError();
             if (error != GL_NO_ERROR)
@@ -838,7 +842,7 @@ namespace kgfx
             glPointSize(pointSize ? float(pointSize) : 1.0f);
         }
 
-        void GlBackend::bindTextures(const Context& ctx, const DrawCall& draw)
+        void GlBackend::bindTextures(const DrawCall& draw)
         {
             for (uint8_t stage = 0; stage < kMaxTextureSamplers; ++stage)
             {
@@ -849,16 +853,17 @@ namespace kgfx
                 if (texture.id == 0)
                     continue;
                 const uint32_t flags = binding.flags == KGFX_SAMPLER_FROM_TEXTURE ? texture.samplerFlags : binding.flags;
-                if (m_boundTextures[stage] == texture.id && texture.appliedSampler == flags)
+                const bool samplerCurrent = texture.appliedSampler == flags && texture.appliedAnisotropy == m_anisotropy;
+                if (m_boundTextures[stage] == texture.id && samplerCurrent)
                     continue;
                 glActiveTexture(GL_TEXTURE0 + stage);
                 glBindTexture(texture.target, texture.id);
                 m_boundTextures[stage] = texture.id;
-                if (texture.appliedSampler != flags)
+                if (!samplerCurrent)
                 {
-                    gl::applySampler(texture.target, flags, texture.numMips, texture.integer,
-                                     (ctx.resetFlags & KGFX_RESET_MAXANISOTROPY) ? m_maxAnisotropy : std::min(m_maxAnisotropy, 1.0f));
+                    gl::applySampler(texture.target, flags, texture.numMips, texture.integer, m_anisotropy);
                     texture.appliedSampler = flags;
+                    texture.appliedAnisotropy = m_anisotropy;
                 }
             }
         }
@@ -982,7 +987,7 @@ namespace kgfx
                 m_currentProgram = program.id;
             }
             applyState(draw.state, draw.blendFactor);
-            bindTextures(ctx, draw);
+            bindTextures(draw);
             uploadUniforms(ctx, program, draw);
             bindVertexInput(ctx, program, draw);
             const GLenum mode = gl::primitive(draw.state);

@@ -114,7 +114,7 @@ namespace kgfx::gl
         return format < TextureFormat::Count ? kFormats[format] : kUnsupported;
     }
 
-    void applySampler(GLenum target, uint32_t flags, uint8_t numMips, bool integer, float maxAnisotropy)
+    void applySampler(GLenum target, uint32_t flags, uint8_t numMips, bool integer, float anisotropy)
     {
         glTexParameteri(target, GL_TEXTURE_WRAP_S, GLint(kWrap[(flags & KGFX_SAMPLER_U_MASK) >> KGFX_SAMPLER_U_SHIFT]));
         glTexParameteri(target, GL_TEXTURE_WRAP_T, GLint(kWrap[(flags & KGFX_SAMPLER_V_MASK) >> KGFX_SAMPLER_V_SHIFT]));
@@ -138,8 +138,8 @@ namespace kgfx::gl
             glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GLint(kCompare[compare < 9 ? compare : 0]));
 
         const bool anisotropic = (flags & (KGFX_SAMPLER_MIN_ANISOTROPIC | KGFX_SAMPLER_MAG_ANISOTROPIC)) != 0;
-        if (maxAnisotropy > 1.0f && !integer)
-            glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic ? maxAnisotropy : 1.0f);
+        if (anisotropy > 0.0f && !integer)
+            glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropic ? anisotropy : 1.0f);
     }
 
     BlendState blendState(uint64_t state)

@@ -20,7 +20,8 @@ namespace kgfx::gl
     const TextureFormatInfo& textureFormat(TextureFormat::Enum format);
 
     // Sets wrap, filter and comparison parameters of the bound texture.
-    void applySampler(GLenum target, uint32_t flags, uint8_t numMips, bool integer, float maxAnisotropy);
+    // anisotropy: the level anisotropic samplers get (others get 1); 0 when the driver has none.
+    void applySampler(GLenum target, uint32_t flags, uint8_t numMips, bool integer, float anisotropy);
 
     struct BlendState
     {
