@@ -19,3 +19,31 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/AssetImporterHandle.cpp
 )
 target_link_libraries(KEngine PUBLIC PkgConfig::PHYSFS)
+
+# The built-in cases of the asset database, each in its own process from a scratch working
+# directory whose configuration mounts the suite's asset tree.
+if(TARGET KEngineBuiltinTests)
+  target_sources(KEngineBuiltinTests PRIVATE
+    ${KENGINE_DIR}/Tests/TestObjects.cpp
+    ${KENGINE_DIR}/Tests/TestInspectorComponent.cpp
+    ${KENGINE_DIR}/Tests/AssetTests.cpp
+  )
+  foreach(case "Open empty scene" "Deserialization" "Scene loading")
+    string(MAKE_C_IDENTIFIER "${case}" case_dir)
+    set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/${case_dir})
+    file(MAKE_DIRECTORY ${work_dir})
+    file(WRITE ${work_dir}/config.yaml "mountAssets:\n  - ${KENGINE_DIR}/Tests/assets\nenableSettingsSave: false\n")
+    add_test(NAME "builtin.${case}" COMMAND Kelmir --run-all-tests "${case}" WORKING_DIRECTORY ${work_dir})
+    set_tests_properties("builtin.${case}" PROPERTIES
+      FAIL_REGULAR_EXPRESSION "Requested object not found|Failed to deserialize"
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  endforeach()
+  # The game starts on the scene its configuration names, with its settings asset.
+  add_test(NAME Kelmir.start-scene
+    COMMAND Kelmir headless=true --setcfg enableSettingsSave false --quit 3
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
+  set_tests_properties(Kelmir.start-scene PROPERTIES
+    PASS_REGULAR_EXPRESSION "Loading scene 'scenes/start.asset'.*Engine Terminated"
+    FAIL_REGULAR_EXPRESSION "Failed to load scene|Asset file not found|Failed to find asset"
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+endif()
