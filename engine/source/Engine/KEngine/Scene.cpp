@@ -200,8 +200,7 @@ void Scene::DrawSystems(const ICamera& camera)
         entry.second->Draw(camera);
 }
 
-void Scene::RunPass(ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order, ReflectedTypeBase*& walkedType,
-                    int& cursor, bool renderPass)
+void Scene::RunPass(SetsInCreationOrder& order, ReflectedTypeBase*& walkedType, int& cursor, bool renderPass)
 {
     // `order` may grow during the pass; its size is re-read like the sets' sizes.
     for (size_t i = 0; i < order.size(); ++i)
@@ -502,8 +501,8 @@ void Scene::DisableComponent(Component* c)
     c->OnDisable();
 }
 
-bool Scene::LeaveSet(ComponentSets& sets, ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order,
-                     uint32_t slotType, Component* c, ReflectedTypeBase* walkedType, int& cursor)
+bool Scene::LeaveSet(ComponentSets& sets, SetsInCreationOrder& order, uint32_t slotType, Component* c,
+                     ReflectedTypeBase* walkedType, int& cursor)
 {
     if (c->sparseIndex[slotType] == Component::NO_SLOT)
         return false;
@@ -522,9 +521,8 @@ bool Scene::LeaveSet(ComponentSets& sets, ke::vector<tinystl::pair<ReflectedType
     return true;
 }
 
-SparseComponentsSet& Scene::FindOrCreateSet(ComponentSets& sets,
-                                            ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order,
-                                            ReflectedTypeBase* type, uint32_t slotType)
+SparseComponentsSet& Scene::FindOrCreateSet(ComponentSets& sets, SetsInCreationOrder& order, ReflectedTypeBase* type,
+                                            uint32_t slotType)
 {
     auto found = sets.find(type);
     if (found == sets.end())

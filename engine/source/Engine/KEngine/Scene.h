@@ -45,6 +45,8 @@ class Scene : public Object,
 
     using GameObjectPtr = tinystl::shared_ptr<GameObject>;
     using ComponentSets = ke::unordered_map<ReflectedTypeBase*, SparseComponentsSet>;
+    // The sets of one ComponentSets map in creation order.
+    using SetsInCreationOrder = ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>;
 
     // Renderer lists: filled by the rendering components while they are enabled.
     SparseComponentsSet enabledMeshRenderers;
@@ -139,17 +141,16 @@ private:
     bool RunsCallbacksOf(const Component* c) const;
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
-    // False when `c` should be in the set but is not (disabled from its own OnEnable).
-    bool LeaveSet(ComponentSets& sets, ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order,
-                  uint32_t slotType, Component* c, ReflectedTypeBase* walkedType, int& cursor);
-    SparseComponentsSet& FindOrCreateSet(ComponentSets& sets,
-                                         ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order,
-                                         ReflectedTypeBase* type, uint32_t slotType);
-    void RunPass(ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>>& order, ReflectedTypeBase*& walkedType,
-                 int& cursor, bool renderPass);
+    // Takes `c` out of its type's set of `sets`, keeping a running pass exact; false when `c`
+    // holds no slot there.
+    bool LeaveSet(ComponentSets& sets, SetsInCreationOrder& order, uint32_t slotType, Component* c,
+                  ReflectedTypeBase* walkedType, int& cursor);
+    SparseComponentsSet& FindOrCreateSet(ComponentSets& sets, SetsInCreationOrder& order, ReflectedTypeBase* type,
+                                         uint32_t slotType);
+    void RunPass(SetsInCreationOrder& order, ReflectedTypeBase*& walkedType, int& cursor, bool renderPass);
 
     // The sets of each map in creation order: passes walk these, so a set created during a pass
     // is visited later in that pass and no rehash of the map can reorder a running pass.
-    ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>> updateSetsOrder;
-    ke::vector<tinystl::pair<ReflectedTypeBase*, SparseComponentsSet*>> renderUpdateSetsOrder;
+    SetsInCreationOrder updateSetsOrder;
+    SetsInCreationOrder renderUpdateSetsOrder;
 };
