@@ -1,0 +1,77 @@
+#include "AssetTestSupport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+#include <fstream>
+#include <sstream>
+#include "KEngine/GameObject.h"
+#include "KEngine/Prefab.h"
+#include "KEngine/Scene.h"
+#include "kyaml/Parse.h"
+
+namespace
+{
+    // A scene document of gameObjectCount objects, each with a Transform and one more component.
+    std::string GeneratedScene(int gameObjectCount)
+    {
+        std::ostringstream text;
+        text << "Scene$s:\n  gameObjects:\n";
+        for (int i = 0; i < gameObjectCount; ++i)
+            text << "    - $g" << i << "\n";
+        for (int i = 0; i < gameObjectCount; ++i)
+        {
+            text << "GameObject$g" << i << ":\n  tag: object" << i << "\n  flags: 1\n  components: [$t" << i << ", $c" << i << "]\n";
+            text << "Transform$t" << i << ": {}\n";
+            text << "AssetTestComponent$c" << i << ":\n  value: " << i << "\n  link: $t" << i << "\n";
+        }
+        return text.str();
+    }
+
+    // A prefab of 33 children with two components each: 100 objects.
+    tinystl::shared_ptr<Prefab> HundredObjectPrefab()
+    {
+        auto prefab = tinystl::make_shared<Prefab>();
+        for (int i = 0; i < 33; ++i)
+        {
+            auto child = tinystl::make_shared<GameObject>();
+            child->AddComponent(tinystl::make_shared<AssetTestComponent>());
+            child->AddComponent(tinystl::make_shared<AssetTestComponent>());
+            child->SetParent(prefab);
+        }
+        return prefab;
+    }
+}
+
+TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
+{
+    char pattern[] = "/tmp/kelmir-assets-bench-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const std::string text = GeneratedScene(10000);
+    std::ofstream(folder + "/generated.asset") << text;
+    {
+        AssetFixture f({folder});
+        WARN("generated scene: " << text.size() << " bytes of YAML, 30,001 objects");
+        const ke::string_view path("generated.asset");
+        KELMIR_BENCHMARK("Parse the generated scene's YAML only")
+        {
+            kyaml::Tree tree;
+            return kyaml::Parse(tree, text);
+        };
+        KELMIR_BENCHMARK("Load a 10,000-game-object scene from YAML and Init it")
+        {
+            f.db.Unload(path);
+            auto scene = tinystl::static_pointer_cast<Scene>(f.db.Load(path, Scene::TypeOf()));
+            scene->Init(false);
+            const size_t count = scene->GetAllGameObjects().size();
+            scene->Term();
+            return count;
+        };
+
+        auto prefab = HundredObjectPrefab();
+        KELMIR_BENCHMARK("Instantiate a 100-object prefab")
+        {
+            return Object::Instantiate(prefab);
+        };
+    }
+    CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+}
