@@ -1,6 +1,11 @@
 #include <math.h>
 #include "KEngine/Animation.h"
+#include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/KTime.h"
 #include "KEngine/Mesh.h"
+#include "KEngine/Scene.h"
+#include "KEngine/TimeSystem.h"
 #include "ResourceTestSupport.h"
 
 namespace
@@ -230,4 +235,39 @@ TEST_CASE("The animator stays within its bone lists", "[resources][animation]")
         CHECK(animator.bones.bonesWorldMatrices.size() == 2);
         CHECK(resources_test::HasMessage(log, LogLevel::Warning, "bone index 7"));
     }
+}
+
+TEST_CASE("In a scene the animator runs on the scene's clock", "[resources][animation]")
+{
+    static bool registered = GameLibraryStaticStorage::Get().Init();
+    (void)registered;
+    TimeClock::Init(ClockSettings{1.0f, 10});
+    tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
+    scene->Init(false);
+    REQUIRE(SceneTime::Get(scene) != nullptr);
+
+    tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+    tinystl::shared_ptr<Animator> animated = tinystl::make_shared<Animator>();
+    animated->mesh = MakeSkinnedMesh();
+    animated->defaultAnimation = MakeClip();
+    go->AddComponent(animated);
+    tinystl::shared_ptr<GameObject> plain = tinystl::make_shared<GameObject>();
+    tinystl::shared_ptr<Animator> meshless = tinystl::make_shared<Animator>();
+    plain->AddComponent(meshless);
+    scene->AddGameObject(go);
+    scene->AddGameObject(plain);
+    REQUIRE(animated->IsEnabled());
+    CHECK(meshless->HasFlag(Component::IGNORE_UPDATE));
+
+    double expected = 0.0;
+    for (int step = 0; step < 5; ++step)
+    {
+        TimeClock::Update(ClockSettings{1.0f, 10});
+        expected += SceneTime::Get(scene)->deltaTime();  // the clock the animator reads in this step
+        scene->Update();
+    }
+    CHECK(expected > 0.0);
+    CHECK(animated->currentTime == Approx(expected));
+    CHECK(meshless->currentTime == 0.0f);
+    scene->Term();
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <math.h>
 #include "KEngine/GameObject.h"
-#include "KEngine/KTime.h"
+#include "KEngine/TimeSystem.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/Transform.h"
@@ -148,7 +148,9 @@ void Animator::OnEnable()
 
 void Animator::Update()
 {
-    Step(TimeClock::deltaTime());
+    // The scene's own clock: it only advances in the steps in which the scene is updated.
+    const SceneTime* sceneTime = SceneTime::Get(this);
+    Step(sceneTime != nullptr ? sceneTime->deltaTime() : 0.0);
 }
 
 void Animator::Step(double deltaTime)
