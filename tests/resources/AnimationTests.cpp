@@ -8,6 +8,8 @@
 #include "KEngine/TimeSystem.h"
 #include "ResourceTestSupport.h"
 
+using resources_test::Translation;
+
 namespace
 {
     AnimationKeyframe Key(float time, float x)
@@ -37,15 +39,6 @@ namespace
         AnimationTransform out;
         clip.GetTransform(out, channel, t);
         return out.position.x;
-    }
-
-    ke::Matrix4 Translation(float x, float y, float z)
-    {
-        ke::Matrix4 m = ke::Matrix4::Identity();
-        m(12) = x;
-        m(13) = y;
-        m(14) = z;
-        return m;
     }
 
     // Root "Bone" (idx 0) and its child "Tip" (idx 1) one unit above it.

@@ -123,15 +123,6 @@ namespace resources_test
             for (const TestNode& child : node.children)
                 PutNode(child);
         }
-
-        ke::Matrix4 Translation(float x, float y, float z)
-        {
-            ke::Matrix4 m = ke::Matrix4::Identity();
-            m(12) = x;
-            m(13) = y;
-            m(14) = z;
-            return m;
-        }
     }
 
     std::vector<uint8_t> WriteContent(const TestContent& content, std::map<std::string, size_t>* offsets)
@@ -296,6 +287,15 @@ namespace resources_test
     {
         if (started)
             kgfx::shutdown();
+    }
+
+    ke::Matrix4 Translation(float x, float y, float z)
+    {
+        ke::Matrix4 m = ke::Matrix4::Identity();
+        m(12) = x;
+        m(13) = y;
+        m(14) = z;
+        return m;
     }
 
     bool HasMessage(const CaptureSink& sink, LogLevel level, const std::string& part)

@@ -106,4 +106,5 @@ namespace resources_test
     };
 
     bool HasMessage(const CaptureSink& sink, LogLevel level, const std::string& part);
+    ke::Matrix4 Translation(float x, float y, float z);
 }

@@ -60,6 +60,24 @@ namespace
         bool ReadTextures();
         tinystl::shared_ptr<Texture> ImportEmbeddedTexture(const ke::string& textureName, const TextureMeta& meta) const;
         bool ReadMaterials();
+        // count records, each a name (the object's local id) followed by what read consumes.
+        template <typename T>
+        bool ReadNamedObjects(int32_t count, ke::vector<tinystl::shared_ptr<T>>& objects, bool (MeshAssetParser::*read)(T&))
+        {
+            objects.reserve(size_t(count));
+            for (int32_t i = 0; i < count; ++i)
+            {
+                ke::string objectName;
+                if (!ReadString(objectName))
+                    return false;
+                tinystl::shared_ptr<T> object = MakeObject<T>(objectName);
+                object->name = objectName;
+                objects.push_back(object);
+                if (!(this->*read)(*object))
+                    return false;
+            }
+            return true;
+        }
         template <typename T>
         tinystl::shared_ptr<T> MakeObject(const ke::string& localId) const
         {
@@ -104,38 +122,16 @@ namespace
     {
         uint8_t hasPhysicsData = 0;
         int32_t numMeshes = 0;
-        if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, 1, "the mesh count is invalid"))
+        if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, 1, "the mesh count is invalid") ||
+            !ReadNamedObjects(numMeshes, asset.meshes, &MeshAssetParser::ReadMesh))
             return false;
-        asset.meshes.reserve(size_t(numMeshes));
-        for (int32_t i = 0; i < numMeshes; ++i)
-        {
-            ke::string meshName;
-            if (!ReadString(meshName))
-                return false;
-            tinystl::shared_ptr<Mesh> mesh = MakeObject<Mesh>(meshName);
-            mesh->name = meshName;
-            asset.meshes.push_back(mesh);
-            if (!ReadMesh(*mesh))
-                return false;
-        }
         if (hasPhysicsData != 0)
             return Fail("baked collision data is not supported");
 
         int32_t numAnimations = 0;
-        if (!ReadCount(numAnimations, 8, "the animation count is invalid"))
+        if (!ReadCount(numAnimations, 8, "the animation count is invalid") ||
+            !ReadNamedObjects(numAnimations, asset.animations, &MeshAssetParser::ReadAnimation))
             return false;
-        asset.animations.reserve(size_t(numAnimations));
-        for (int32_t i = 0; i < numAnimations; ++i)
-        {
-            ke::string animationName;
-            if (!ReadString(animationName))
-                return false;
-            tinystl::shared_ptr<MeshAnimation> animation = MakeObject<MeshAnimation>(animationName);
-            animation->name = animationName;
-            asset.animations.push_back(animation);
-            if (!ReadAnimation(*animation))
-                return false;
-        }
         return ReadNode(asset.rootNode, 0) && ReadTextures() && ReadMaterials();
     }
 
