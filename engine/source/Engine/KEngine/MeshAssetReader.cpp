@@ -20,6 +20,11 @@ namespace
     // promising much more than that from a short stream is a lie.
     constexpr size_t kMaxExpansion = 1024;
     constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
+    // The smallest records: a mesh without streams, bones or lightmap UVs; a bone
+    // with an empty name; a node without children.
+    constexpr size_t kMinMeshBytes = 4 + 4 + 4 + 4 + 4 + 1 + 24 + 16;
+    constexpr size_t kMinBoneBytes = 4 + 4 + 4 + 64 + 64;
+    constexpr size_t kMinNodeBytes = 4 + 64 + 4 + 4;
 
     class MeshAssetParser
     {
@@ -42,7 +47,10 @@ namespace
             return false;
         }
         bool ReadCount(int32_t& count, size_t minBytesEach, const char* what);
-        bool ReadMatrix(ke::Matrix4& m) { return buffer.Read(reinterpret_cast<uint8_t*>(m.Data()), sizeof(float) * 16); }
+        bool ReadMatrix(ke::Matrix4& m)
+        {
+            return buffer.Read(reinterpret_cast<uint8_t*>(m.Data()), sizeof(float) * 16) || Fail("the file ends early");
+        }
         template <typename T>
         bool ReadValue(T& value)
         {
@@ -122,7 +130,7 @@ namespace
     {
         uint8_t hasPhysicsData = 0;
         int32_t numMeshes = 0;
-        if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, 1, "the mesh count is invalid") ||
+        if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, kMinMeshBytes, "the mesh count is invalid") ||
             !ReadNamedObjects(numMeshes, asset.meshes, &MeshAssetParser::ReadMesh))
             return false;
         if (hasPhysicsData != 0)
@@ -177,14 +185,14 @@ namespace
     bool MeshAssetParser::ReadBones(Mesh& mesh)
     {
         int32_t numBones = 0;
-        if (!ReadCount(numBones, 4 + 4 + 4 + 128, "the bone count is invalid"))
+        if (!ReadCount(numBones, kMinBoneBytes, "the bone count is invalid"))
             return false;
         mesh.bones.resize(size_t(numBones));
         for (Mesh::BoneInfo& bone : mesh.bones)
         {
             if (!ReadString(bone.name) || !ReadValue(bone.idx) || !ReadValue(bone.parentBoneIdx) ||
                 !ReadMatrix(bone.offset) || !ReadMatrix(bone.initialLocal))
-                return Fail("the file ends early");
+                return false;
             if (bone.idx < 0 || bone.idx >= numBones || bone.parentBoneIdx < -1 || bone.parentBoneIdx >= numBones)
                 return Fail("a bone index lies outside the skeleton");
         }
@@ -254,8 +262,8 @@ namespace
         int32_t meshIdx = -1;
         int32_t numChildren = 0;
         if (!ReadValue(meshIdx) || !ReadMatrix(node.localTransformMatrix) || !ReadValue(node.materialIndex) ||
-            !ReadCount(numChildren, 76, "a child count is invalid"))
-            return Fail("the file ends early");
+            !ReadCount(numChildren, kMinNodeBytes, "a child count is invalid"))
+            return false;
         if (meshIdx >= 0 && size_t(meshIdx) < asset.meshes.size())
             node.mesh = asset.meshes[size_t(meshIdx)];
         node.childNodes.resize(size_t(numChildren));
