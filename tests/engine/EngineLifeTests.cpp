@@ -5,6 +5,8 @@
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GlobalScheduler.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
 #include "KEngine/SystemsManager.h"
 #include "KEngine/TimeSystem.h"
 
@@ -301,6 +303,18 @@ TEST_CASE("Initialize on a running engine fails without touching it")
         CHECK(ProbeA::state.terms == 0);
     }
     CHECK(ProbeA::state.terms == 1);
+}
+
+TEST_CASE("Without a scene key the first fixed step makes an empty scene current")
+{
+    EngineFixture fixture;
+    StartedEngine running({"headless=true"});
+    REQUIRE(running.started);
+    running.engine.MainLoopTick(true);
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    REQUIRE(scene);
+    CHECK(scene->IsInited());
+    CHECK(scene->GetAllGameObjects().empty());
 }
 
 TEST_CASE("The main loop's debug variables")

@@ -9,8 +9,8 @@ namespace EngineHooks
 
     void RequestFirstScene(const ke::string& sceneName)
     {
-        if (!sceneName.empty())
-            SceneManager::LoadScene(SceneManager::LoadSceneParams(sceneName));
+        // An empty name asks for an empty scene.
+        SceneManager::LoadScene(SceneManager::LoadSceneParams(sceneName));
     }
 
     void UpdateCurrentScene()
