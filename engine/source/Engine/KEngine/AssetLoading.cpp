@@ -273,13 +273,14 @@ void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescrip
 void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
                                     Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint, ke::vector<ke::string_view>& chain)
 {
-    const char* fullText = StringsStorage::Get(ToString(fullPath.assetFullPath));
+    const int fullLength = int(fullPath.assetFullPath.size());
+    const char* fullText = fullPath.assetFullPath.data();
     NodeTable* nodes = nullptr;
     tinystl::shared_ptr<kyaml::Tree> tree = GetOrLoadTree(fullPath.assetPath, &nodes);
     if (!tree)
     {
         loadTo->metadata.errored = true;
-        Log(LogLevel::Error, "Failed to deserialize '%s': asset not found", fullText);
+        Log(LogLevel::Error, "Failed to deserialize '%.*s': asset not found", fullLength, fullText);
         return;
     }
 
@@ -301,7 +302,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         if (slash == std::string_view::npos)
         {
             loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%s': node not found in asset", fullText);
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': node not found in asset", fullLength, fullText);
             return;
         }
         FoundNode holder;
@@ -318,7 +319,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         if (found.parent.assetFullPath == fullPathOriginal.assetFullPath)
         {
             loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%s': node is parented to itself", fullText);
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': node is parented to itself", fullLength, fullText);
             return;
         }
         for (const ke::string_view& visited : chain)
@@ -326,7 +327,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
             if (visited == found.parent.assetFullPath)
             {
                 loadTo->metadata.errored = true;
-                Log(LogLevel::Error, "Failed to deserialize '%s': __parent chain loops through '%.*s'", fullText,
+                Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain loops through '%.*s'", fullLength, fullText,
                     int(visited.size()), visited.data());
                 return;
             }
@@ -338,7 +339,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         LoadSingleLevel(found.parent, fullPathOriginal, prefix, loadTo, kyaml::NodeRef(), chain);
         if (loadTo->metadata.errored)
         {
-            Log(LogLevel::Error, "Failed to deserialize '%s': failed to deserialize parent", fullText);
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': failed to deserialize parent", fullLength, fullText);
             return;
         }
     }
@@ -349,7 +350,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
         {
             loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%s': unknown type '%s'", fullText, ToString(found.typeName).c_str());
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': unknown type '%s'", fullLength, fullText, ToString(found.typeName).c_str());
             return;
         }
         if (!loadTo->obj)
@@ -357,7 +358,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         if (!loadTo->obj)
         {
             loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%s': type '%s' cannot be constructed", fullText, type->GetName());
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': type '%s' cannot be constructed", fullLength, fullText, type->GetName());
             return;
         }
         objectsCreatedDuringLoading.push_back(loadTo->obj);
@@ -367,7 +368,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
     handle.database = this;
     handle.assetFilePath = fullPath.assetPath;
     handle.emptyPathAssetFilePathReplacement = fullPathOriginal.assetPath;
-    handle.emptyPathLIDPrefix = StringsStorage::GetView(View(emptyPathLidPrefix));
+    handle.emptyPathLIDPrefix = emptyPathLidPrefix.empty() ? ke::string_view() : StringsStorage::GetView(View(emptyPathLidPrefix));
     handle.alternativeEmptyPath = fullPath.assetPath;
     SerializationContext context(found.node);
     context.database = this;
