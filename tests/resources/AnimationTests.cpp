@@ -1,6 +1,5 @@
 #include <math.h>
 #include "KEngine/Animation.h"
-#include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/KTime.h"
 #include "KEngine/Mesh.h"
@@ -232,8 +231,7 @@ TEST_CASE("The animator stays within its bone lists", "[resources][animation]")
 
 TEST_CASE("In a scene the animator runs on the scene's clock", "[resources][animation]")
 {
-    static bool registered = GameLibraryStaticStorage::Get().Init();
-    (void)registered;
+    resources_test::EnsureTypesRegistered();
     TimeClock::Init(ClockSettings{1.0f, 10});
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     scene->Init(false);

@@ -3,7 +3,6 @@
 #include <fstream>
 #include "KEngine/Animation.h"
 #include "KEngine/AssetDatabase.h"
-#include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/MeshAssetImporter.h"
 #include "KEngine/TextureImporter.h"
@@ -22,8 +21,7 @@ namespace
 
         ImportFixture()
         {
-            static bool registered = GameLibraryStaticStorage::Get().Init();
-            (void)registered;
+            resources_test::EnsureTypesRegistered();
             root = (std::filesystem::temp_directory_path() / ("kelmir-resources-" + std::to_string(getpid()))).string();
             std::filesystem::remove_all(root);
             std::filesystem::create_directories(root + "/assets");

@@ -6,6 +6,7 @@
 #include <kgfx/kgfx.h>
 #include "KEngine/Compression.h"
 #include "KEngine/DdsImage.h"
+#include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/VertexLayouts.h"
 
 namespace resources_test
@@ -287,6 +288,12 @@ namespace resources_test
     {
         if (started)
             kgfx::shutdown();
+    }
+
+    void EnsureTypesRegistered()
+    {
+        static bool registered = GameLibraryStaticStorage::Get().Init();
+        REQUIRE(registered);
     }
 
     ke::Matrix4 Translation(float x, float y, float z)

@@ -107,4 +107,6 @@ namespace resources_test
 
     bool HasMessage(const CaptureSink& sink, LogLevel level, const std::string& part);
     ke::Matrix4 Translation(float x, float y, float z);
+    // Registers the module's types and importers by name, once per process.
+    void EnsureTypesRegistered();
 }
