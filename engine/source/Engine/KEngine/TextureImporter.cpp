@@ -28,7 +28,7 @@ namespace
 
     // Reads and creates the GPU texture into `loaded`; logs every failure through the handle.
     CacheResult LoadFromCache(const TextureMeta& meta, const ke::string_view& sublocation,
-                       const AssetDatabase_BinaryImporterHandle& handle, Texture& loaded)
+                              const AssetDatabase_BinaryImporterHandle& handle, Texture& loaded)
     {
         if (handle.GetDatabaseConfig().forceReconvert)
         {
