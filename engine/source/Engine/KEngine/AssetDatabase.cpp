@@ -583,6 +583,7 @@ void AssetDatabase::AddObjectToAsset(const PathDescriptor& uid, const tinystl::s
     metadata.localId = uid.assetId;
     asset->Add(metadata, obj);
     objectPaths[obj] = uid.assetFullPath;
+    cachedAllAssetsInfoDirty = true;
 }
 
 // The value of an id that reads as a 32-bit integer ("-3", "12abc" reads 12).
@@ -643,6 +644,7 @@ ke::string_view AssetDatabase::AddRuntimeObject(const ke::string_view& assetPath
     const ke::string_view id = AddObjectToAsset(path, obj);
     FindOrCreateAsset(path)->triedToLoad = true;
     runtimeAssets.insert(path);
+    cachedAllAssetsInfoDirty = true;
     return id;
 }
 

@@ -30,6 +30,7 @@
 class Object;
 class ReflectedTypeBase;
 class AssetDatabase;
+class AssetImporter;
 struct PHYSFS_File;
 struct SDL_RWops;
 
@@ -64,6 +65,7 @@ public:
     ke::string GetAssetPhysFSFilePath() const;
     ke::string GetLibraryPathFromId(const ke::string_view& id) const;
     ke::string GetTempPathFromFileName(const ke::string_view& fileName) const;
+    ke::string GetToolPath(const ke::string_view& toolName) const;
     // The engine never converts: importers read the cache as it is.
     bool ConvertionAllowed() const { return false; }
     Platform GetTargetPlatform() const;
@@ -194,9 +196,26 @@ public:
         tinystl::shared_ptr<Object> requester;
     };
 
+    // What the asset listing for editors keeps of one object.
+    struct ObjectInfo
+    {
+        const ReflectedTypeBase* type = nullptr;
+        PathDescriptor path;
+    };
+
+    struct SearchFilter
+    {
+        // Objects whose type is assignable to it; null for any type.
+        ReflectedTypeBase* type = nullptr;
+        // Case-insensitive part of the full path; empty for any.
+        ke::string fileNameMustContain;
+    };
+
     using NodeTable = ke::unordered_map<ke::string_view, kyaml::NodeRef>;
 
     bool isTerminating = false;
+    mutable bool cachedAllAssetsInfoDirty = true;
+    mutable ke::vector<ObjectInfo> cachedAllAssetsInfo;
     ke::unordered_map<ke::string_view, ke::string_view> nonExistingAssetSystemPath;
     ke::unordered_map<ke::string_view, uint64_t> assetFilePathEditedTimestamps;
     tinystl::unordered_set<ke::string_view> runtimeAssets;
@@ -287,6 +306,20 @@ public:
     uint64_t GetLastModificationTime(const ke::string_view& assetFileName);
     bool ReadBinary(const ke::string_view& mountedFilePath, ke::vector<unsigned char>& buffer) const;
 
+    // Editor-side services: edits of files in memory re-applied to their loaded objects, the
+    // listing of every object of the asset tree, external tools and importers.
+    void OnFileEdited(const ke::string_view& assetFileName);
+    // Re-applies the file and every file whose objects depend on it, from the trees held in memory.
+    void ReDeserialize(const ke::string_view& filePath);
+    void ReDeserializeInternal(const ke::string_view& filePath);
+    void CacheAllAssetsInfo() const;
+    ke::vector<ke::string> FindAllAssetFullPaths(const SearchFilter& searchFilter) const;
+    ke::string GetToolPath(const ke::string_view& toolName) const;
+    tinystl::shared_ptr<AssetImporter> GetAssetImporter(const ke::string_view& fileExtention) const;
+    Platform GetTargetPlatform() const { return config.targetPlatform; }
+    // The renderer's actual backend becomes the only one shaders are loaded for.
+    void SetMainRendererType(AssetDatabaseConfig::BgfxRendererTypeFwd type);
+
 private:
     friend class AssetDatabase_TextImporterHandle;
 
@@ -304,6 +337,8 @@ private:
     void RunCallbacksPass(const ke::vector<tinystl::shared_ptr<Object>>& created, bool scenes,
                           ke::vector<tinystl::shared_ptr<Object>>& dependOn);
     void DestroyAllRecords();
+    void ListDependentFiles(const ke::string_view& key, ke::vector<ke::string_view>& files);
+    void ResetToDefaults(const tinystl::shared_ptr<Object>& object);
 
     static constexpr int maxOwnerChainSteps = 1026;
 };

@@ -38,6 +38,11 @@ ke::string AssetDatabase_BinaryImporterHandle::GetTempPathFromFileName(const ke:
     return Concat(View(database->tempFolder), fileName);
 }
 
+ke::string AssetDatabase_BinaryImporterHandle::GetToolPath(const ke::string_view& toolName) const
+{
+    return database->GetToolPath(toolName);
+}
+
 Platform AssetDatabase_BinaryImporterHandle::GetTargetPlatform() const
 {
     return database->config.targetPlatform;

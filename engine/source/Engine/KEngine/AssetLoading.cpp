@@ -3,6 +3,7 @@
 
 #include <physfs.h>
 #include <stdio.h>
+#include <SDL.h>
 #include "KEngine/AssetDatabase.h"
 #include "KEngine/AssetImporter.h"
 #include "KEngine/AssetPathUtils.h"
@@ -690,4 +691,96 @@ void AssetDatabase_TextImporterHandle::IgnoreRequestedPointers(void* from, size_
         if (request.target && PointsInto(request.target, from, size))
             request.target = nullptr;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Re-applying edited files
+
+void AssetDatabase::ListDependentFiles(const ke::string_view& key, ke::vector<ke::string_view>& files)
+{
+    auto dependents = dependentObjects.find(key);
+    if (dependents == dependentObjects.end())
+        return;
+    for (const tinystl::weak_ptr<Object>& weak : dependents->second)
+    {
+        const tinystl::shared_ptr<Object> dependent = weak.lock();
+        if (!dependent)
+            continue;
+        const ke::string_view file = GetAssetFilePath(dependent);
+        bool listed = false;
+        for (const ke::string_view& existing : files)
+            listed = listed || existing == file;
+        if (!listed)
+            files.push_back(file);
+    }
+}
+
+void AssetDatabase::ReDeserialize(const ke::string_view& filePath)
+{
+    ke::vector<ke::string_view> files;
+    files.push_back(StringsStorage::GetView(filePath));
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const ke::string_view current = files[i];
+        if (Asset* asset = FindAsset(current))
+        {
+            for (const ke::string_view& id : asset->objectIdsList)
+                ListDependentFiles(PathDescriptor(current, id).assetFullPath, files);
+        }
+        if (i == 0)
+            ListDependentFiles(current, files);
+    }
+    if (GetFileExtension(filePath) == ke::string_view("asset"))
+    {
+        GetOrLoadTree(files[0], nullptr);
+        for (const ke::string_view& file : files)
+        {
+            Asset* asset = FindAsset(file);
+            if (!asset || !asset->originalTree)
+                continue;
+            asset->cachedNodes.clear();
+            CacheTreeNodes(*asset->originalTree, asset->cachedNodes);
+        }
+    }
+    for (const ke::string_view& file : files)
+        ReDeserializeInternal(file);
+}
+
+void AssetDatabase::ResetToDefaults(const tinystl::shared_ptr<Object>& object)
+{
+    ReflectedTypeBase* type = object->GetType();
+    void* scratch = type->New();
+    if (!scratch)
+        return;
+    SerializationContext defaults;
+    type->Serialize(defaults, scratch);
+    defaults.FlushRequiestedToSerialize();
+    defaults.SetIsResetting(true);
+    type->Deserialize(defaults, object.get());
+    type->Delete(scratch);
+}
+
+void AssetDatabase::ReDeserializeInternal(const ke::string_view& filePath)
+{
+    Asset* asset = FindAsset(filePath);
+    if (!asset)
+        return;
+    const uint64_t start = SDL_GetTicks64();
+    asset->triedToLoad = false;
+    asset->fileFullyTraversed = false;
+    ke::vector<tinystl::shared_ptr<Object>> objects;
+    for (const ke::string_view& id : asset->objectIdsList)
+    {
+        auto entry = asset->objects.find(id);
+        if (entry == asset->objects.end())
+            continue;
+        entry->second.metadata.unloaded = true;
+        if (entry->second.obj)
+            objects.push_back(entry->second.obj);
+    }
+    for (const tinystl::shared_ptr<Object>& object : objects)
+        ResetToDefaults(object);
+    loadingQueue.push_back(LoadingRequest{StringsStorage::GetView(filePath)});
+    ProcessLoadingQueue();
+    Log(LogLevel::Log, "Redeserialized '%.*s' in %lldms", int(filePath.size()), filePath.data(), (long long)(SDL_GetTicks64() - start));
 }

@@ -17,6 +17,7 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/AssetLoading.cpp
   ${KENGINE_DIR}/AssetFiles.cpp
   ${KENGINE_DIR}/AssetImporterHandle.cpp
+  ${KENGINE_DIR}/AssetEditorServices.cpp
 )
 target_link_libraries(KEngine PUBLIC PkgConfig::PHYSFS)
 
