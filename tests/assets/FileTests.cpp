@@ -179,6 +179,8 @@ TEST_CASE("Importer handles: paths, option files, registration and logging")
     CHECK(Str(handle.GetLibraryPathFromId(ke::string_view("MeshAsset"))) == "library/models/crate.glb/MeshAsset");
     CHECK(Str(handle.GetAssetFileName()) == "crate.glb");
     CHECK(Str(handle.GetFileExtension()) == "glb");
+    CHECK(Str(handle.GetLibrarySystemPathFromId(ke::string_view("MeshAsset"))) == "library/models/crate.glb/MeshAsset");
+    CHECK(Str(handle.GetAssetSystemFilePath()) == "assets/models/crate.glb");
     CHECK_FALSE(handle.ConvertionAllowed());
     uint64_t assetTime = 1, metaTime = 1;
     handle.GetLastModificationTime(assetTime, metaTime);

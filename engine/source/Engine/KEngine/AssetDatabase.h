@@ -63,7 +63,9 @@ public:
     ke::string_view GetAssetFileName() const;
     ke::string_view GetFileExtension() const;
     ke::string GetAssetPhysFSFilePath() const;
+    ke::string GetAssetSystemFilePath() const;
     ke::string GetLibraryPathFromId(const ke::string_view& id) const;
+    ke::string GetLibrarySystemPathFromId(const ke::string_view& id) const;
     ke::string GetTempPathFromFileName(const ke::string_view& fileName) const;
     ke::string GetToolPath(const ke::string_view& toolName) const;
     // The engine never converts: importers read the cache as it is.

@@ -33,6 +33,18 @@ ke::string AssetDatabase_BinaryImporterHandle::GetLibraryPathFromId(const ke::st
     return database->GetLibraryPathFromId(assetFilePath, id);
 }
 
+ke::string AssetDatabase_BinaryImporterHandle::GetAssetSystemFilePath() const
+{
+    return database->AssetFilePathToSystemPath(assetFilePath);
+}
+
+ke::string AssetDatabase_BinaryImporterHandle::GetLibrarySystemPathFromId(const ke::string_view& id) const
+{
+    const ke::string libraryPath = GetLibraryPathFromId(id);
+    const size_t root = database->libraryRootFolder.size();
+    return database->LibraryFilePathToSystemPath(ke::string_view(libraryPath.c_str() + root, libraryPath.size() - root));
+}
+
 ke::string AssetDatabase_BinaryImporterHandle::GetTempPathFromFileName(const ke::string_view& fileName) const
 {
     return Concat(View(database->tempFolder), fileName);
