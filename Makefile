@@ -8,7 +8,7 @@ ARGS         ?=
 HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps configure build sanitize test run bench clean
+.PHONY: deps configure build sanitize test convert run bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -28,17 +28,22 @@ sanitize: deps
 test: build sanitize
 	@cd $(BUILD_DIR) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
-	@if [ -x $(BUILD_DIR)/bin/Kelmir ]; then \
-		cd assets && if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then export $(HEADLESS_ENV); fi; \
-		../$(BUILD_DIR)/bin/Kelmir $(ARGS); \
-	else \
-		echo "The Kelmir executable is not part of this build yet."; exit 1; \
-	fi
+# Converts the game's model, texture and shader sources into its cache ("library").
+convert: build
+	@$(BUILD_DIR)/bin/kelmir-convert assets assets/library
 
-# Benchmark cases are hidden from ctest; this runs them all.
+# Starts the game from its asset folder; headless (SDL's offscreen driver) when no display exists.
+run: convert
+	@cd assets && if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then export $(HEADLESS_ENV); fi; \
+		../$(BUILD_DIR)/bin/Kelmir $(ARGS)
+
+# Benchmark cases are hidden from ctest; this runs them all, each executable
+# from its test folder (where its fixtures are).
 bench: build
-	@for t in $(BUILD_DIR)/bin/*-tests; do echo "== $$t"; $$t "[!benchmark]" --benchmark-samples 20 || exit 1; done
+	@for t in $(BUILD_DIR)/bin/*-tests; do \
+		name=$$(basename $$t); echo "== $$name"; \
+		(cd tests/$${name%-tests} && $(HEADLESS_ENV) ../../$$t "[!benchmark]" --benchmark-samples 20) || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
