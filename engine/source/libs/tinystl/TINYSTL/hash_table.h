@@ -26,7 +26,7 @@ namespace tinystl
         buffer_resize(slots, nbuckets + 1);
     }
 
-    // Gives a table without a slot array (one that was moved from) its 8 empty buckets.
+    // Gives a table without a slot array (new, copied from an empty one or moved from) its 8 empty buckets.
     template<typename Node, typename Alloc>
     inline void unordered_hash_ensure_slots(buffer<Node*, Alloc>* slots)
     {
@@ -102,10 +102,7 @@ namespace tinystl
         buffer_init(slots);
         const size_t nslots = unordered_hash_slot_count(source);
         if (nslots == 0)
-        {
-            unordered_hash_reset_slots(slots, unordered_hash_initial_buckets);
             return;
-        }
 
         unordered_hash_reset_slots(slots, nslots - 1);
         for (const Node* it = source->first[0]; it; it = it->next)

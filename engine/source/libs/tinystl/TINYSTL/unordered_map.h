@@ -68,8 +68,8 @@ namespace tinystl
     inline unordered_map<Key, Value, Alloc>::unordered_map()
         : m_size(0)
     {
+        // The slot array is allocated by the first insert.
         buffer_init(&m_buckets);
-        unordered_hash_reset_slots(&m_buckets, unordered_hash_initial_buckets);
     }
 
     template<typename Key, typename Value, typename Alloc>

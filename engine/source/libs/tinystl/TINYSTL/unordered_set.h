@@ -63,8 +63,8 @@ namespace tinystl
     inline unordered_set<Key, Alloc>::unordered_set()
         : m_size(0)
     {
+        // The slot array is allocated by the first insert.
         buffer_init(&m_buckets);
-        unordered_hash_reset_slots(&m_buckets, unordered_hash_initial_buckets);
     }
 
     template<typename Key, typename Alloc>
