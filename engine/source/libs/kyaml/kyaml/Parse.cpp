@@ -43,6 +43,22 @@ namespace kyaml
             return out;
         }
 
+        // A plain scalar on one line reads as its source text, so it needs
+        // none of libfyaml's text formatting (which copies every scalar).
+        std::string_view PlainScalarSource(fy_token* value, std::string_view input)
+        {
+            if (fy_token_scalar_style(value) != FYSS_PLAIN)
+                return {};
+            const fy_mark* start = fy_token_start_mark(value);
+            const fy_mark* end = fy_token_end_mark(value);
+            if (!start || !end || end->input_pos <= start->input_pos || end->input_pos > input.size() || end->line != start->line)
+                return {};
+            std::string_view source = input.substr(start->input_pos, end->input_pos - start->input_pos);
+            if (source.find_first_of("\r\n") != std::string_view::npos)
+                return {};
+            return source;
+        }
+
         bool IsStringStyle(fy_token* value)
         {
             fy_scalar_style style = fy_token_scalar_style(value);
@@ -218,7 +234,10 @@ namespace kyaml
     void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
     {
         fy_token* value = e->scalar.value;
-        SetText(id, isKey, TokenText(value), IsStringStyle(value));
+        std::string_view text = PlainScalarSource(value, m_text);
+        if (text.empty())
+            text = TokenText(value);
+        SetText(id, isKey, text, IsStringStyle(value));
         Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
     }
 
