@@ -54,8 +54,9 @@ namespace kyaml
             if (!start || !end || end->input_pos <= start->input_pos || end->input_pos > input.size() || end->line != start->line)
                 return {};
             std::string_view source = input.substr(start->input_pos, end->input_pos - start->input_pos);
-            if (source.find_first_of("\r\n") != std::string_view::npos)
-                return {};
+            for (char c : source)
+                if (c == '\n' || c == '\r')
+                    return {};
             return source;
         }
 
