@@ -67,7 +67,7 @@ TEST_CASE("Every texture format writes a DDS of the expected layout", "[converte
             REQUIRE(parsed.description.mipCount == (mips ? 5u : 1u));  // 16x8 .. 1x1
             REQUIRE_FALSE(parsed.description.isCubemap);
             REQUIRE(parsed.dataOffset == (c.dx10 ? 148u : 128u));
-            REQUIRE(DdsSurfaceBytes(c.format, 16, 8) == c.topBytes);
+            REQUIRE(kgfx::ddsSurfaceBytes(c.format, 16, 8) == c.topBytes);
             if (!c.firstTexel.empty())
                 REQUIRE(std::vector<uint8_t>(dds.begin() + long(parsed.dataOffset),
                                              dds.begin() + long(parsed.dataOffset + c.firstTexel.size())) == c.firstTexel);

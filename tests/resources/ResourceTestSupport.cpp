@@ -3,9 +3,9 @@
 #include <string.h>
 #include <algorithm>
 #include <meshoptimizer.h>
+#include <kgfx/Dds.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/Compression.h"
-#include "KEngine/DdsImage.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/VertexLayouts.h"
 
@@ -267,7 +267,8 @@ namespace resources_test
         for (uint32_t face = 0; face < (isCubemap ? 6u : 1u); ++face)
             for (uint32_t mip = 0; mip < mipCount; ++mip)
             {
-                const size_t bytes = DdsSurfaceBytes(format, std::max(width >> mip, 1u), std::max(height >> mip, 1u));
+                const size_t bytes = kgfx::ddsSurfaceBytes(kgfx::TextureFormat::Enum(format), std::max(width >> mip, 1u),
+                                                            std::max(height >> mip, 1u));
                 for (size_t i = 0; i < bytes; ++i)
                     out.push_back(uint8_t(i * 7 + mip + face));
             }

@@ -1,7 +1,7 @@
 #include <string.h>
+#include <kgfx/Dds.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/Compression.h"
-#include "KEngine/DdsImage.h"
 #include "KEngine/TextureReader.h"
 #include "ResourceTestSupport.h"
 
@@ -78,28 +78,28 @@ TEST_CASE("DDS images of each stored kind parse to their format, size, mips and 
     {
         INFO("format " << int(c.format) << " " << c.width << "x" << c.height << " mips " << c.mips);
         const std::vector<uint8_t> dds = WriteDds(c.format, c.width, c.height, c.mips, c.cube);
-        DdsImage image;
+        kgfx::DdsImage image;
         const char* error = nullptr;
-        REQUIRE(ParseDds(dds.data(), dds.size(), image, error));
-        CHECK(image.format == c.format);
-        CHECK(image.width == c.width);
-        CHECK(image.height == c.height);
-        CHECK(image.mipCount == c.mips);
-        CHECK(image.isCubemap == c.cube);
-        CHECK(image.data + image.dataSize == dds.data() + dds.size());
+        REQUIRE(kgfx::parseDds(dds.data(), dds.size(), image, error));
+        CHECK(int(image.description.format) == int(c.format));
+        CHECK(image.description.width == c.width);
+        CHECK(image.description.height == c.height);
+        CHECK(image.description.mipCount == c.mips);
+        CHECK(image.description.isCubemap == c.cube);
+        CHECK(image.dataOffset + image.dataSize == dds.size());
     }
 }
 
 TEST_CASE("Damaged DDS images are refused without reading past their bytes", "[resources][texture]")
 {
     const std::vector<uint8_t> good = WriteDds(TextureFormat::RGBA16F, 8, 8, 4, false);
-    DdsImage image;
+    kgfx::DdsImage image;
     const char* error = nullptr;
     for (size_t length = 0; length < good.size(); ++length)
     {
         INFO("length " << length);
         const std::vector<uint8_t> truncated(good.begin(), good.begin() + std::ptrdiff_t(length));
-        CHECK_FALSE(ParseDds(truncated.data(), truncated.size(), image, error));
+        CHECK_FALSE(kgfx::parseDds(truncated.data(), truncated.size(), image, error));
     }
     struct Patch
     {
@@ -121,7 +121,7 @@ TEST_CASE("Damaged DDS images are refused without reading past their bytes", "[r
         INFO("offset " << p.at);
         std::vector<uint8_t> bytes = good;
         memcpy(bytes.data() + p.at, &p.value, 4);
-        CHECK_FALSE(ParseDds(bytes.data(), bytes.size(), image, error));
+        CHECK_FALSE(kgfx::parseDds(bytes.data(), bytes.size(), image, error));
         CHECK(std::string(error).find(p.reason) != std::string::npos);
     }
 }

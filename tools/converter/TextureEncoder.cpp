@@ -153,7 +153,7 @@ namespace kconvert
         std::vector<uint8_t> EncodeBlocks(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                                           Format::Enum format)
         {
-            std::vector<uint8_t> out(DdsSurfaceBytes(format, width, height));
+            std::vector<uint8_t> out(kgfx::ddsSurfaceBytes(format, width, height));
             const size_t blockBytes = format == Format::BC1 || format == Format::BC4 ? 8 : 16;
             uint8_t* dest = out.data();
             for (uint32_t by = 0; by < (height + 3) / 4; ++by)
@@ -287,7 +287,7 @@ namespace kconvert
                 level = Downsample(level, space);
             description.width = level.width;
             description.height = level.height;
-            description.mipCount = meta.hasMips ? FullMipCount(level.width, level.height) : 1;
+            description.mipCount = meta.hasMips ? kgfx::ddsFullMipCount(level.width, level.height) : 1;
             for (uint32_t mip = 0; mip < description.mipCount; ++mip)
             {
                 if (mip > 0)

@@ -7,7 +7,6 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/MeshAssetReader.cpp
   ${KENGINE_DIR}/MeshAssetImporter.cpp
   ${KENGINE_DIR}/Animation.cpp
-  ${KENGINE_DIR}/DdsImage.cpp
   ${KENGINE_DIR}/TextureReader.cpp
   ${KENGINE_DIR}/TextureImporter.cpp
   ${KENGINE_DIR}/TextureRectPacker.cpp

@@ -1,22 +1,25 @@
 #include "KEngine/TextureReader.h"
 
+#include <kgfx/Dds.h>
 #include "KEngine/Compression.h"
-#include "KEngine/DdsImage.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Texture.h"
 
 namespace
 {
-    kgfx::TextureHandle CreateGpuTexture(const DdsImage& image, const TextureMeta& meta)
+    // DDS images here hold one texture, never an array.
+    constexpr uint16_t kLayerCount = 1;
+
+    kgfx::TextureHandle CreateGpuTexture(const uint8_t* bytes, const kgfx::DdsImage& image, const TextureMeta& meta)
     {
-        const auto format = kgfx::TextureFormat::Enum(image.format);
-        const bool hasMips = image.mipCount > 1;
-        const kgfx::Memory* memory = kgfx::copy(image.data, uint32_t(image.dataSize));
+        const kgfx::DdsDescription& description = image.description;
+        const bool hasMips = description.mipCount > 1;
+        const kgfx::Memory* memory = kgfx::copy(bytes + image.dataOffset, uint32_t(image.dataSize));
         if (meta.isCubemap)
-            return kgfx::createTextureCube(uint16_t(image.width), hasMips, uint16_t(image.layerCount), format, meta.flags,
-                                           memory);
-        return kgfx::createTexture2D(uint16_t(image.width), uint16_t(image.height), hasMips,
-                                     uint16_t(image.layerCount), format, meta.flags, memory);
+            return kgfx::createTextureCube(uint16_t(description.width), hasMips, kLayerCount, description.format,
+                                           meta.flags, memory);
+        return kgfx::createTexture2D(uint16_t(description.width), uint16_t(description.height), hasMips, kLayerCount,
+                                     description.format, meta.flags, memory);
     }
 }
 
@@ -31,26 +34,26 @@ TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, c
     }
     const ke::vector<uint8_t>& bytes = isCompressed ? decompressed.GetData() : file.GetData();
 
-    DdsImage image;
-    if (!ParseDds(bytes.data(), bytes.size(), image, reason))
+    kgfx::DdsImage image;
+    if (!kgfx::parseDds(bytes.data(), bytes.size(), image, reason))
         return TextureLoadError::Image;
     if (image.dataSize > UINT32_MAX)
     {
         reason = "the image is too large";
         return TextureLoadError::Image;
     }
-    if (meta.isCubemap && !image.isCubemap)
+    const kgfx::DdsDescription& description = image.description;
+    if (meta.isCubemap && !description.isCubemap)
     {
         reason = "the options ask for a cube map but the image has one face";
         return TextureLoadError::Image;
     }
-    if (!kgfx::isTextureValid(1, meta.isCubemap, uint16_t(image.layerCount), kgfx::TextureFormat::Enum(image.format),
-                              meta.flags & UINT32_MAX))
+    if (!kgfx::isTextureValid(1, meta.isCubemap, kLayerCount, description.format, meta.flags & UINT32_MAX))
     {
         reason = "the graphics layer does not accept the format and flags";
         return TextureLoadError::Validate;
     }
-    const kgfx::TextureHandle handle = CreateGpuTexture(image, meta);
+    const kgfx::TextureHandle handle = CreateGpuTexture(bytes.data(), image, meta);
     if (!kgfx::isValid(handle))
     {
         reason = "the graphics layer did not create it";
@@ -59,9 +62,9 @@ TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, c
 
     texture = Texture{};
     texture.handle = handle;
-    texture.size = ke::Vector2Int{int32_t(image.width), int32_t(image.height)};
-    texture.mipCount = int32_t(image.mipCount);
-    texture.isCubemap = image.isCubemap;
+    texture.size = ke::Vector2Int{int32_t(description.width), int32_t(description.height)};
+    texture.mipCount = int32_t(description.mipCount);
+    texture.isCubemap = description.isCubemap;
     return TextureLoadError::None;
 }
 
