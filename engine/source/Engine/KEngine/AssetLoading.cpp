@@ -551,7 +551,11 @@ tinystl::shared_ptr<Object> AssetDatabase::DeserializeFromYAMLInternal(const kya
 
     Asset* record = FindOrCreateAsset(name);
     record->originalTree = tinystl::make_shared<kyaml::Tree>();
-    YamlUtils::DuplicateSerialized(node, record->originalTree->Root(), true);
+    // A whole tree copies block by block; a subtree node by node.
+    if (node.Valid() && node.Id() == kyaml::Tree::RootId())
+        *record->originalTree = *node.GetTree();
+    else
+        YamlUtils::DuplicateSerialized(node, record->originalTree->Root(), true);
     CacheTreeNodes(*record->originalTree, record->cachedNodes);
     record->triedToLoadTree = true;
 
