@@ -457,6 +457,25 @@ TEST_CASE("Damaged model sources are refused without crashing", "[converter][mes
     }
 }
 
+TEST_CASE("Accessors of component types glTF does not allow are refused", "[converter][mesh]")
+{
+    const std::vector<uint8_t> glb = GlbBytes(contentgen::CharacterScene());
+    const std::string floats = "\"componentType\":5126";
+    const std::string text(glb.begin(), glb.end());
+    const size_t at = text.find(floats);
+    REQUIRE(at != std::string::npos);
+    for (const char* type : {"5124", "5130"})
+    {
+        CAPTURE(type);
+        std::vector<uint8_t> damaged = glb;
+        memcpy(&damaged[at + floats.size() - 4], type, 4);
+        std::string error;
+        ConvertedModel model;
+        CHECK_FALSE(ConvertGlb(damaged.data(), damaged.size(), model, error));
+        CHECK_THAT(error, Catch::Matchers::Contains("unsupported component type " + std::string(type)));
+    }
+}
+
 TEST_CASE("The stored bytes follow the model file layout field by field", "[converter][mesh]")
 {
     MeshAssetContent content = TinyContent();

@@ -5,6 +5,24 @@
 
 namespace kconvert
 {
+    namespace
+    {
+        // The types Float and Uint decode; Float and Uint hand each other the rest.
+        bool IsReadableComponentType(int componentType)
+        {
+            switch (componentType)
+            {
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            case TINYGLTF_COMPONENT_TYPE_SHORT:
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: return true;
+            default: return false;
+            }
+        }
+    }
+
     bool GltfAccessor::Open(const tinygltf::Model& model, int index, int components, std::string& error)
     {
         const std::string name = "accessor " + std::to_string(index);
@@ -17,6 +35,11 @@ namespace kconvert
         if (accessor.sparse.isSparse || accessor.bufferView < 0 || size_t(accessor.bufferView) >= model.bufferViews.size())
         {
             error = name + " is sparse or has no buffer view";
+            return false;
+        }
+        if (!IsReadableComponentType(accessor.componentType))
+        {
+            error = name + " has the unsupported component type " + std::to_string(accessor.componentType);
             return false;
         }
         const int typeComponents = tinygltf::GetNumComponentsInType(uint32_t(accessor.type));

@@ -13,7 +13,8 @@ namespace kconvert
     {
     public:
         // False, with error set, for a missing, sparse or out-of-range
-        // accessor, or one whose shape is not components x componentTypes.
+        // accessor, one whose shape is not components x componentTypes, or
+        // one of a component type glTF does not allow (int, double).
         bool Open(const tinygltf::Model& model, int index, int components, std::string& error);
 
         size_t Count() const { return m_count; }
