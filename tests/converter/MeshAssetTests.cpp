@@ -476,6 +476,23 @@ TEST_CASE("Accessors of component types glTF does not allow are refused", "[conv
     }
 }
 
+TEST_CASE("Node trees with a loop are refused", "[converter][mesh]")
+{
+    // The character's chest, child of the hips, is made the hips' parent as well (same JSON length).
+    std::vector<uint8_t> glb = GlbBytes(contentgen::CharacterScene());
+    const std::string chest = "{\"name\":\"Chest\",";
+    const std::string loop = "{\"children\":[1],";
+    const std::string text(glb.begin(), glb.end());
+    const size_t at = text.find(chest);
+    REQUIRE(at != std::string::npos);
+    REQUIRE(text.find("{\"children\":[2],\"name\":\"Hips\"") != std::string::npos);
+    memcpy(&glb[at], loop.data(), loop.size());
+    std::string error;
+    ConvertedModel model;
+    CHECK_FALSE(ConvertGlb(glb.data(), glb.size(), model, error));
+    CHECK_THAT(error, Catch::Matchers::Contains("is its own ancestor"));
+}
+
 TEST_CASE("The stored bytes follow the model file layout field by field", "[converter][mesh]")
 {
     MeshAssetContent content = TinyContent();

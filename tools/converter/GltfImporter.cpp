@@ -69,6 +69,23 @@ namespace kconvert
                         }
                         m_parents[size_t(child)] = int(n);
                     }
+                return RefuseCycles(error);
+            }
+
+            // With one parent each, a node that is its own ancestor sits on a loop, and every
+            // walk up from it would never end.
+            bool RefuseCycles(std::string& error) const
+            {
+                for (size_t n = 0; n < m_parents.size(); ++n)
+                {
+                    size_t steps = 0;
+                    for (int up = m_parents[n]; up >= 0; up = m_parents[size_t(up)])
+                        if (size_t(up) == n || ++steps > m_parents.size())
+                        {
+                            error = "node " + std::to_string(n) + " is its own ancestor";
+                            return false;
+                        }
+                }
                 return true;
             }
 
