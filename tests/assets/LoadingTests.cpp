@@ -146,6 +146,7 @@ TEST_CASE("Corrupt input fails only the affected load, with a message naming it"
         {"docs/parents.asset$missingparent", "Failed to deserialize 'docs/nowhere.asset$1': asset not found"},
         {"docs/parents.asset$nonode", "Failed to deserialize 'docs/other.asset$zzz': node not found in asset"},
         {"../tree/docs/a.asset", "Illegal path requested '../tree/docs/a.asset': it leaves its mount"},
+        {"../../docs/a.asset", "Illegal path requested '../../docs/a.asset': it leaves its mount"},
         {"/etc/passwd.asset", "Illegal path requested '/etc/passwd.asset': absolute path"},
         {"docs//a.asset", "Illegal path requested 'docs//a.asset': empty path segment"},
     };

@@ -51,6 +51,8 @@ TEST_CASE("Paths are normalised; paths that leave their mount are refused")
         {"a/b/../c", "a/c", true},
         {"a/../../b", "../b", false},
         {"../a", "../a", false},
+        {"../../b", "../../b", false},
+        {"a/../../../b", "../../b", false},
         {"a/./b", "a/./b", true},
         {"a/../b/", "b", true},
         {"/abs/file.asset", "/abs/file.asset", false},
@@ -117,11 +119,16 @@ TEST_CASE("Conversions between asset, mounted, library and system paths")
 
 TEST_CASE("A mounted source is a prefix of a system path only up to a separator")
 {
-    AssetFixture f({"tree", "tree2"});
     char* cwd = realpath(".", nullptr);
     const std::string base(cwd);
     free(cwd);
-    // "tree" must not claim files of its sibling "tree2".
-    CHECK(Str(f.db.SystemPathToAssetFileName(ke::string_view((base + "/tree2/docs/t2.asset").c_str()))) == "docs/t2.asset");
-    CHECK(Str(f.db.SystemPathToAssetFileName(ke::string_view((base + "/tree/docs/a.asset").c_str()))) == "docs/a.asset");
+    // Later mounts are searched first, so one of the two orders puts "tree" before its sibling "tree2".
+    const std::vector<std::vector<std::string>> mountOrders = {{"tree", "tree2"}, {"tree2", "tree"}};
+    for (const std::vector<std::string>& mounts : mountOrders)
+    {
+        AssetFixture f(mounts);
+        // "tree" must not claim files of its sibling "tree2".
+        CHECK(Str(f.db.SystemPathToAssetFileName(ke::string_view((base + "/tree2/docs/t2.asset").c_str()))) == "docs/t2.asset");
+        CHECK(Str(f.db.SystemPathToAssetFileName(ke::string_view((base + "/tree/docs/a.asset").c_str()))) == "docs/a.asset");
+    }
 }

@@ -63,6 +63,12 @@ void SanitizeBackslashes(ke::string& path)
             i = 1;
             continue;
         }
+        // A ".." kept in front cancels nothing: "../../b" stays outside its mount, never "b".
+        if (pieces[i - 1] == ke::string(".."))
+        {
+            ++i;
+            continue;
+        }
         pieces.erase(pieces.begin() + (i - 1), pieces.begin() + (i + 1));
         --i;
         removed = true;
