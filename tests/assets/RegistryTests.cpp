@@ -87,4 +87,7 @@ TEST_CASE("LoadAll gives every object of a file that fits the type")
     CHECK(f.db.LoadAll(ke::string_view("docs/refs.asset"), AssetTestObject::TypeOf()).size() == 3);
     CHECK(f.db.LoadAll(ke::string_view("docs/refs.asset"), Scene::TypeOf()).empty());
     CHECK(f.db.LoadAll(ke::string_view("docs/nowhere.asset"), nullptr).empty());
+    // The file is named the same with backslashes or with an object id after it.
+    CHECK(f.db.LoadAll(ke::string_view("docs\\refs.asset"), AssetTestObject::TypeOf()).size() == 3);
+    CHECK(f.db.LoadAll(ke::string_view("docs/refs.asset$1"), AssetTestObject::TypeOf()).size() == 3);
 }

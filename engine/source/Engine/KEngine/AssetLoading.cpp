@@ -150,7 +150,8 @@ ke::vector<tinystl::shared_ptr<Object>> AssetDatabase::LoadAll(const ke::string_
     if (!GetLoaded(descriptor, nullptr))
         LoadAsset(descriptor.assetPath);
     ke::vector<tinystl::shared_ptr<Object>> result;
-    Asset* asset = FindAsset(assetFilePath);
+    // The record is stored under the cleaned file path, without any "$id".
+    Asset* asset = FindAsset(descriptor.assetPath);
     if (!asset)
         return result;
     for (const auto& entry : asset->objects)
