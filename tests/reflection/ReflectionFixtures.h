@@ -5,6 +5,7 @@
 
 #include <string>
 #include <vector>
+#include "RecordedRequests.h"
 #include "TestSupport.h"
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
@@ -102,12 +103,7 @@ class HookRecorderChild : public HookRecorder
 class FakeAssetDatabase final : public AssetNameService, public AssetLoadingHandle
 {
 public:
-    struct Request
-    {
-        tinystl::shared_ptr<Object>* target;
-        ReflectedTypeBase* type;
-        std::string text;
-    };
+    using Request = RecordedRequest;
     std::vector<Request> requests;
     std::vector<std::string> ownedTexts;
 

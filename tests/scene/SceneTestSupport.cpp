@@ -263,24 +263,12 @@ void DocumentLoader::RequestObjectPtr(tinystl::shared_ptr<Object>* target, Refle
 
 void DocumentLoader::MoveRequestedPointers(void* from, size_t size, void* to)
 {
-    char* begin = static_cast<char*>(from);
-    for (Request& request : requests)
-    {
-        char* target = reinterpret_cast<char*>(request.target);
-        if (target >= begin && target < begin + size)
-            request.target = reinterpret_cast<tinystl::shared_ptr<Object>*>(static_cast<char*>(to) + (target - begin));
-    }
+    MoveRecordedRequests(requests, from, size, to);
 }
 
 void DocumentLoader::IgnoreRequestedPointers(void* from, size_t size)
 {
-    char* begin = static_cast<char*>(from);
-    for (Request& request : requests)
-    {
-        char* target = reinterpret_cast<char*>(request.target);
-        if (target >= begin && target < begin + size)
-            request.target = nullptr;
-    }
+    IgnoreRecordedRequests(requests, from, size);
 }
 
 std::string WriteDocument(const tinystl::shared_ptr<Object>& object)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "RecordedRequests.h"
 #include "TestSupport.h"
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Component.h"
@@ -102,12 +103,7 @@ public:
     void IgnoreRequestedPointers(void* from, size_t size) override;
 
 private:
-    struct Request
-    {
-        tinystl::shared_ptr<Object>* target;
-        ReflectedTypeBase* type;
-        std::string text;
-    };
+    using Request = RecordedRequest;
     std::vector<Request> requests;
 };
 
