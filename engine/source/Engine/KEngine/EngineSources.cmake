@@ -87,3 +87,9 @@ endif()
 include(${KENGINE_DIR}/ResourceSources.cmake)
 # The asset database, Resources and the scene manager join KEngine from their own file.
 include(${KENGINE_DIR}/AssetSources.cmake)
+# Rendering, physics and the model scene loader join KEngine from their own files, in this order.
+foreach(sources Render/ShaderSources Render/RenderSystemSources Physics/PhysicsSources ModelSceneSources)
+  if(EXISTS ${KENGINE_DIR}/${sources}.cmake)
+    include(${KENGINE_DIR}/${sources}.cmake)
+  endif()
+endforeach()
