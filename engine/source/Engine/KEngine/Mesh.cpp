@@ -1,6 +1,8 @@
 #include "KEngine/Mesh.h"
 
 #include "KEngine/Animation.h"
+#include "KEngine/Render/Material.h"
+#include "KEngine/SimpleFieldAttributes.h"
 #include "KEngine/VertexLayouts.h"
 
 ReflectedTypeBase* Mesh::TypeOf()
@@ -98,6 +100,7 @@ ReflectedTypeBase* FullMeshAsset::TypeOf()
         ReflectUtils::AddVar(t, "meshes", &FullMeshAsset::meshes);
         ReflectUtils::AddVar(t, "animations", &FullMeshAsset::animations);
         ReflectUtils::AddVar(t, "textures", &FullMeshAsset::textures);
+        ReflectUtils::AddVar(t, "materials", &FullMeshAsset::materials).AddAttribute<OwnedObjectFieldAttribute>();
         ReflectUtils::AddMethod(t, GenerateMethodBinding("FindMesh", types<tinystl::shared_ptr<Mesh>, FullMeshAsset,
                                                          const ke::string&>{}, &FullMeshAsset::FindMesh));
     });

@@ -24,6 +24,7 @@
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/Vector.h"
 
+class Material;
 class MeshAnimation;
 class MeshPhysicsData;
 
@@ -94,6 +95,8 @@ public:
     ke::vector<tinystl::shared_ptr<Texture>> textures;
     ke::vector<ke::string> textureNames;
     ke::vector<TextureMeta> textureMetas;
+    // Parallel to materialNames; owned by the asset.
+    ke::vector<tinystl::shared_ptr<Material>> materials;
     ke::vector<ke::string> materialNames;
     // The stored fields of each material, parallel to materialNames; the
     // material objects are made from them by the importer.
