@@ -5,19 +5,40 @@
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/SceneSystem.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
-// The scene's physics world: created, stepped and terminated here once the physics subsystem
-// provides worlds. Until then a scene simulates nothing.
+// The scene's physics world: created after the scene systems, told once the loaded objects'
+// bodies exist, stepped after the scene systems' updates and terminated once the objects are gone.
 namespace ScenePhysicsHooks
 {
-    void Init(Scene&) {}
-    void OnAfterSceneLoaded(Scene&) {}
-    void Update(Scene&) {}
-    void RenderUpdate(Scene&) {}
-    void Term(Scene&) {}
+    void Init(Scene& scene)
+    {
+        scene.physicsWorld = tinystl::make_shared<PhysicsWorld>();
+        scene.physicsWorld->Init(scene.weak_from_this());
+    }
+    void OnAfterSceneLoaded(Scene& scene)
+    {
+        if (scene.physicsWorld)
+            scene.physicsWorld->OnAfterSceneLoaded();
+    }
+    void Update(Scene& scene)
+    {
+        if (scene.physicsWorld)
+            scene.physicsWorld->Update();
+    }
+    void RenderUpdate(Scene& scene)
+    {
+        if (scene.physicsWorld)
+            scene.physicsWorld->RenderUpdate();
+    }
+    void Term(Scene& scene)
+    {
+        if (scene.physicsWorld)
+            scene.physicsWorld->Term();
+    }
 }
 
 namespace

@@ -1,0 +1,147 @@
+#include "KEngine/Physics/PhysicsSystem.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <algorithm>
+#include <btBulletDynamicsCommon.h>
+#include "KEngine/BinaryBuffer.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Mesh.h"
+#include "KEngine/Physics/MeshPhysicsData.h"
+#include "KEngine/Physics/PhysicsSettings.h"
+#include "KEngine/Physics/PhysicsWorld.h"
+#include "KEngine/Profiler.h"
+#include "KEngine/Resources.h"
+
+const ke::string PhysicsSystem::reservedLayerName("engineReservedLayerName");
+
+static TypeRegistrator physicsInterpolationModeRegistrator(GetReflectedType<PhysicsInterpolationMode>());
+static TypeRegistrator physicsLayerRegistrator(PhysicsLayer::TypeOf());
+static TypeRegistrator physicsSettingsRegistrator(PhysicsSettings::TypeOf());
+static TypeRegistrator physicsWorldRegistrator(PhysicsWorld::TypeOf());
+static SystemRegistrator<PhysicsSystem> physicsSystemRegistrator("PhysicsSystem");
+
+namespace
+{
+    // Material combining of the contact pair: geometric mean of the frictions, the larger
+    // restitution.
+    btScalar CombineFriction(const btCollisionObject* body0, const btCollisionObject* body1)
+    {
+        return btSqrt(body0->getFriction() * body1->getFriction());
+    }
+
+    btScalar CombineRestitution(const btCollisionObject* body0, const btCollisionObject* body1)
+    {
+        return std::max(body0->getRestitution(), body1->getRestitution());
+    }
+}
+
+PhysicsSystem::PhysicsSystem() = default;
+PhysicsSystem::~PhysicsSystem() = default;
+
+bool PhysicsSystem::Init()
+{
+    gCalculateCombinedFrictionCallback = &CombineFriction;
+    gCalculateCombinedRestitutionCallback = &CombineRestitution;
+
+    if (Resources* resources = Resources::GetInternal())
+        settings = tinystl::static_pointer_cast<PhysicsSettings>(resources->Load("settings.asset", PhysicsSettings::TypeOf()));
+    // Default settings skip the callback: their runtime table stays empty.
+    if (!settings)
+        settings = tinystl::make_shared<PhysicsSettings>();
+    return true;
+}
+
+void PhysicsSystem::Update()
+{
+    KPROFILE_SCOPE("PhysicsSystem::Update");
+}
+
+int PhysicsSystem::GetLayerIndex(ke::string_view layerName) const
+{
+    return settings ? settings->GetLayerIndex(layerName) : 0;
+}
+
+void PhysicsSystem::GetGroupAndMask(const ke::string& groupName, int& group, int& mask) const
+{
+    group = 0;
+    mask = 0;
+    if (settings)
+        settings->GetGroupAndMask(groupName, group, mask);
+}
+
+bool PhysicsSystem::IsStaticLayer(int layerIndex) const
+{
+    if (!settings)
+        return false;
+    return settings->IsValidLayerIndex(layerIndex) && settings->runtimeLayers[size_t(layerIndex)].isStatic;
+}
+
+bool PhysicsSystem::IsLayerColisionEnabled(int layerIndexA, int layerIndexB) const
+{
+    if (!settings || !settings->IsValidLayerIndex(layerIndexA))
+        return false;
+    return (uint32_t(settings->runtimeLayers[size_t(layerIndexA)].mask) >> (uint32_t(layerIndexB) % 32)) & 1u;
+}
+
+namespace
+{
+    bool SetMeshShape(Mesh& mesh, MeshTriangles triangles)
+    {
+        ke::string error;
+        tinystl::shared_ptr<TriangleMeshShape> shape = TriangleMeshShape::Create(static_cast<MeshTriangles&&>(triangles), error);
+        if (!shape)
+        {
+            Log(LogLevel::Error, "Failed to create mesh shape %s: %s", mesh.name.c_str(), error.c_str());
+            return false;
+        }
+        mesh.physicsData = tinystl::make_shared<MeshPhysicsData>();
+        mesh.physicsData->meshShape = shape;
+        return true;
+    }
+}
+
+bool PhysicsSystem::DeserializeMeshPhysicsDataFromBuffer(ke::vector<tinystl::shared_ptr<Mesh>>& meshes, BinaryBuffer& buffer)
+{
+    for (size_t i = 0; i < meshes.size(); ++i)
+    {
+        uint8_t hasShape = 0;
+        if (!buffer.Read(hasShape))
+        {
+            Log(LogLevel::Error, "Mesh physics block ends before the flag of mesh %d", int(i));
+            return false;
+        }
+        if (hasShape == 0)
+            continue;
+
+        MeshTriangles triangles;
+        ke::string error;
+        bool bufferBroken = false;
+        const char* meshName = meshes[i] ? meshes[i]->name.c_str() : "?";
+        if (!MeshShapeRecord::Read(buffer, triangles, error, bufferBroken))
+        {
+            Log(LogLevel::Error, "Failed to create mesh shape %s: %s", meshName, error.c_str());
+            if (bufferBroken)
+                return false;
+            continue;
+        }
+        if (meshes[i])
+            SetMeshShape(*meshes[i], static_cast<MeshTriangles&&>(triangles));
+    }
+    return true;
+}
+
+bool PhysicsSystem::CalcMeshPhysicsDataFromBuffer(const tinystl::shared_ptr<Mesh>& mesh)
+{
+    if (!mesh)
+        return false;
+    KPROFILE_SCOPE("Filling in MeshShapeSettings");
+    MeshTriangles triangles;
+    ke::string error;
+    if (!ExtractMeshTriangles(*mesh, triangles, error))
+    {
+        Log(LogLevel::Error, "Failed to create mesh shape %s: %s", mesh->name.c_str(), error.c_str());
+        return false;
+    }
+    return SetMeshShape(*mesh, static_cast<MeshTriangles&&>(triangles));
+}

@@ -1,0 +1,116 @@
+#pragma once
+// One rigid-body world per scene on Bullet. The scene creates it at Init, steps it once per fixed
+// update (never in edit mode), tells it once the loaded objects' bodies exist and terminates it
+// after its objects are gone. The world steps on the main thread; after each step it compares the
+// touching sub-shape pairs with those of the previous step and hands new and ended contacts to its
+// contact listener, which then delivers the events.
+//
+// Bodies are named by PhysicsBodyId; a removed body's id never names another body. Layers are
+// applied by a broad-phase filter (PhysicsLayers.h); at most kMaxBodies bodies live at once.
+
+#include <TINYSTL/shared_ptr.h>
+#include "KEngine/Math/Vector.h"
+#include "KEngine/Object.h"
+#include "KEngine/Physics/PhysicsTypes.h"
+#include "KEngine/Types/UniquePtr.h"
+#include "KEngine/Types/Vector.h"
+
+class Scene;
+class RigidBody;
+class MyContactListener;
+class BPLayerInterfaceImpl;
+class ObjectVsBroadPhaseLayerFilterImpl;
+class ObjectLayerPairFilterImpl;
+class btDefaultCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+struct btOverlapFilterCallback;
+
+class PhysicsWorld : public Object
+{
+    KE_REFLECTED_OBJECT()
+
+    static constexpr uint32_t kMaxBodies = 65536;
+
+    // One touching sub-shape pair: the smaller body id first.
+    struct SubShapeContact
+    {
+        PhysicsBodyId body1 = kInvalidBodyId;
+        PhysicsBodyId body2 = kInvalidBodyId;
+        int subShape1 = 0;
+        int subShape2 = 0;
+
+        bool operator==(const SubShapeContact& o) const
+        {
+            return body1 == o.body1 && body2 == o.body2 && subShape1 == o.subShape1 && subShape2 == o.subShape2;
+        }
+    };
+
+    tinystl::weak_ptr<Scene> scene;
+    ke::unique_ptr<MyContactListener> contactListerer;
+    ke::unique_ptr<ObjectVsBroadPhaseLayerFilterImpl> layerFilter;
+    ke::unique_ptr<BPLayerInterfaceImpl> layerInterface;
+    ke::unique_ptr<ObjectLayerPairFilterImpl> objectFilter;
+    float timeSincePrevSimulation = 0.0f;
+    float interpolationFactor = 0.0f;
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    // Builds the Bullet world with the settings' gravity. Returns true.
+    bool Init(tinystl::weak_ptr<Scene> owner);
+    // One step of Time::deltaTime(), then event delivery; nothing in edit mode or without a scene.
+    void Update();
+    void RenderUpdate();
+    void OnAfterSceneLoaded();
+    // Releases the Bullet world; the listener and layer objects stay until destruction.
+    void Term();
+    bool IsLive() const { return dynamicsWorld != nullptr; }
+
+    ke::Vector3 GetGravity() const;
+    // Also re-applies every body's gravity (world gravity times its gravity factor).
+    void SetGravity(const ke::Vector3& gravity);
+
+    // Adds a body built by the caller (shape, mass, flags set) with its owner and object layer;
+    // kInvalidBodyId when the world is full or not live. The world owns the body from then on.
+    PhysicsBodyId AddBody(btRigidBody* body, RigidBody* owner, int objectLayer, bool activate, float gravityFactor);
+    // Removes and deletes the body; nothing for an unknown id.
+    void RemoveBody(PhysicsBodyId id);
+    // Null for an unknown or removed id.
+    btRigidBody* GetBody(PhysicsBodyId id) const;
+    RigidBody* GetUserData(PhysicsBodyId id) const;
+    // Re-applies gravity times the factor to one body.
+    void SetGravityFactor(PhysicsBodyId id, float gravityFactor);
+    size_t GetBodyCount() const { return bodyCount; }
+
+    btDiscreteDynamicsWorld* GetDynamicsWorld() const { return dynamicsWorld.get(); }
+    // The sub-shape pairs that touched after the last step.
+    const ke::vector<SubShapeContact>& GetCurrentContacts() const { return currentContacts; }
+
+private:
+    struct BodySlot
+    {
+        btRigidBody* body = nullptr;
+        float gravityFactor = 1.0f;
+        uint16_t generation = 0;
+    };
+
+    void TrackContacts();
+    void ReleaseBodies();
+
+    ke::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    ke::unique_ptr<btCollisionDispatcher> dispatcher;
+    ke::unique_ptr<btBroadphaseInterface> broadphase;
+    ke::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    ke::unique_ptr<btOverlapFilterCallback> overlapFilter;
+    ke::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld;
+
+    ke::vector<BodySlot> slots;
+    ke::vector<uint32_t> freeSlots;
+    size_t bodyCount = 0;
+    ke::vector<SubShapeContact> currentContacts;
+    ke::vector<SubShapeContact> previousContacts;
+};

@@ -1,0 +1,611 @@
+#include "KEngine/Physics/RigidBody.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include "KEngine/Engine.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Math/MathReflection.h"
+#include "KEngine/Physics/Collider.h"
+#include "KEngine/Physics/PhysicsSystem.h"
+#include "KEngine/Physics/PhysicsWorld.h"
+#include "KEngine/ReflectEnum.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SimpleFieldAttributes.h"
+#include "KEngine/Transform.h"
+
+template <>
+ReflectedTypeBase* GetReflectedType<AllowedDOFs>()
+{
+    return GetEnumDescription<AllowedDOFs, false>("AllowedDOFs");
+}
+
+ReflectedTypeBase* PhysicsBody::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<PhysicsBody>(staticType, "PhysicsBody", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<PhysicsBody, Component>(type);
+        type->AddAttribute<ComponentAttribute>(false, false);
+        type->AddAttribute<ExecuteInEditModeAttribute>();
+    });
+}
+
+ReflectedTypeBase* RigidBody::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<RigidBody>(staticType, "RigidBody", [](ReflectedTypeBase* type) {
+        using T = RigidBody;
+        using V = ke::Vector3;
+        using M = ke::Matrix4;
+        ReflectUtils::SetParentType<T, PhysicsBody>(type);
+        type->AddAttribute<ComponentAttribute>(true, true);
+        ReflectUtils::AddVar(type, "mass", &T::mass).AddAttribute<FloatFieldRangeAttribute>(FloatFieldRangeAttribute::Min(0.0f));
+        ReflectUtils::AddVar(type, "isStatic", &T::isStatic);
+        ReflectUtils::AddVar(type, "isKinematic", &T::isKinematic);
+        ReflectUtils::AddVar(type, "friction", &T::friction)
+            .AddAttribute<FloatFieldRangeAttribute>(FloatFieldRangeAttribute::Range(0.0f, 1.0f, true));
+        ReflectUtils::AddVar(type, "restitution", &T::restitution)
+            .AddAttribute<FloatFieldRangeAttribute>(FloatFieldRangeAttribute::Range(0.0f, 1.0f, true));
+        ReflectUtils::AddVar(type, "centerOfMass", &T::centerOfMass);
+        ReflectUtils::AddVar(type, "layer", &T::layer);
+        ReflectUtils::AddVar(type, "linearDamping", &T::linearDamping);
+        ReflectUtils::AddVar(type, "angularDamping", &T::angularDamping);
+        ReflectUtils::AddVar(type, "activateOnCreation", &T::activateOnCreation);
+        ReflectUtils::AddVar(type, "isTrigger", &T::isTrigger);
+        ReflectUtils::AddVar(type, "allowedDOFs", &T::allowedDOFs);
+        ReflectUtils::AddVar(type, "gravityFactor", &T::gravityFactor);
+        ReflectUtils::AddVar(type, "useLinearCastQuality", &T::useLinearCastQuality);
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GetLinearVelocity", types<V, T>{}, &T::GetLinearVelocity));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("SetLinearVelocity", types<void, T, const V&>{}, &T::SetLinearVelocity));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("SetAngularVelocity", types<void, T, const V&>{}, &T::SetAngularVelocity));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("Activate", types<void, T>{}, &T::Activate));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GetPosition", types<V, T>{}, &T::GetPosition));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("SetPosition", types<void, T, const V&>{}, &T::SetPosition));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GetTransform", types<M, T>{}, &T::GetTransform));
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("SetTransform", types<void, T, const M&>{}, &T::SetTransform));
+    });
+}
+
+ReflectedTypeBase* OnTriggerEnterEvent::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<OnTriggerEnterEvent>(staticType, "OnTriggerEnterEvent", [](ReflectedTypeBase* type) {
+        ReflectUtils::AddVar(type, "bodyA", &OnTriggerEnterEvent::bodyA);
+        ReflectUtils::AddVar(type, "bodyB", &OnTriggerEnterEvent::bodyB);
+    });
+}
+
+static TypeRegistrator onTriggerEnterEventRegistrator(OnTriggerEnterEvent::TypeOf());
+static TypeRegistrator allowedDOFsRegistrator(GetReflectedType<AllowedDOFs>());
+static TypeRegistrator rigidBodyRegistrator(RigidBody::TypeOf());
+static TypeRegistrator physicsBodyRegistrator(PhysicsBody::TypeOf());
+
+namespace
+{
+    // Scales closer than this (squared distance to (1, 1, 1)) to one use the shapes unscaled.
+    constexpr float kScaleWrapperThreshold = 0.00001f;
+    // Bodies moving slower than these for Bullet's deactivation time fall asleep.
+    constexpr float kSleepLinearVelocity = 0.05f;
+    constexpr float kSleepAngularVelocity = 0.05f;
+    constexpr float kPi = 3.14159265f;
+
+    btVector3 ToBullet(const ke::Vector3& v)
+    {
+        return btVector3(v.x, v.y, v.z);
+    }
+
+    ke::Vector3 FromBullet(const btVector3& v)
+    {
+        return ke::Vector3(v.x(), v.y(), v.z());
+    }
+
+    btQuaternion ToBullet(const ke::Quaternion& q)
+    {
+        return btQuaternion(q.x, q.y, q.z, q.w);
+    }
+
+    ke::Quaternion FromBullet(const btQuaternion& q)
+    {
+        return ke::Quaternion(q.x(), q.y(), q.z(), q.w());
+    }
+
+    bool IsEditorMode()
+    {
+        const Engine* engine = Engine::GetInternal();
+        return engine && engine->IsEditorMode();
+    }
+
+    // Volume (unit density) and diagonal inertia about the shape's own centre.
+    struct ShapeMass
+    {
+        float volume = 0.0f;
+        btVector3 inertia{0, 0, 0};
+    };
+
+    btVector3 BoxInertia(float volume, const btVector3& extents)
+    {
+        const btVector3 e2 = extents * extents;
+        return btVector3(e2.y() + e2.z(), e2.x() + e2.z(), e2.x() + e2.y()) * (volume / 12.0f);
+    }
+
+    // Boxes, spheres and capsules exactly; other convex shapes as their bounding box; triangle
+    // meshes have no mass.
+    ShapeMass MassOf(const btCollisionShape& shape)
+    {
+        ShapeMass result;
+        switch (shape.getShapeType())
+        {
+        case BOX_SHAPE_PROXYTYPE:
+        {
+            const btVector3 extents = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin() * 2.0f;
+            result.volume = extents.x() * extents.y() * extents.z();
+            result.inertia = BoxInertia(result.volume, extents);
+            break;
+        }
+        case SPHERE_SHAPE_PROXYTYPE:
+        {
+            const float r = static_cast<const btSphereShape&>(shape).getRadius();
+            result.volume = 4.0f / 3.0f * kPi * r * r * r;
+            const float i = 0.4f * result.volume * r * r;
+            result.inertia = btVector3(i, i, i);
+            break;
+        }
+        case CAPSULE_SHAPE_PROXYTYPE:
+        {
+            const btCapsuleShape& capsule = static_cast<const btCapsuleShape&>(shape);
+            const float r = capsule.getRadius();
+            const float h = capsule.getHalfHeight() * 2.0f;
+            const float cylinder = kPi * r * r * h;
+            const float caps = 4.0f / 3.0f * kPi * r * r * r;
+            result.volume = cylinder + caps;
+            const float axial = cylinder * r * r * 0.5f + caps * 0.4f * r * r;
+            const float lateral = cylinder * (3.0f * r * r + h * h) / 12.0f + caps * (0.4f * r * r + h * h * 0.25f + 0.375f * h * r);
+            result.inertia = btVector3(lateral, axial, lateral);
+            break;
+        }
+        default:
+            if (shape.isConvex())
+            {
+                btVector3 aabbMin, aabbMax;
+                shape.getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+                const btVector3 extents = aabbMax - aabbMin;
+                result.volume = extents.x() * extents.y() * extents.z();
+                result.inertia = BoxInertia(result.volume, extents);
+            }
+            break;
+        }
+        return result;
+    }
+
+    struct CompoundChild
+    {
+        btCollisionShape* shape;
+        btVector3 position;
+        ShapeMass mass;
+    };
+}
+
+void OnCollisionEvent::Flip()
+{
+    bodyA.swap(bodyB);
+    impulseA = -impulseA;
+}
+
+void OnTriggerEnterEvent::Flip()
+{
+    bodyA.swap(bodyB);
+}
+
+RigidBody* PhysicsBody::AsRigidBody()
+{
+    return isRigidBody ? static_cast<RigidBody*>(this) : nullptr;
+}
+
+const RigidBody* PhysicsBody::AsRigidBody() const
+{
+    return isRigidBody ? static_cast<const RigidBody*>(this) : nullptr;
+}
+
+void PhysicsBody::OnAfterDeserializeCallback()
+{
+    if (!IsEnabled())
+        return;
+    OnDisable();
+    OnEnable();
+}
+
+RigidBody::RigidBody()
+{
+    isRigidBody = true;
+}
+
+RigidBody::~RigidBody()
+{
+    RemoveBody();
+}
+
+PhysicsWorld* RigidBody::GetSceneWorld() const
+{
+    const tinystl::shared_ptr<GameObject> owner = gameObject();
+    const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    return scene ? scene->physicsWorld.get() : nullptr;
+}
+
+btRigidBody* RigidBody::GetLiveBody() const
+{
+    if (pBody == kInvalidBodyId)
+        return nullptr;
+    const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock();
+    return world ? world->GetBody(pBody) : nullptr;
+}
+
+bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
+{
+    const btVector3 scale = ToBullet(bodyScale);
+    const bool isScaled = (bodyScale - ke::Vector3(1.0f, 1.0f, 1.0f)).LengthSquared() > kScaleWrapperThreshold;
+
+    originalShapes.clear();
+    originalShapes.reserve(colliders.size());
+    ke::vector<CompoundChild> children;
+    for (const Collider* collider : colliders)
+    {
+        tinystl::shared_ptr<btCollisionShape> shape = collider->CreateShape();
+        if (!shape)
+            continue;
+        originalShapes.insert(originalShapes.begin(), shape);
+        if (isScaled && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+        {
+            // The mesh shape is shared: it gets a scaled wrapper of its own.
+            tinystl::shared_ptr<btCollisionShape> wrapper(
+                new btScaledBvhTriangleMeshShape(static_cast<btBvhTriangleMeshShape*>(shape.get()), scale));
+            originalShapes.insert(originalShapes.begin(), wrapper);
+            shape = wrapper;
+        }
+        else if (isScaled)
+        {
+            // Convex shapes are made for this body alone.
+            shape->setLocalScaling(scale);
+        }
+        children.push_back(CompoundChild{shape.get(), ToBullet(collider->center) * scale, MassOf(*shape)});
+    }
+    if (children.empty())
+        return false;
+
+    float totalVolume = 0.0f;
+    btVector3 weightedCenter(0, 0, 0);
+    for (const CompoundChild& child : children)
+    {
+        totalVolume += child.mass.volume;
+        weightedCenter += child.position * child.mass.volume;
+    }
+    const btVector3 shapesCenter = totalVolume > 0.0f ? weightedCenter / totalVolume : btVector3(0, 0, 0);
+    shapesCenterOfMass = FromBullet(shapesCenter);
+    comOffset = shapesCenterOfMass + centerOfMass * bodyScale;
+
+    // Diagonal inertia about the shapes' mass centre (parallel axes), scaled to the body's mass.
+    btVector3 inertia(0, 0, 0);
+    for (const CompoundChild& child : children)
+    {
+        const btVector3 d = child.position - shapesCenter;
+        const btVector3 d2 = d * d;
+        inertia += child.mass.inertia + btVector3(d2.y() + d2.z(), d2.x() + d2.z(), d2.x() + d2.y()) * child.mass.volume;
+    }
+    originalMass = mass;
+    originalIntertia = totalVolume > 0.0f ? FromBullet(inertia * (mass / totalVolume)) : ke::Vector3();
+
+    compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
+    const btVector3 toCenterOfMass = ToBullet(comOffset);
+    for (const CompoundChild& child : children)
+    {
+        btTransform local;
+        local.setIdentity();
+        local.setOrigin(child.position - toCenterOfMass);
+        compoundShape->addChildShape(local, child.shape);
+    }
+    if (totalVolume <= 0.0f)
+    {
+        // Only triangle meshes: the compound's bounds stand in for the mass distribution.
+        btVector3 boundsInertia;
+        compoundShape->calculateLocalInertia(mass, boundsInertia);
+        originalIntertia = FromBullet(boundsInertia);
+    }
+    return true;
+}
+
+void RigidBody::ApplyAllowedDOFs(btRigidBody& body) const
+{
+    const auto factor = [this](AllowedDOFs dof) { return HasDOF(allowedDOFs, dof) ? 1.0f : 0.0f; };
+    body.setLinearFactor(btVector3(factor(AllowedDOFs::TranslationX), factor(AllowedDOFs::TranslationY),
+                                   factor(AllowedDOFs::TranslationZ)));
+    body.setAngularFactor(btVector3(factor(AllowedDOFs::RotationX), factor(AllowedDOFs::RotationY), factor(AllowedDOFs::RotationZ)));
+}
+
+void RigidBody::OnEnable()
+{
+    const tinystl::shared_ptr<GameObject> owner = gameObject();
+    const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    const tinystl::shared_ptr<PhysicsWorld> world = scene ? scene->physicsWorld : tinystl::shared_ptr<PhysicsWorld>();
+    if (!world || !world->IsLive())
+        return;
+
+    ke::vector<Collider*> colliders;
+    for (const tinystl::shared_ptr<Component>& component : owner->GetComponents())
+    {
+        if (component && ReflectedTypeBase::IsAssignable(Collider::TypeOf(), component->GetType()))
+            colliders.push_back(static_cast<Collider*>(component.get()));
+    }
+    if (colliders.empty())
+        return;
+    const tinystl::shared_ptr<Transform> ownerTransform = owner->transform();
+    if (!ownerTransform)
+        return;
+    transform = ownerTransform.get();
+    bodyScale = transform->GetScale();
+    if (!BuildCompoundShape(colliders))
+        return;
+
+    const float bodyMass = isStatic ? 0.0f : mass;
+    const btVector3 inertia = isStatic ? btVector3(0, 0, 0) : ToBullet(originalIntertia);
+    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, compoundShape.get(), inertia);
+    info.m_friction = friction;
+    info.m_restitution = restitution;
+    info.m_linearDamping = linearDamping;
+    info.m_angularDamping = angularDamping;
+    info.m_linearSleepingThreshold = kSleepLinearVelocity;
+    info.m_angularSleepingThreshold = kSleepAngularVelocity;
+    prevPos = transform->GetMatrix().GetColumn(3).xyz();
+    prevRot = transform->GetRotation();
+    info.m_startWorldTransform = btTransform(ToBullet(prevRot), ToBullet(prevPos) + quatRotate(ToBullet(prevRot), ToBullet(comOffset)));
+
+    btRigidBody* body = new btRigidBody(info);
+    if (isTrigger)
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (!isStatic)
+        ApplyAllowedDOFs(*body);
+    if (useLinearCastQuality)
+    {
+        btVector3 center;
+        btScalar radius;
+        compoundShape->getBoundingSphere(center, radius);
+        body->setCcdMotionThreshold(radius * 0.5f);
+        body->setCcdSweptSphereRadius(radius * 0.5f);
+    }
+    const PhysicsSystem* physics = PhysicsSystem::GetInternal();
+    const int objectLayer = physics ? physics->GetLayerIndex(ke::string_view(layer.c_str(), layer.size())) : 0;
+    pBody = world->AddBody(body, this, objectLayer, activateOnCreation, gravityFactor);
+    bodyWorld = world;
+
+    const FLAGS skipFlags = IGNORE_RENDER_UPDATE | IGNORE_UPDATE;
+    SetFlags(isStatic && !IsEditorMode() ? FLAGS(GetFlags() | skipFlags) : FLAGS(GetFlags() & ~skipFlags));
+}
+
+void RigidBody::RemoveBody()
+{
+    if (pBody != kInvalidBodyId)
+    {
+        if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+            world->RemoveBody(pBody);
+    }
+    pBody = kInvalidBodyId;
+    bodyWorld = tinystl::weak_ptr<PhysicsWorld>();
+    // The body is gone: its shapes may go too, wrappers before what they wrap.
+    compoundShape = {};
+    while (!originalShapes.empty())
+        originalShapes.erase(originalShapes.begin());
+}
+
+void RigidBody::OnDisable()
+{
+    RemoveBody();
+    // A new body starts without contacts; its partners lose theirs when the step reports the
+    // old body's contacts ended.
+    bodiesInContact.clear();
+}
+
+void RigidBody::Update()
+{
+    const btRigidBody* body = GetLiveBody();
+    if (!body || isStatic || IsEditorMode() || !transform)
+        return;
+    prevPos = GetPosition();
+    prevRot = FromBullet(body->getWorldTransform().getRotation());
+    transform->SetMatrix(ke::Matrix4::Transform(prevPos, prevRot.ToMatrix(), transform->GetScale()));
+}
+
+void RigidBody::SetFriction(float value)
+{
+    friction = value;
+    if (btRigidBody* body = GetLiveBody())
+        body->setFriction(value);
+}
+
+void RigidBody::SetGravityFactor(float value)
+{
+    gravityFactor = value;
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->SetGravityFactor(pBody, value);
+}
+
+void RigidBody::SetLinearDamping(float value)
+{
+    linearDamping = value;
+    if (btRigidBody* body = GetLiveBody())
+        body->setDamping(linearDamping, angularDamping);
+}
+
+void RigidBody::SetAngularDamping(float value)
+{
+    angularDamping = value;
+    if (btRigidBody* body = GetLiveBody())
+        body->setDamping(linearDamping, angularDamping);
+}
+
+void RigidBody::SetAllowedDOFs(AllowedDOFs dofs)
+{
+    allowedDOFs = dofs;
+    btRigidBody* body = GetLiveBody();
+    if (!body || body->isStaticObject())
+        return;
+    body->setMassProps(originalMass, ToBullet(originalIntertia));
+    ApplyAllowedDOFs(*body);
+    body->updateInertiaTensor();
+}
+
+void RigidBody::SetCenterOfMassOffset(const ke::Vector3& offset)
+{
+    centerOfMass = offset;
+    btRigidBody* body = GetLiveBody();
+    if (!body || !compoundShape)
+        return;
+    // Move the children and the body origin so that the shapes stay where they are; mass,
+    // inertia and sleep state are kept.
+    const ke::Vector3 position = GetPosition();
+    const ke::Vector3 newOffset = shapesCenterOfMass + offset * bodyScale;
+    const btVector3 shift = ToBullet(comOffset - newOffset);
+    for (int i = 0; i < compoundShape->getNumChildShapes(); ++i)
+    {
+        btTransform local = compoundShape->getChildTransform(i);
+        local.setOrigin(local.getOrigin() + shift);
+        compoundShape->updateChildTransform(i, local, i + 1 == compoundShape->getNumChildShapes());
+    }
+    comOffset = newOffset;
+    SetPosition(position);
+}
+
+void RigidBody::SetLayer(const ke::string_view& name)
+{
+    layer = ke::string(name.data(), name.size());
+}
+
+float RigidBody::GetFriction() const
+{
+    const btRigidBody* body = GetLiveBody();
+    return body ? body->getFriction() : 0.0f;
+}
+
+void RigidBody::SetLinearVelocity(const ke::Vector3& velocity)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body)
+        return;
+    body->setLinearVelocity(ToBullet(velocity));
+    if (velocity.LengthSquared() > 0.0f)
+        body->activate(true);
+}
+
+ke::Vector3 RigidBody::GetLinearVelocity() const
+{
+    const btRigidBody* body = GetLiveBody();
+    return body ? FromBullet(body->getLinearVelocity()) : ke::Vector3();
+}
+
+void RigidBody::SetAngularVelocity(const ke::Vector3& velocity)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body)
+        return;
+    body->setAngularVelocity(ToBullet(velocity));
+    if (velocity.LengthSquared() > 0.0f)
+        body->activate(true);
+}
+
+ke::Vector3 RigidBody::GetAngularVelocity() const
+{
+    const btRigidBody* body = GetLiveBody();
+    return body ? FromBullet(body->getAngularVelocity()) : ke::Vector3();
+}
+
+void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body || body->isStaticObject())
+        return;
+    body->applyCentralImpulse(ToBullet(impulse));
+    body->activate(true);
+}
+
+void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse, ke::Vector3 point)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body || body->isStaticObject())
+        return;
+    body->applyImpulse(ToBullet(impulse), ToBullet(point) - body->getCenterOfMassPosition());
+    body->activate(true);
+}
+
+ke::Vector3 RigidBody::GetCenterOfMassWorld() const
+{
+    const btRigidBody* body = GetLiveBody();
+    return body ? FromBullet(body->getCenterOfMassPosition()) : ke::Vector3();
+}
+
+void RigidBody::Activate()
+{
+    if (btRigidBody* body = GetLiveBody())
+        body->activate(true);
+}
+
+bool RigidBody::IsActive() const
+{
+    const btRigidBody* body = GetLiveBody();
+    return body && body->isActive();
+}
+
+void RigidBody::SetPosition(const ke::Vector3& position)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body)
+        return;
+    btTransform pose = body->getWorldTransform();
+    pose.setOrigin(ToBullet(position) + quatRotate(pose.getRotation(), ToBullet(comOffset)));
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->GetDynamicsWorld()->updateSingleAabb(body);
+}
+
+ke::Vector3 RigidBody::GetPosition() const
+{
+    if (const btRigidBody* body = GetLiveBody())
+    {
+        const btTransform& pose = body->getWorldTransform();
+        return FromBullet(pose.getOrigin() - quatRotate(pose.getRotation(), ToBullet(comOffset)));
+    }
+    return transform ? transform->GetMatrix().GetColumn(3).xyz() : ke::Vector3();
+}
+
+void RigidBody::SetTransform(const ke::Matrix4& m)
+{
+    btRigidBody* body = GetLiveBody();
+    if (!body)
+        return;
+    const btQuaternion rotation = ToBullet(Transform::RotationOf(m));
+    const btTransform pose(rotation, ToBullet(m.GetColumn(3).xyz()) + quatRotate(rotation, ToBullet(comOffset)));
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->GetDynamicsWorld()->updateSingleAabb(body);
+}
+
+ke::Matrix4 RigidBody::GetTransform() const
+{
+    if (const btRigidBody* body = GetLiveBody())
+    {
+        const ke::Quaternion rotation = FromBullet(body->getWorldTransform().getRotation());
+        return ke::Matrix4::Transform(GetPosition(), rotation.ToMatrix(), ke::Vector3(1.0f, 1.0f, 1.0f));
+    }
+    return transform ? transform->GetMatrix() : ke::Matrix4::Identity();
+}
+
+ke::vector<tinystl::shared_ptr<GameObject>> RigidBody::GetContactedObjects() const
+{
+    ke::vector<tinystl::shared_ptr<GameObject>> result;
+    const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock();
+    if (!world)
+        return result;
+    for (const BodyAndCount& entry : bodiesInContact)
+    {
+        if (const RigidBody* other = world->GetUserData(entry.mBodyID))
+            result.push_back(other->gameObject());
+    }
+    return result;
+}
