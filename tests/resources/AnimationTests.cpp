@@ -3,8 +3,11 @@
 #include "KEngine/GameObject.h"
 #include "KEngine/KTime.h"
 #include "KEngine/Mesh.h"
+#include "KEngine/Render/Material.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Scene.h"
 #include "KEngine/TimeSystem.h"
+#include "KEngine/Transform.h"
 #include "ResourceTestSupport.h"
 
 using resources_test::Translation;
@@ -60,6 +63,21 @@ namespace
         mesh->bones.push_back(tip);
         return mesh;
     }
+
+    // A game object outside any scene with a renderer of `mesh` and an animator, in that order.
+    struct Rig
+    {
+        tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+        tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
+        tinystl::shared_ptr<Animator> animator = tinystl::make_shared<Animator>();
+
+        explicit Rig(const tinystl::shared_ptr<Mesh>& mesh)
+        {
+            renderer->mesh = mesh;
+            go->AddComponent(renderer);
+            go->AddComponent(animator);
+        }
+    };
 }
 
 TEST_CASE("Channels sample with looping, clamping before the first key and interpolation", "[resources][animation]")
@@ -145,15 +163,16 @@ TEST_CASE("Lerp clamps its factor and slerps rotations", "[resources][animation]
     CHECK(half.rotation.w == Approx(sqrtf(0.5f)));
 }
 
-TEST_CASE("The animator poses the skeleton of its mesh", "[resources][animation]")
+TEST_CASE("The animator poses the skeleton of its renderer's mesh", "[resources][animation]")
 {
-    Animator animator;
-    animator.mesh = MakeSkinnedMesh();
+    Rig rig(MakeSkinnedMesh());
+    Animator& animator = *rig.animator;
     animator.defaultAnimation = MakeClip();
     animator.OnEnable();
+    REQUIRE(animator.meshRenderer == rig.renderer);
     REQUIRE_FALSE(animator.HasFlag(Component::IGNORE_UPDATE));
     REQUIRE(animator.currentAnimation == animator.defaultAnimation);
-    BoneMatrices& bones = animator.bones;
+    MeshRenderer& bones = *rig.renderer;
     REQUIRE(bones.bonesWorldMatrices.size() == 2);
     // Rest pose: root at y 5, tip at y 6; the tip's offset brings it back to the origin.
     CHECK(bones.bonesWorldMatrices[0](13) == 5.0f);
@@ -195,36 +214,61 @@ TEST_CASE("The animator poses the skeleton of its mesh", "[resources][animation]
         animator.ResetTime();
         CHECK(animator.currentTime == 0.0f);
     }
+    SECTION("the root bones follow the bound transform, and the previous final matrices trail by one step")
+    {
+        tinystl::shared_ptr<Transform> transform = tinystl::make_shared<Transform>();
+        transform->SetLocalPosition(ke::Vector3{0.0f, 0.0f, 3.0f});
+        rig.go->AddComponent(transform);
+        animator.OnEnable();
+        REQUIRE(animator.transform == transform);
+        CHECK(bones.bonesWorldMatrices[1](14) == 3.0f);
+        const float finalBefore = bones.bonesFinalMatrices[0](12);
+        animator.Step(0.5);
+        CHECK(bones.bonesFinalMatricesPrevFrame[0](12) == finalBefore);
+        CHECK(bones.bonesFinalMatrices[0](12) == Approx(5.0f));
+    }
 }
 
-TEST_CASE("The animator stays within its bone lists", "[resources][animation]")
+TEST_CASE("The animator stays within its renderer's bone lists", "[resources][animation]")
 {
-    Animator animator;
-    SECTION("without a mesh it leaves the update set and does nothing")
+    SECTION("without a renderer, or with a renderer without a mesh, it leaves the update set and does nothing")
     {
-        animator.OnEnable();
-        CHECK(animator.HasFlag(Component::IGNORE_UPDATE));
-        animator.Step(1.0);
-        CHECK(animator.bones.bonesWorldMatrices.empty());
+        tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+        tinystl::shared_ptr<Animator> animator = tinystl::make_shared<Animator>();
+        go->AddComponent(animator);
+        animator->OnEnable();
+        CHECK(animator->HasFlag(Component::IGNORE_UPDATE));
+        animator->Step(1.0);
+
+        Rig meshless{tinystl::shared_ptr<Mesh>()};
+        meshless.animator->OnEnable();
+        CHECK(meshless.animator->HasFlag(Component::IGNORE_UPDATE));
+        meshless.animator->Step(1.0);
+        CHECK(meshless.renderer->bonesWorldMatrices.empty());
+
+        // Enabled again once the renderer has a mesh.
+        meshless.renderer->mesh = MakeSkinnedMesh();
+        meshless.animator->OnEnable();
+        CHECK_FALSE(meshless.animator->HasFlag(Component::IGNORE_UPDATE));
     }
     SECTION("bone lists shorter than the skeleton grow before they are written")
     {
-        animator.mesh = MakeSkinnedMesh();
-        animator.bones.bonesLocalMatrices.clear();
-        animator.OnEnable();
-        CHECK(animator.bones.bonesLocalMatrices.size() == 2);
-        CHECK(animator.bones.bonesFinalMatricesPrevFrame.size() == 2);
+        Rig rig(MakeSkinnedMesh());
+        rig.animator->OnEnable();
+        CHECK(rig.renderer->bonesLocalMatrices.size() == 2);
+        CHECK(rig.renderer->bonesFinalMatricesPrevFrame.size() == 2);
+        CHECK(rig.renderer->bonesFinalMatrices[1](13) == 0.0f);
     }
     SECTION("bones whose index or parent lies outside the skeleton are skipped with a warning")
     {
         CaptureSink log;
-        animator.mesh = MakeSkinnedMesh();
-        animator.mesh->bones[1].idx = 7;
-        animator.mesh->bones[0].parentBoneIdx = 9;
-        animator.defaultAnimation = MakeClip("Tip");
-        animator.OnEnable();
-        animator.Step(0.5);
-        CHECK(animator.bones.bonesWorldMatrices.size() == 2);
+        Rig rig(MakeSkinnedMesh());
+        rig.renderer->mesh->bones[1].idx = 7;
+        rig.renderer->mesh->bones[0].parentBoneIdx = 9;
+        rig.animator->defaultAnimation = MakeClip("Tip");
+        rig.animator->OnEnable();
+        rig.animator->Step(0.5);
+        CHECK(rig.renderer->bonesWorldMatrices.size() == 2);
         CHECK(resources_test::HasMessage(log, LogLevel::Warning, "bone index 7"));
     }
 }
@@ -237,18 +281,19 @@ TEST_CASE("In a scene the animator runs on the scene's clock", "[resources][anim
     scene->Init(false);
     REQUIRE(SceneTime::Get(scene) != nullptr);
 
-    tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
-    tinystl::shared_ptr<Animator> animated = tinystl::make_shared<Animator>();
-    animated->mesh = MakeSkinnedMesh();
-    animated->defaultAnimation = MakeClip();
-    go->AddComponent(animated);
+    Rig animated(MakeSkinnedMesh());
+    animated.animator->defaultAnimation = MakeClip();
+    Rig meshless{tinystl::shared_ptr<Mesh>()};
+    meshless.animator->defaultAnimation = MakeClip();
     tinystl::shared_ptr<GameObject> plain = tinystl::make_shared<GameObject>();
-    tinystl::shared_ptr<Animator> meshless = tinystl::make_shared<Animator>();
-    plain->AddComponent(meshless);
-    scene->AddGameObject(go);
+    tinystl::shared_ptr<Animator> alone = tinystl::make_shared<Animator>();
+    plain->AddComponent(alone);
+    scene->AddGameObject(animated.go);
+    scene->AddGameObject(meshless.go);
     scene->AddGameObject(plain);
-    REQUIRE(animated->IsEnabled());
-    CHECK(meshless->HasFlag(Component::IGNORE_UPDATE));
+    REQUIRE(animated.animator->IsEnabled());
+    CHECK(meshless.animator->HasFlag(Component::IGNORE_UPDATE));
+    CHECK(alone->HasFlag(Component::IGNORE_UPDATE));
 
     double expected = 0.0;
     for (int step = 0; step < 5; ++step)
@@ -258,7 +303,34 @@ TEST_CASE("In a scene the animator runs on the scene's clock", "[resources][anim
         scene->Update();
     }
     CHECK(expected > 0.0);
-    CHECK(animated->currentTime == Approx(expected));
-    CHECK(meshless->currentTime == 0.0f);
+    CHECK(animated.animator->currentTime == Approx(expected));
+    CHECK(meshless.animator->currentTime == 0.0f);
+    CHECK(alone->currentTime == 0.0f);
+    scene->Term();
+}
+
+TEST_CASE("An animator stored before its renderer poses the renderer's bones", "[resources][animation]")
+{
+    resources_test::EnsureTypesRegistered();
+    tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
+    scene->Init(false);
+    // The animator is enabled first, while the renderer's bone lists are still empty.
+    tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+    tinystl::shared_ptr<Animator> animator = tinystl::make_shared<Animator>();
+    tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
+    renderer->mesh = MakeSkinnedMesh();
+    renderer->material = tinystl::make_shared<Material>();
+    animator->defaultAnimation = MakeClip();
+    go->AddComponent(tinystl::make_shared<Transform>());
+    go->AddComponent(animator);
+    go->AddComponent(renderer);
+    scene->AddGameObject(go);
+    REQUIRE(animator->IsEnabled());
+    REQUIRE(renderer->addedToRenderers);
+    REQUIRE(renderer->bonesWorldMatrices.size() == 2);
+    // The renderer's own sizing kept the rest pose the animator wrote.
+    CHECK(renderer->bonesWorldMatrices[1](13) == 6.0f);
+    animator->Step(0.5);
+    CHECK(renderer->bonesLocalMatrices[0](12) == Approx(5.0f));
     scene->Term();
 }

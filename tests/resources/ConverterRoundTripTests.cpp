@@ -7,8 +7,10 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "KEngine/Animation.h"
+#include "KEngine/GameObject.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/MeshAssetReader.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "ResourceTestSupport.h"
 
 namespace
@@ -142,20 +144,25 @@ TEST_CASE("The generated character's walk poses its skeleton", "[resources][conv
             skinned = mesh;
     REQUIRE(skinned);
 
-    Animator animator;
-    animator.mesh = skinned;
+    tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+    tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
+    renderer->mesh = skinned;
+    go->AddComponent(renderer);
+    tinystl::shared_ptr<Animator> animatorPtr = tinystl::make_shared<Animator>();
+    go->AddComponent(animatorPtr);
+    Animator& animator = *animatorPtr;
     animator.defaultAnimation = asset.animations[0];
     animator.OnEnable();
     // In the rest pose every skinning matrix is the identity.
     for (size_t b = 0; b < skinned->bones.size(); ++b)
         for (int i = 0; i < 16; ++i)
-            CHECK(animator.bones.bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) ==
+            CHECK(renderer->bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) ==
                   Approx(ke::Matrix4::Identity()(i)).margin(1e-4));
     animator.Step(0.25);
     bool moved = false;
     for (size_t b = 0; b < skinned->bones.size(); ++b)
         for (int i = 0; i < 16; ++i)
-            moved |= fabsf(animator.bones.bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) -
+            moved |= fabsf(renderer->bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) -
                            ke::Matrix4::Identity()(i)) > 1e-3f;
     CHECK(moved);
 }

@@ -6,6 +6,7 @@
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Transform.h"
 
 AnimationTransform AnimationTransform::Lerp(const AnimationTransform& a, const AnimationTransform& b, float t)
@@ -83,14 +84,6 @@ void MeshAnimation::GetTransform(AnimationTransform& out, int channelIdx, float 
     out = AnimationTransform::Lerp(keys[p].transform, keys[p + 1].transform, factor);
 }
 
-void BoneMatrices::EnsureSize(size_t count)
-{
-    for (ke::vector<ke::Matrix4>* list : {&bonesLocalMatrices, &bonesWorldMatrices, &bonesFinalMatrices,
-                                          &bonesFinalMatricesPrevFrame})
-        while (list->size() < count)
-            list->push_back(ke::Matrix4::Identity());
-}
-
 ReflectedTypeBase* Animator::TypeOf()
 {
     static ReflectedTypeBase* staticType = nullptr;
@@ -107,41 +100,47 @@ ReflectedTypeBase* Animator::TypeOf()
     });
 }
 
-bool Animator::HasSkeleton() const
+Mesh* Animator::GetSkinnedMesh() const
 {
-    return mesh != nullptr;
+    return meshRenderer ? meshRenderer->mesh.get() : nullptr;
 }
 
-bool Animator::IsBoneInRange(int idx) const
+bool Animator::IsBoneInRange(const Mesh& mesh, int idx) const
 {
-    if (idx >= 0 && size_t(idx) < mesh->bones.size())
+    if (idx >= 0 && size_t(idx) < mesh.bones.size())
         return true;
     if (!reportedBadBone)
-        Log(LogLevel::Warning, "Animator: bone index %d outside the %d bones of %s", idx, int(mesh->bones.size()),
-            mesh->GetDbgName().c_str());
+        Log(LogLevel::Warning, "Animator: bone index %d outside the %d bones of %s", idx, int(mesh.bones.size()),
+            mesh.GetDbgName().c_str());
     reportedBadBone = true;
     return false;
 }
 
-ke::Matrix4 Animator::GetRootMatrix() const
+void Animator::EnsureBoneLists(const Mesh& mesh)
 {
-    tinystl::shared_ptr<GameObject> owner = gameObject();
-    tinystl::shared_ptr<Transform> ownTransform = owner ? owner->transform() : tinystl::shared_ptr<Transform>();
-    return ownTransform ? ownTransform->GetMatrix() : ke::Matrix4::Identity();
+    const size_t count = mesh.bones.size();
+    for (ke::vector<ke::Matrix4>* list : {&meshRenderer->bonesLocalMatrices, &meshRenderer->bonesWorldMatrices,
+                                          &meshRenderer->bonesFinalMatrices, &meshRenderer->bonesFinalMatricesPrevFrame})
+        while (list->size() < count)
+            list->push_back(ke::Matrix4::Identity());
 }
 
 void Animator::OnEnable()
 {
-    if (!HasSkeleton())
+    const tinystl::shared_ptr<GameObject> owner = gameObject();
+    meshRenderer = owner ? owner->GetComponent<MeshRenderer>() : tinystl::shared_ptr<MeshRenderer>();
+    transform = owner ? owner->transform() : tinystl::shared_ptr<Transform>();
+    const Mesh* mesh = GetSkinnedMesh();
+    if (!mesh)
     {
         flags = flags | IGNORE_UPDATE;
         return;
     }
     flags = FLAGS(flags & ~uint32_t(IGNORE_UPDATE));
-    bones.EnsureSize(mesh->bones.size());
+    EnsureBoneLists(*mesh);
     for (const Mesh::BoneInfo& bone : mesh->bones)
-        if (IsBoneInRange(bone.idx))
-            bones.bonesLocalMatrices[size_t(bone.idx)] = bone.initialLocal;
+        if (IsBoneInRange(*mesh, bone.idx))
+            meshRenderer->bonesLocalMatrices[size_t(bone.idx)] = bone.initialLocal;
     UpdateWorldMatrices();
     currentAnimation = defaultAnimation;
 }
@@ -155,38 +154,43 @@ void Animator::Update()
 
 void Animator::Step(double deltaTime)
 {
-    if (!HasSkeleton())
+    const Mesh* mesh = GetSkinnedMesh();
+    if (!mesh)
         return;
-    bones.EnsureSize(mesh->bones.size());
+    EnsureBoneLists(*mesh);
     if (currentAnimation)
     {
         currentTime = float(double(speed) * deltaTime + double(currentTime));
         AnimationTransform sample;
         for (const Mesh::BoneInfo& bone : mesh->bones)
         {
-            if (!IsBoneInRange(bone.idx) || !currentAnimation->GetTransform(sample, bone.name, currentTime))
+            if (!IsBoneInRange(*mesh, bone.idx) || !currentAnimation->GetTransform(sample, bone.name, currentTime))
                 continue;
-            sample.ToMatrix(bones.bonesLocalMatrices[size_t(bone.idx)]);
+            sample.ToMatrix(meshRenderer->bonesLocalMatrices[size_t(bone.idx)]);
         }
     }
-    bones.bonesFinalMatricesPrevFrame = bones.bonesFinalMatrices;
+    meshRenderer->bonesFinalMatricesPrevFrame = meshRenderer->bonesFinalMatrices;
     UpdateWorldMatrices();
 }
 
 void Animator::UpdateWorldMatrices()
 {
-    if (!HasSkeleton())
+    const Mesh* mesh = GetSkinnedMesh();
+    if (!mesh)
         return;
-    bones.EnsureSize(mesh->bones.size());
-    const ke::Matrix4 root = GetRootMatrix();
+    EnsureBoneLists(*mesh);
+    const ke::Matrix4 root = transform ? transform->GetMatrix() : ke::Matrix4::Identity();
+    ke::vector<ke::Matrix4>& local = meshRenderer->bonesLocalMatrices;
+    ke::vector<ke::Matrix4>& world = meshRenderer->bonesWorldMatrices;
     for (const Mesh::BoneInfo& bone : mesh->bones)
     {
-        if (!IsBoneInRange(bone.idx) || (bone.parentBoneIdx != -1 && !IsBoneInRange(bone.parentBoneIdx)))
+        const bool isRoot = bone.parentBoneIdx == -1;
+        if (!IsBoneInRange(*mesh, bone.idx) || (!isRoot && !IsBoneInRange(*mesh, bone.parentBoneIdx)))
             continue;
         const size_t idx = size_t(bone.idx);
-        const ke::Matrix4& parent = bone.parentBoneIdx == -1 ? root : bones.bonesWorldMatrices[size_t(bone.parentBoneIdx)];
-        bones.bonesWorldMatrices[idx] = parent * bones.bonesLocalMatrices[idx];
-        bones.bonesFinalMatrices[idx] = bones.bonesWorldMatrices[idx] * bone.offset;
+        const ke::Matrix4& parent = isRoot ? root : world[size_t(bone.parentBoneIdx)];
+        world[idx] = parent * local[idx];
+        meshRenderer->bonesFinalMatrices[idx] = world[idx] * bone.offset;
     }
 }
 

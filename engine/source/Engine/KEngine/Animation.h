@@ -1,7 +1,7 @@
 #pragma once
 // Skeletal animation: clips (MeshAnimation) with one channel of keyframes per
 // animated bone, and the Animator component that plays a clip on the
-// skeleton of a mesh.
+// skeleton of a mesh renderer's mesh.
 //
 // Clips always loop: a time is wrapped into [0, length) of the channel it
 // samples, where the length is the time of the channel's last keyframe.
@@ -20,6 +20,8 @@
 #include "KEngine/Types/Vector.h"
 
 class Mesh;
+class MeshRenderer;
+class Transform;
 
 struct AnimationTransform
 {
@@ -64,20 +66,9 @@ public:
     ke::string GetDbgName() const override { return name; }
 };
 
-// The four bone-matrix lists a skinned mesh is drawn with, indexed by bone idx.
-struct BoneMatrices
-{
-    ke::vector<ke::Matrix4> bonesLocalMatrices;
-    ke::vector<ke::Matrix4> bonesWorldMatrices;
-    ke::vector<ke::Matrix4> bonesFinalMatrices;
-    ke::vector<ke::Matrix4> bonesFinalMatricesPrevFrame;
-
-    // Grows every list to at least count entries (identity matrices).
-    void EnsureSize(size_t count);
-};
-
-// Plays a clip on the skeleton of `mesh`, writing `bones` every fixed step.
-// Without a mesh it keeps out of the update set.
+// Plays a clip on the skeleton of the mesh shown by its game object's MeshRenderer, writing the
+// renderer's bone lists every fixed step. Without a renderer with a mesh it keeps out of the
+// update set until it is enabled again.
 class Animator : public Component
 {
     KE_REFLECTED_OBJECT()
@@ -87,15 +78,15 @@ public:
     tinystl::shared_ptr<MeshAnimation> defaultAnimation;
     float currentTime = 0.0f;
     float speed = 1.0f;
-    // The skinned mesh and the matrices it is drawn with.
-    tinystl::shared_ptr<Mesh> mesh;
-    BoneMatrices bones;
+    // Bound in OnEnable; kept until the next OnEnable.
+    tinystl::shared_ptr<MeshRenderer> meshRenderer;
+    tinystl::shared_ptr<Transform> transform;
 
     // Keeps currentTime.
     void SetAnimation(const tinystl::shared_ptr<MeshAnimation>& animation) { currentAnimation = animation; }
     void ResetTime() { currentTime = 0.0f; }
 
-    // Rest pose, then the default clip.
+    // Binds the renderer and the transform, sets the rest pose, then starts the default clip.
     void OnEnable() override;
     void Update() override;
     // Advances the clock by deltaTime * speed and poses the skeleton.
@@ -103,11 +94,12 @@ public:
     void UpdateWorldMatrices();
 
 private:
-    bool HasSkeleton() const;
-    // The game object's world matrix; the identity without a transform.
-    ke::Matrix4 GetRootMatrix() const;
+    // The renderer's mesh, or null when there is nothing to pose.
+    Mesh* GetSkinnedMesh() const;
+    // The renderer's bone lists grow to the skeleton before they are written.
+    void EnsureBoneLists(const Mesh& mesh);
     // A bone whose idx or parent lies outside the skeleton is skipped and reported once.
-    bool IsBoneInRange(int idx) const;
+    bool IsBoneInRange(const Mesh& mesh, int idx) const;
 
     mutable bool reportedBadBone = false;
 };

@@ -529,6 +529,9 @@ bool Scene::LeaveSet(ComponentSets& sets, SetsInCreationOrder& order, uint32_t s
         return false;
     ReflectedTypeBase* type = c->GetType();
     SparseComponentsSet& set = FindOrCreateSet(sets, order, type, slotType);
+    // The slot may be held in a renderer list instead (types without per-step work use theirs there).
+    if (!set.Contains(c))
+        return false;
     const int position = set.PositionOf(c);
     set.Remove(c);
     if (walkedType != type || cursor < 0 || position > cursor)
