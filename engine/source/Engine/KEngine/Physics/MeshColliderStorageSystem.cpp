@@ -10,7 +10,7 @@ static SystemRegistrator<MeshColliderStorageSystem> meshColliderStorageSystemReg
 bool MeshColliderStorageSystem::Init()
 {
     unloadHandle = AssetDatabase::onBeforeUnloaded.Subscribe([this](AssetDatabase* database) {
-        if (database == AssetDatabase::GetInternal())
+        if (database && database == AssetDatabase::GetInternal())
             meshes.clear();
     });
     return true;

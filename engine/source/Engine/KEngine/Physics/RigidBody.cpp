@@ -25,7 +25,8 @@ ReflectedTypeBase* PhysicsBody::TypeOf()
     return ReflectUtils::DescribeType<PhysicsBody>(staticType, "PhysicsBody", [](ReflectedTypeBase* type) {
         ReflectUtils::SetParentType<PhysicsBody, Component>(type);
         type->AddAttribute<ComponentAttribute>(false, false);
-        type->AddAttribute<ExecuteInEditModeAttribute>();
+        // No ExecuteInEditModeAttribute: derived types inherit attributes, and rigid bodies must
+        // stay disabled in scenes opened for editing.
     });
 }
 
