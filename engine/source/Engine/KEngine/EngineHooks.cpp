@@ -1,5 +1,6 @@
 #include "KEngine/EngineHooks.h"
 
+#include "KEngine/Render/Render.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 
@@ -25,15 +26,35 @@ namespace EngineHooks
             manager->PreTerm();
     }
 
-    void BeginDebugUiFrame() {}
+    void BeginDebugUiFrame()
+    {
+        if (Render* render = Render::Get())
+            render->BeginDebugUiFrame();
+    }
 
-    void EndDebugUiFrame() {}
+    void EndDebugUiFrame()
+    {
+        if (Render* render = Render::Get())
+            render->EndDebugUiFrame();
+    }
 
-    void RenderBeginFrame() {}
+    void RenderBeginFrame()
+    {
+        if (Render* render = Render::Get())
+            render->BeginFrame();
+    }
 
-    void RenderDrawMain() {}
+    void RenderDrawMain()
+    {
+        if (Render* render = Render::Get())
+            render->DrawMain();
+    }
 
-    void RenderSubmitFrame() {}
+    void RenderSubmitFrame()
+    {
+        if (Render* render = Render::Get())
+            render->SubmitFrame();
+    }
 
     bool InputQuitRequested()
     {

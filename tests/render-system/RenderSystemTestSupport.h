@@ -1,0 +1,41 @@
+#pragma once
+// Fixtures of the render-system tests: an engine started in the test's scratch folder (with an
+// asset tree whose "settings.asset" the test writes), and blit materials made in code.
+
+#include <string>
+#include <vector>
+#include <TINYSTL/shared_ptr.h>
+#include <kgfx/NoopCapture.h>
+#include "EngineTestSupport.h"
+#include "KEngine/Engine.h"
+#include "TestSupport.h"
+
+class Material;
+
+namespace render_test
+{
+    // Writes assets/resources/settings.asset (empty text: no file) and a config.yaml mounting
+    // "assets" of the current folder, with extra configuration lines.
+    void WriteAssetTree(const std::string& settingsYaml, const std::string& extraConfig = "");
+
+    // An engine started with the arguments after the program path; terminated at scope end.
+    struct RunningEngine
+    {
+        explicit RunningEngine(std::vector<std::string> args);
+        ~RunningEngine();
+        // Runs frames with a forced fixed step each.
+        void Tick(int frames = 1);
+
+        std::vector<std::string> texts;
+        std::vector<const char*> argv;
+        Engine engine;
+        bool started = false;
+    };
+
+    // A material whose shader is registered as "shaders/<name>.asset" (so it is named <name>),
+    // drawing a blit program: GLSL fragment source for the OpenGL layer, none for Noop.
+    tinystl::shared_ptr<Material> MakeBlitMaterial(const char* name, const char* fragmentSource = nullptr);
+
+    // The Noop capture of the last frame; fails the test without one.
+    const kgfx::FrameCapture& LastCapture();
+}
