@@ -1,7 +1,6 @@
 #include "RenderSystemTestSupport.h"
 
 #include <filesystem>
-#include <kgfx/ShaderBinary.h>
 #include "KEngine/AssetDatabase.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/Shader.h"
@@ -58,12 +57,15 @@ void main() { v_texcoord0 = a_texcoord0; gl_Position = vec4(a_position.xy * 2.0,
         return kgfx::createShader(kgfx::copy(bytes.data(), uint32_t(bytes.size())));
     }
 
-    tinystl::shared_ptr<Material> MakeBlitMaterial(const char* name, const char* fragmentSource)
+    tinystl::shared_ptr<Material> MakeBlitMaterial(const char* name, const char* fragmentSource,
+                                                   const std::vector<kgfx::ShaderUniformDesc>& extraUniforms)
     {
+        std::vector<kgfx::ShaderUniformDesc> uniforms = {{"s_texColor", kgfx::UniformType::Sampler, 1},
+                                                         {"u_tint", kgfx::UniformType::Vec4, 1}};
+        uniforms.insert(uniforms.end(), extraUniforms.begin(), extraUniforms.end());
         tinystl::shared_ptr<Shader> shader = tinystl::make_shared<Shader>();
         shader->vsHandle = MakeShader(kgfx::ShaderStage::Vertex, name, blitVertexSource, {});
-        shader->fsHandle = MakeShader(kgfx::ShaderStage::Fragment, name, fragmentSource,
-                                      {{"s_texColor", kgfx::UniformType::Sampler, 1}, {"u_tint", kgfx::UniformType::Vec4, 1}});
+        shader->fsHandle = MakeShader(kgfx::ShaderStage::Fragment, name, fragmentSource, uniforms);
         shader->program = kgfx::createProgram(shader->vsHandle, shader->fsHandle, false);
         const std::string path = std::string("shaders/") + name + ".asset";
         AssetDatabase::Get()->AddRuntimeObject(ke::string_view(path.c_str()), shader);

@@ -6,6 +6,7 @@
 #include <vector>
 #include <TINYSTL/shared_ptr.h>
 #include <kgfx/NoopCapture.h>
+#include <kgfx/ShaderBinary.h>
 #include "EngineTestSupport.h"
 #include "KEngine/Engine.h"
 #include "TestSupport.h"
@@ -33,8 +34,10 @@ namespace render_test
     };
 
     // A material whose shader is registered as "shaders/<name>.asset" (so it is named <name>),
-    // drawing a blit program: GLSL fragment source for the OpenGL layer, none for Noop.
-    tinystl::shared_ptr<Material> MakeBlitMaterial(const char* name, const char* fragmentSource = nullptr);
+    // drawing a blit program: GLSL fragment source for the OpenGL layer, none for Noop. The
+    // fragment stage lists s_texColor, u_tint and then the extra uniforms.
+    tinystl::shared_ptr<Material> MakeBlitMaterial(const char* name, const char* fragmentSource = nullptr,
+                                                   const std::vector<kgfx::ShaderUniformDesc>& extraUniforms = {});
 
     // The Noop capture of the last frame; fails the test without one.
     const kgfx::FrameCapture& LastCapture();
