@@ -2,6 +2,8 @@
 // layer: value precedence, sampler stages, the sampler limit and the replay onto a draw.
 
 #include <kgfx/NoopCapture.h>
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/Render/Shader.h"
 #include "KEngine/Render/ShaderParameters.h"
 #include "RenderTestSupport.h"
@@ -167,6 +169,43 @@ TEST_CASE("Sampler stages count every sampler before them, fragment shader first
         }
         CHECK(boundAlbedo);
         CHECK(boundDetail);
+    }
+}
+
+TEST_CASE("A texture comes from the material, then the shader's defaults, then the black texture", "[render][baking]")
+{
+    NoopLayer layer;
+    tinystl::shared_ptr<Texture> materialTexture = MakeTexture(), shaderTexture = MakeTexture(), black = MakeTexture();
+    tinystl::shared_ptr<Shader> shader = MakeShader({{"sparam_albedo", UniformType::Sampler, 1}}, {});
+    Render render;
+    render.defaultAssets = tinystl::make_shared<DefaultRenderAssets>();
+    render.defaultAssets->blackTexture = black;
+    struct Case
+    {
+        bool hasMaterialTexture, hasNullMaterialEntry, hasShaderTexture;
+        Texture* expected;
+    };
+    const Case cases[] = {
+        {true, false, true, materialTexture.get()},
+        {false, true, true, shaderTexture.get()},
+        {false, true, false, black.get()},
+        {false, false, false, black.get()},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.hasMaterialTexture, c.hasNullMaterialEntry, c.hasShaderTexture);
+        ShaderParameters material;
+        if (c.hasNullMaterialEntry)
+            material.textures.push_back({"sparam_albedo", tinystl::shared_ptr<Texture>()});
+        if (c.hasMaterialTexture)
+            material.textures.push_back({"sparam_albedo", materialTexture});
+        shader->defaultParameters = ShaderParameters();
+        if (c.hasShaderTexture)
+            shader->defaultParameters.textures.push_back({"sparam_albedo", shaderTexture});
+        BakedShaderParameters baked;
+        baked.BakeFrom(material, shader.get());
+        REQUIRE(baked.params.size() == 1);
+        CHECK(baked.params[0].value.texture.texture.get() == c.expected);
     }
 }
 

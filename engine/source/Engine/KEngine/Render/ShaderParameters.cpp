@@ -2,6 +2,8 @@
 
 #include <string.h>
 #include "KEngine/Math/MathReflection.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/Render/Shader.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
@@ -23,10 +25,13 @@ namespace
         return nullptr;
     }
 
-    // The texture that samplers of a material fall back to last.
+    // The texture that samplers of a material fall back to last: the render system's black one.
     tinystl::shared_ptr<Texture> FallbackTexture()
     {
-        return tinystl::shared_ptr<Texture>();
+        const Render* render = System<Render>::GetInternal();
+        if (!render || !render->defaultAssets)
+            return tinystl::shared_ptr<Texture>();
+        return render->defaultAssets->blackTexture;
     }
 
     uint32_t MaxTextureSamplers()
