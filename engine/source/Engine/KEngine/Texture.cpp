@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/ReflectEnum.h"
 
 template <> ReflectedTypeBase* GetReflectedType<TextureWrapMode>()
@@ -111,6 +112,8 @@ Texture::~Texture()
 
 void Texture::Release()
 {
+    if (Render* render = Render::Get(); render && kgfx::isValid(handle))
+        render->DbgUnregisterTexture(handle);
     // After the graphics layer has shut down its own teardown freed the handle.
     if (kgfx::isValid(handle) && kgfx::getCaps() != nullptr)
         kgfx::destroy(handle);

@@ -1,6 +1,7 @@
 #include "KEngine/TextureImporter.h"
 
 #include "KEngine/AssetDatabase.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/TextureReader.h"
 
 namespace
@@ -116,6 +117,8 @@ tinystl::shared_ptr<Texture> TextureImporter::ImportInternal(const uint8_t* data
     handle.AddDependsOn(texture, View(Concat(handle.GetAssetFilePath(), ".meta")));
     const ke::string name = Concat(handle.GetAssetFilePath(), ke::string(sublocation.data(), sublocation.size()).c_str());
     kgfx::setName(texture->handle, name.c_str());
+    if (Render* render = Render::Get())
+        render->DbgRegisterTexture(texture->handle, View(name));
     return texture;
 }
 

@@ -89,7 +89,13 @@ ReflectedTypeBase* Render::TypeOf()
 }
 
 Render::Render() = default;
-Render::~Render() = default;
+
+Render::~Render()
+{
+    // Textures leave the debug registry as they go, so they go while it still exists.
+    defaultAssets.reset();
+    renderSettings.reset();
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
