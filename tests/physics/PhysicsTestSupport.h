@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Mesh.h"
+#include "KEngine/Physics/MeshCollider.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsSystem.h"
 #include "KEngine/Physics/PhysicsWorld.h"

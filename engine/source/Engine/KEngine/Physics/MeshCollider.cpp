@@ -24,6 +24,8 @@ namespace
 {
     // Distances below this count as zero when testing that the points span a volume.
     constexpr float kHullTolerance = 1e-4f;
+    // Bullet's collision margin lies outside a hull's points: kept small so the hull keeps its size.
+    constexpr float kHullMargin = 0.01f;
 
     int FarthestFrom(const btAlignedObjectArray<btVector3>& points, const btVector3& origin)
     {
@@ -91,7 +93,9 @@ namespace
             return {};
         }
         btConvexHullShape* hull = new btConvexHullShape(&points[0].x(), int(points.size()), sizeof(btVector3));
+        hull->setMargin(kHullMargin);
         hull->optimizeConvexHull();
+        hull->recalcLocalAabb();
         return tinystl::shared_ptr<btCollisionShape>(hull);
     }
 }

@@ -328,18 +328,17 @@ void RigidBody::OnEnable()
     if (!world || !world->IsLive())
         return;
 
+    // The transform is taken first, so that a body without colliders still answers its position.
+    const tinystl::shared_ptr<Transform> ownerTransform = owner->transform();
+    transform = ownerTransform.get();
     ke::vector<Collider*> colliders;
     for (const tinystl::shared_ptr<Component>& component : owner->GetComponents())
     {
         if (component && ReflectedTypeBase::IsAssignable(Collider::TypeOf(), component->GetType()))
             colliders.push_back(static_cast<Collider*>(component.get()));
     }
-    if (colliders.empty())
+    if (colliders.empty() || !transform)
         return;
-    const tinystl::shared_ptr<Transform> ownerTransform = owner->transform();
-    if (!ownerTransform)
-        return;
-    transform = ownerTransform.get();
     bodyScale = transform->GetScale();
     if (!BuildCompoundShape(colliders))
         return;

@@ -1,0 +1,232 @@
+// The rigid body: its compound of collider shapes, the centre of mass, stored and live setters,
+// and rebuilding after its fields are read again.
+#include "PhysicsTestSupport.h"
+
+#include <btBulletDynamicsCommon.h>
+
+namespace
+{
+    btVector3 ChildOrigin(const RigidBody& body, int child)
+    {
+        return body.compoundShape->getChildTransform(child).getOrigin();
+    }
+
+    btRigidBody* LiveBody(const RigidBody& body)
+    {
+        return body.bodyWorld.lock()->GetBody(body.pBody);
+    }
+}
+
+TEST_CASE("A rigid body without a collider has no body and answers from its transform")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec;
+    spec.position = {1.0f, 2.0f, 3.0f};
+    auto body = AddBody(*scene, spec);
+    CHECK_FALSE(body->HasBody());
+    CHECK(body->GetPosition() == ke::Vector3(1.0f, 2.0f, 3.0f));
+    body->SetLinearVelocity({0.0f, 5.0f, 0.0f});
+    CHECK(body->GetLinearVelocity() == ke::Vector3());
+    StepScene(*scene, 5);
+    CHECK(body->GetPosition() == ke::Vector3(1.0f, 2.0f, 3.0f));
+    CHECK(scene->physicsWorld->GetBodyCount() == 0);
+}
+
+TEST_CASE("Colliders become sub-shapes in component order, disabled ones included, placed with the scale")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec;
+    spec.scale = {2.0f, 2.0f, 2.0f};
+    spec.colliders = {Box({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}), Box({1.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 0.0f}),
+                      Sphere(0.5f, {3.0f, 0.0f, 0.0f})};
+    spec.configure = [](RigidBody& rb) { rb.centerOfMass = {1.0f, 0.0f, 0.0f}; };
+    auto body = AddBody(*scene, spec);
+    REQUIRE(body->HasBody());
+    REQUIRE(body->compoundShape->getNumChildShapes() == 3);
+    CHECK(body->originalShapes.size() == 3);
+
+    // Children sit at center * scale relative to the body's centre of mass.
+    const btVector3 com(body->comOffset.x, body->comOffset.y, body->comOffset.z);
+    CHECK((ChildOrigin(*body, 0) + com).y() == Approx(2.0f));
+    CHECK((ChildOrigin(*body, 1) + com).y() == Approx(-2.0f));
+    CHECK((ChildOrigin(*body, 2) + com).x() == Approx(6.0f));
+    // The shapes' mass centre plus centerOfMass * scale.
+    CHECK(body->comOffset.x == Approx(body->shapesCenterOfMass.x + 2.0f));
+    CHECK(body->compoundShape->getChildShape(2)->getShapeType() == SPHERE_SHAPE_PROXYTYPE);
+    CHECK(static_cast<btSphereShape*>(body->compoundShape->getChildShape(2))->getRadius() == Approx(1.0f));
+    // The body's position stays the object's position, not its centre of mass.
+    CHECK(body->GetPosition().x == Approx(0.0f).margin(1e-5f));
+    CHECK(body->GetCenterOfMassWorld().x == Approx(body->comOffset.x));
+
+    SECTION("a disabled collider still counts at the next enable")
+    {
+        body->gameObject()->GetComponents()[1]->SetEnabled(false);
+        body->SetEnabled(false);
+        body->SetEnabled(true);
+        CHECK(body->compoundShape->getNumChildShapes() == 3);
+    }
+}
+
+TEST_CASE("Scale: meshes get a scaled wrapper only beyond the threshold")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    const auto mesh = MakeQuadMesh(1.0f, 2);
+    struct Case
+    {
+        ke::Vector3 scale;
+        size_t shapes;
+    };
+    for (const Case& c : {Case{{1.0f, 1.0f, 1.0f}, 1}, Case{{1.0f, 1.0f, 1.001f}, 1}, Case{{1.0f, 1.0f, 1.01f}, 2}})
+    {
+        auto collider = tinystl::make_shared<MeshCollider>();
+        collider->mesh = mesh;
+        BodySpec spec;
+        spec.isStatic = true;
+        spec.scale = c.scale;
+        spec.colliders = {collider};
+        auto body = AddBody(*scene, spec);
+        INFO("scale z " << c.scale.z);
+        CHECK(body->originalShapes.size() == c.shapes);
+    }
+}
+
+TEST_CASE("Mass and inertia: scaled to the mass, kept by a live centre-of-mass change")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec;
+    spec.colliders = {Box({1.0f, 2.0f, 3.0f})};
+    spec.configure = [](RigidBody& rb) {
+        rb.mass = 12.0f;
+        rb.activateOnCreation = false;
+    };
+    auto body = AddBody(*scene, spec);
+    btRigidBody* live = LiveBody(*body);
+    CHECK(1.0f / live->getInvMass() == Approx(12.0f));
+    // I = m / 12 * (b^2 + c^2, a^2 + c^2, a^2 + b^2).
+    CHECK(body->originalIntertia.x == Approx(13.0f));
+    CHECK(body->originalIntertia.y == Approx(10.0f));
+    CHECK(body->originalIntertia.z == Approx(5.0f));
+    CHECK_FALSE(body->IsActive());
+
+    body->SetCenterOfMassOffset({0.0f, 0.5f, 0.0f});
+    CHECK(body->GetCenterOfMassWorld().y == Approx(0.5f));
+    CHECK(body->GetPosition().y == Approx(0.0f).margin(1e-5f));
+    CHECK(1.0f / live->getInvMass() == Approx(12.0f));
+    CHECK(live->getLocalInertia().x() == Approx(13.0f));
+    CHECK_FALSE(body->IsActive());
+    CHECK(body->GetCenterOfMassOffset() == ke::Vector3(0.0f, 0.5f, 0.0f));
+}
+
+TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec;
+    spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
+
+    SECTION("friction set before the first enable")
+    {
+        auto body = tinystl::make_shared<RigidBody>();
+        body->SetFriction(0.2f);
+        CHECK(body->GetFriction() == 0.0f);
+        spec.configure = [](RigidBody& rb) { rb.SetFriction(0.2f); };
+        auto live = AddBody(*scene, spec);
+        CHECK(live->GetFriction() == Approx(0.2f));
+        live->SetFriction(0.7f);
+        CHECK(LiveBody(*live)->getFriction() == Approx(0.7f));
+    }
+    SECTION("static flag and layer wait for the next enable")
+    {
+        auto body = AddBody(*scene, spec);
+        CHECK_FALSE(body->isStatic);
+        body->SetIsStatic(true);
+        body->SetLayer("staticGeom");
+        CHECK_FALSE(LiveBody(*body)->isStaticObject());
+        CHECK(LiveBody(*body)->getUserIndex() == 0);
+        body->SetEnabled(false);
+        body->SetEnabled(true);
+        CHECK(LiveBody(*body)->isStaticObject());
+        CHECK(LiveBody(*body)->getUserIndex() == 1);
+        CHECK(body->HasFlag(Component::IGNORE_UPDATE));
+    }
+    SECTION("degrees of freedom: a static body only stores them")
+    {
+        spec.isStatic = true;
+        auto body = AddBody(*scene, spec);
+        body->SetAllowedDOFs(AllowedDOFs::Plane2D);
+        CHECK(body->allowedDOFs == AllowedDOFs::Plane2D);
+        CHECK(LiveBody(*body)->getLinearFactor() == btVector3(1, 1, 1));
+    }
+    SECTION("degrees of freedom of a dynamic body lock motion")
+    {
+        auto body = AddBody(*scene, spec);
+        body->SetAllowedDOFs(AllowedDOFs(uint8_t(AllowedDOFs::TranslationX) | uint8_t(AllowedDOFs::TranslationZ)));
+        StepScene(*scene, 10);
+        CHECK(body->GetPosition().y == Approx(0.0f).margin(1e-5f));
+        body->SetLinearVelocity({1.0f, 0.0f, 0.0f});
+        StepScene(*scene, 6);
+        CHECK(body->GetPosition().x > 0.05f);
+    }
+    SECTION("gravity factor and impulses")
+    {
+        auto body = AddBody(*scene, spec);
+        body->SetGravityFactor(0.0f);
+        StepScene(*scene, 10);
+        CHECK(body->GetPosition().y == Approx(0.0f).margin(1e-5f));
+        body->ApplyLinearImpulse({0.0f, 2.0f, 0.0f});
+        CHECK(body->GetLinearVelocity().y == Approx(2.0f));
+        scene->physicsWorld->SetGravity({0.0f, -20.0f, 0.0f});
+        body->SetGravityFactor(0.5f);
+        CHECK(LiveBody(*body)->getGravity().y() == Approx(-10.0f));
+    }
+    SECTION("poses: SetPosition and SetTransform move the body, not the transform")
+    {
+        auto body = AddBody(*scene, spec);
+        body->SetPosition({4.0f, 5.0f, 6.0f});
+        CHECK(body->GetPosition() == ke::Vector3(4.0f, 5.0f, 6.0f));
+        CHECK(body->gameObject()->transform()->GetPosition() == ke::Vector3());
+        const ke::Quaternion turn = ke::Quaternion::FromAngleAxis(1.0f, {0.0f, 1.0f, 0.0f});
+        body->SetTransform(ke::Matrix4::Transform({1.0f, 0.0f, 0.0f}, turn.ToMatrix(), {3.0f, 3.0f, 3.0f}));
+        const ke::Matrix4 pose = body->GetTransform();
+        CHECK(pose.GetColumn(3).x == Approx(1.0f));
+        CHECK(pose.ScaleVector3D().x == Approx(1.0f));
+        CHECK(pose(0, 0) == Approx(turn.ToMatrix()(0, 0)));
+    }
+}
+
+TEST_CASE("Reading the fields again rebuilds an enabled body; a disabled one stays without")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec;
+    spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    auto body = AddBody(*scene, spec);
+    const PhysicsBodyId first = body->pBody;
+    body->isKinematic = true;
+    body->OnAfterDeserializeCallback();
+    CHECK(body->HasBody());
+    CHECK(body->pBody != first);
+    CHECK_FALSE(LiveBody(*body)->isKinematicObject());
+    body->SetEnabled(false);
+    body->OnAfterDeserializeCallback();
+    CHECK_FALSE(body->HasBody());
+}
+
+TEST_CASE("Collision events flip to the other body's view and back")
+{
+    OnCollisionEvent event;
+    event.bodyA = tinystl::make_shared<RigidBody>();
+    event.bodyB = tinystl::make_shared<RigidBody>();
+    event.impulseA = {1.0f, -2.0f, 3.0f};
+    const OnCollisionEvent original = event;
+    event.Flip();
+    CHECK(event.bodyA == original.bodyB);
+    CHECK(event.impulseA == ke::Vector3(-1.0f, 2.0f, -3.0f));
+    event.Flip();
+    CHECK(event.bodyA == original.bodyA);
+    CHECK(event.impulseA == original.impulseA);
+}
