@@ -5,6 +5,7 @@
 #include "KEngine/Compression.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/MeshAssetReader.h"
+#include "KEngine/Render/Material.h"
 
 ReflectedTypeBase* LibraryMeshMeta::TypeOf()
 {
@@ -70,8 +71,8 @@ void MeshAssetImporter::GetListOfObjectInfos(ke::vector<ObjectInfo>& outObjectIn
         {stored.listOfMeshes, Mesh::TypeOf()},
         {stored.listOfAnimations, MeshAnimation::TypeOf()},
         {stored.listOfTextures, Texture::TypeOf()},
+        {stored.listOfMaterials, Material::TypeOf()},
     };
-    // Materials have no engine type yet; their records are kept as text in the asset.
     for (const auto& list : lists)
         for (const ke::string& id : list.ids)
             outObjectInfos.push_back(ObjectInfo(list.type, id));

@@ -6,6 +6,10 @@
 #include "KEngine/Compression.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
+#include "KEngine/Physics/PhysicsSystem.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Material.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/VertexLayouts.h"
 #include "kyaml/NodeRef.h"
@@ -68,6 +72,7 @@ namespace
         bool ReadTextures();
         tinystl::shared_ptr<Texture> ImportEmbeddedTexture(const ke::string& textureName, const TextureMeta& meta) const;
         bool ReadMaterials();
+        tinystl::shared_ptr<Material> MakeMaterial(const ke::string& materialName, const ke::string& materialYaml) const;
         // count records, each a name (the object's local id) followed by what read consumes.
         template <typename T>
         bool ReadNamedObjects(int32_t count, ke::vector<tinystl::shared_ptr<T>>& objects, bool (MeshAssetParser::*read)(T&))
@@ -111,6 +116,8 @@ namespace
         for (const tinystl::shared_ptr<Texture>& texture : asset.textures)
             if (texture)
                 handle->RemoveObjectFromAsset(texture);
+        for (const tinystl::shared_ptr<Material>& material : asset.materials)
+            handle->RemoveObjectFromAsset(material);
     }
 
     // Reads a count that must be non-negative and whose records, at minBytesEach
@@ -133,8 +140,8 @@ namespace
         if (!ReadValue(hasPhysicsData) || !ReadCount(numMeshes, kMinMeshBytes, "the mesh count is invalid") ||
             !ReadNamedObjects(numMeshes, asset.meshes, &MeshAssetParser::ReadMesh))
             return false;
-        if (hasPhysicsData != 0)
-            return Fail("baked collision data is not supported");
+        if (hasPhysicsData != 0 && !PhysicsSystem::DeserializeMeshPhysicsDataFromBuffer(asset.meshes, buffer))
+            return Fail("the baked collision block is malformed");
 
         int32_t numAnimations = 0;
         if (!ReadCount(numAnimations, 8, "the animation count is invalid") ||
@@ -325,10 +332,30 @@ namespace
             ke::string materialYaml;
             if (!ReadString(materialName) || !ReadString(materialYaml))
                 return false;
+            asset.materials.push_back(MakeMaterial(materialName, materialYaml));
             asset.materialNames.push_back(materialName);
             asset.materialYamls.push_back(materialYaml);
         }
         return true;
+    }
+
+    // The material of a record, filled from its text when importing. Whatever shader the text
+    // names, imported materials draw with the renderer's alpha-cutoff PBR shader (none without a
+    // render system).
+    tinystl::shared_ptr<Material> MeshAssetParser::MakeMaterial(const ke::string& materialName, const ke::string& materialYaml) const
+    {
+        tinystl::shared_ptr<Material> material = MakeObject<Material>(materialName);
+        if (handle != nullptr)
+        {
+            handle->DeserializeFromText(material, ke::string_view(materialYaml.c_str(), materialYaml.size()));
+            // A reference the text made to a shader would land once the load resolves references.
+            AssetDatabase_TextImporterHandle requests;
+            requests.database = handle->database;
+            requests.IgnoreRequestedPointers(&material->shader, sizeof(material->shader));
+        }
+        const Render* render = System<Render>::GetInternal();
+        material->shader = render && render->defaultAssets ? render->defaultAssets->defaultPbrShaderAlphaCutOff : tinystl::shared_ptr<Shader>();
+        return material;
     }
 }
 
@@ -340,6 +367,7 @@ static void ClearAsset(FullMeshAsset& asset)
     asset.textures.clear();
     asset.textureNames.clear();
     asset.textureMetas.clear();
+    asset.materials.clear();
     asset.materialNames.clear();
     asset.materialYamls.clear();
 }

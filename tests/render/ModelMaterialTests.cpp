@@ -1,0 +1,73 @@
+// Materials of imported models: made from the records of the converted model file, with the
+// renderer's alpha-cutoff PBR shader whatever shader their text names.
+
+#include <filesystem>
+#include <fstream>
+#include "KEngine/Mesh.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Render.h"
+#include "RenderTestSupport.h"
+#include "ResourceTestSupport.h"
+
+using namespace render_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+    const char* const kMaterialText = R"(params:
+  colors:
+    - name: uparam_albedoColor
+      value: {r: 1, g: 0.5, b: 0, a: 1}
+shader: shaders/probe.asset$0
+)";
+
+    // A converted model of two materials and nothing else, in a library folder of its own.
+    struct ModelLibrary
+    {
+        fs::path root = fs::temp_directory_path() / ("kelmir-render-model-" + std::to_string(getpid()));
+
+        ModelLibrary()
+        {
+            fs::remove_all(root);
+            resources_test::TestContent content;
+            content.materials.push_back({"Painted", kMaterialText});
+            content.materials.push_back({"Plain", "{}"});
+            const BinaryBuffer file = resources_test::Compress(resources_test::WriteContent(content));
+            fs::create_directories(root / "models/box.glb");
+            std::ofstream out(root / "models/box.glb/MeshAsset", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(file.GetData().data()), std::streamsize(file.GetData().size()));
+        }
+        ~ModelLibrary() { fs::remove_all(root); }
+    };
+}
+
+TEST_CASE("Imported materials are read from their records and get the alpha-cutoff PBR shader", "[render][model]")
+{
+    ShaderFixture fixture;
+    ModelLibrary library;
+    PhysfsMount(ke::string(library.root.c_str()), "library");
+    tinystl::shared_ptr<Shader> alphaCutOff = tinystl::make_shared<Shader>();
+    tinystl::shared_ptr<Render> render;
+
+    SECTION("with a render system")
+    {
+        render = tinystl::make_shared<Render>();
+        render->defaultAssets = tinystl::make_shared<DefaultRenderAssets>();
+        render->defaultAssets->defaultPbrShaderAlphaCutOff = alphaCutOff;
+    }
+    SECTION("without a render system") {}
+
+    tinystl::shared_ptr<FullMeshAsset> model = fixture.Load<FullMeshAsset>("models/box.glb$FullMeshAsset");
+    REQUIRE(model);
+    REQUIRE(model->materials.size() == 2);
+    REQUIRE(model->materialNames.size() == 2);
+    const tinystl::shared_ptr<Material>& painted = model->materials[0];
+    REQUIRE(painted);
+    CHECK(painted == fixture.Load<Material>("models/box.glb$Painted"));
+    CHECK(painted->params.GetColor("uparam_albedoColor", Color()) == Color(1, 0.5f, 0, 1));
+    // The shader named in the text is not the one the material keeps, once the load is done.
+    CHECK(painted->shader == (render ? alphaCutOff : tinystl::shared_ptr<Shader>()));
+    CHECK(model->materials[1]->shader == painted->shader);
+    CHECK_FALSE(painted->IsBaked());
+    CHECK(model->materialNames[1] == "Plain");
+}
