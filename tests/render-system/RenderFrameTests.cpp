@@ -88,6 +88,7 @@ TEST_CASE("The settings choose the backend and the headless configuration forces
         {"RenderSettings$0:\n  backend: 8\n", true, kgfx::RendererType::Noop},
         {"RenderSettings$0:\n  backend: 8\n", false, kgfx::RendererType::OpenGL},
     };
+    render_test::KeepGlDriverLoaded();
     for (const Case& c : cases)
     {
         ScratchDir scratch;

@@ -20,6 +20,7 @@ void main() { o_color = vec4(texture(s_texColor, v_texcoord0).rgb + vec3(1.0, 0.
 
 TEST_CASE("On OpenGL the final blit fills the window's back buffer and the window geometry is stored at exit")
 {
+    render_test::KeepGlDriverLoaded();
     ScratchDir scratch;
     render_test::WriteAssetTree("RenderSettings$0:\n  backend: 8\n", "forcedInitialScreenWidth: 96\nforcedInitialScreenHeight: 64\n");
     {

@@ -1,6 +1,7 @@
 #include "RenderSystemTestSupport.h"
 
 #include <filesystem>
+#include <SDL.h>
 #include "KEngine/AssetDatabase.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/Shader.h"
@@ -14,6 +15,12 @@ namespace render_test
             ScratchDir::WriteFile("assets/resources/settings.asset", settingsYaml);
         const std::string assets = (std::filesystem::current_path() / "assets").string();
         ScratchDir::WriteFile("config.yaml", "mountAssets:\n  - " + assets + "\nenableSettingsSave: true\n" + extraConfig);
+    }
+
+    void KeepGlDriverLoaded()
+    {
+        static const bool loaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        REQUIRE(loaded);
     }
 
     RunningEngine::RunningEngine(std::vector<std::string> args) : texts(std::move(args))

@@ -19,6 +19,10 @@ namespace render_test
     // "assets" of the current folder, with extra configuration lines.
     void WriteAssetTree(const std::string& settingsYaml, const std::string& extraConfig = "");
 
+    // Keeps SDL's video and the GL driver loaded for the rest of the process: the driver's own
+    // start-up allocations would be reported as leaks once it is unloaded. Call before a GL life.
+    void KeepGlDriverLoaded();
+
     // An engine started with the arguments after the program path; terminated at scope end.
     struct RunningEngine
     {

@@ -113,7 +113,8 @@ bool Render::Init()
         renderSettings->backend = kgfx::RendererType::Noop;
     }
     const bool isNoop = renderSettings->backend == kgfx::RendererType::Noop;
-    sdlInited = SDL_Init(isNoop ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0;
+    sdlSubsystems = isNoop ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+    sdlInited = SDL_Init(sdlSubsystems) == 0;
 
     ke::Vector2Int renderSize;
     if (!OpenWindow(isNoop, renderSize))
@@ -677,8 +678,9 @@ void Render::Term()
     kgfx::setLogFunction(nullptr);
 
     CloseWindow();
+    // Only what Init started: a host that keeps SDL's video running (tests) keeps it.
     if (sdlInited)
-        SDL_Quit();
+        SDL_QuitSubSystem(sdlSubsystems);
     sdlInited = false;
     s_isFullscreen = false;
 }

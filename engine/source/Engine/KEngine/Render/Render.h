@@ -164,6 +164,7 @@ private:
     // What Init started, so that Term (also after a failed Init) stops only that.
     bool initStarted = false;
     bool sdlInited = false;
+    uint32_t sdlSubsystems = 0;
     bool kgfxInited = false;
     bool dbgInited = false;
     bool imguiPlatformInited = false;
