@@ -37,3 +37,7 @@ target_sources(KEngine PRIVATE
   ${physics_dir}/MeshPhysicsData.cpp
 )
 target_link_libraries(KEngine PUBLIC PkgConfig::BULLET)
+
+# The baked collision record needs no Bullet: it lives in the core library, which the converter
+# links too.
+target_sources(KEngineCore PRIVATE ${physics_dir}/MeshShapeRecord.cpp)

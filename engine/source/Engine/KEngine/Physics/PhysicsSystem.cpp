@@ -103,19 +103,25 @@ namespace
 
 bool PhysicsSystem::DeserializeMeshPhysicsDataFromBuffer(ke::vector<tinystl::shared_ptr<Mesh>>& meshes, BinaryBuffer& buffer)
 {
+    KPROFILE_SCOPE("Creating JPH::MeshShape");
+    ke::string error;
+    if (!MeshShapeRecord::ReadBlockHeader(buffer, error))
+    {
+        Log(LogLevel::Error, "Failed to read the baked collision block: %s", error.c_str());
+        return false;
+    }
     for (size_t i = 0; i < meshes.size(); ++i)
     {
         uint8_t hasShape = 0;
         if (!buffer.Read(hasShape))
         {
-            Log(LogLevel::Error, "Mesh physics block ends before the flag of mesh %d", int(i));
+            Log(LogLevel::Error, "Failed to read the baked collision block: it ends before mesh %d", int(i));
             return false;
         }
         if (hasShape == 0)
             continue;
 
         MeshTriangles triangles;
-        ke::string error;
         bool bufferBroken = false;
         const char* meshName = meshes[i] ? meshes[i]->name.c_str() : "?";
         if (!MeshShapeRecord::Read(buffer, triangles, error, bufferBroken))

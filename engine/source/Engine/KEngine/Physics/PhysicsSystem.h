@@ -33,9 +33,9 @@ public:
     bool IsStaticLayer(int layerIndex) const;
     bool IsLayerColisionEnabled(int layerIndexA, int layerIndexB) const;
 
-    // Reads the baked collision block of a mesh file: per mesh, in order, a flag and, when set, a
-    // length-prefixed shape record. Leaves the cursor after the block. False (logged, meshes without
-    // the failed shapes) for a malformed block; a record that cannot be used is skipped.
+    // Reads the baked collision block of a mesh file (MeshShapeRecord.h) into the meshes'
+    // physicsData, leaving the cursor after the block. A record that cannot be used is logged and
+    // skipped; a block that cannot be walked is logged and gives false.
     static bool DeserializeMeshPhysicsDataFromBuffer(ke::vector<tinystl::shared_ptr<Mesh>>& meshes, BinaryBuffer& buffer);
     // Builds the mesh's triangle-mesh shape from its raw vertices and indices into physicsData.
     // False (logged "Failed to create mesh shape %s") when the data cannot make a shape.
