@@ -122,10 +122,15 @@ TEST_CASE("Default render assets: every reference null by default, loaded from r
         tinystl::reinterpret_pointer_cast<DefaultRenderAssets>(DefaultRenderAssets::TypeOf()->MakeShared());
     REQUIRE(constructed);
     const auto& fields = DefaultRenderAssets::TypeOf()->fields;
-    REQUIRE(fields.size() == 29);
-    CHECK(fields[0].name == "simpleBlitMat");
-    CHECK(fields[14].name == "defaultPbrShaderAlphaCutOff");
-    CHECK(fields[28].name == "skyboxShader");
+    std::string keys;
+    for (const ReflectedField& field : fields)
+        keys += std::string(field.name.c_str()) + " ";
+    CHECK(keys ==
+          "simpleBlitMat whiteTexture brdfLut blueNoise brokenMat depthOnlyShaderDefault depthOnlyShaderInstancedDefault "
+          "defaultImguiShader shadowCasterMaterial shadowCasterMaterialInstanced ssao ssaoBlurX ssaoBlurY defaultPbrShader "
+          "defaultPbrShaderAlphaCutOff debugPreset uberPostProcess unitCube unitSphere defaultMaterial mainShader "
+          "mainSkinnedShader mainAlphaCutoutShader mainInstancedShader mainInstancedMaterial mainInstancedWithColorShader "
+          "mainParticleShader skyboxMesh skyboxShader ");
     for (const ReflectedField& field : fields)
     {
         CAPTURE(field.name.c_str());
@@ -149,4 +154,25 @@ TEST_CASE("Default render assets: every reference null by default, loaded from r
         CHECK(loaded->defaultPbrShaderAlphaCutOff == fixture.Load<Shader>("shaders/probe.asset"));
         CHECK_FALSE(fixture.log.Contains(LogLevel::Warning, "Failed to find default assets"));
     }
+}
+
+TEST_CASE("A render preset reads its switches and replacement shaders; unset switches keep their defaults", "[render][preset]")
+{
+    ShaderFixture fixture;
+    tinystl::shared_ptr<RenderPreset> low = fixture.Load<RenderPreset>("presets.asset$low");
+    REQUIRE(low);
+    CHECK(low->mainReplacementShader == fixture.Load<Shader>("shaders/probe.asset"));
+    CHECK(low->particlesReplacementShader == low->mainReplacementShader);
+    CHECK_FALSE(low->mainSkinnedReplacementShader);
+    CHECK_FALSE(low->hasShadows);
+    CHECK_FALSE(low->hasSSAO);
+    CHECK(low->hasZPrepass);
+    CHECK(low->disablePostProcess);
+    CHECK(low->resolutionScale == 0.5f);
+
+    tinystl::shared_ptr<RenderPreset> empty = fixture.Load<RenderPreset>("presets.asset$default");
+    REQUIRE(empty);
+    CHECK((empty->hasShadows && empty->hasSSAO && empty->hasZPrepass && !empty->disablePostProcess));
+    CHECK(empty->resolutionScale == 1.0f);
+    CHECK_FALSE(empty->mainReplacementShader);
 }

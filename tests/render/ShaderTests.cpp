@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string.h>
 #include "KEngine/Render/Shader.h"
+#include "KEngine/SerializationContext.h"
+#include "kyaml/Parse.h"
+#include "kyaml/Tree.h"
 #include "RenderTestSupport.h"
 
 using namespace render_test;
@@ -68,6 +71,29 @@ TEST_CASE("A converted shader gets its program, named after its sources", "[rend
         CHECK(!shader->isInstanced);
         if (shader->program.idx != first.idx)
             CHECK(Name(first).empty());
+    }
+    SECTION("a resetting read releases the objects and builds nothing")
+    {
+        kyaml::Tree tree;
+        REQUIRE(kyaml::Parse(tree, "{}"));
+        SerializationContext context(tree.Root());
+        context.SetIsResetting(true);
+        Shader::TypeOf()->Deserialize(context, shader.get());
+        CHECK_FALSE(shader->HasProgram());
+        CHECK_FALSE(kgfx::isValid(shader->fsHandle));
+        CHECK(CountNamedShaders() == 0);
+        CHECK(fixture.log.messages.empty());
+    }
+    SECTION("writing it gives the stored fields only")
+    {
+        SerializationContext written = Object::Serialize(tinystl::static_pointer_cast<Object>(shader));
+        const std::string yaml = written.ToYamlString().c_str();
+        CAPTURE(yaml);
+        CHECK(yaml.find("shaders/probe.vs$shader") != std::string::npos);
+        CHECK(yaml.find("isAlphaBlending: true") != std::string::npos);
+        CHECK(yaml.find("INSTANCED") != std::string::npos);
+        CHECK(yaml.find("program") == std::string::npos);
+        CHECK(yaml.find("isInstanced") == std::string::npos);
     }
     SECTION("destroying it releases all three objects")
     {
