@@ -260,6 +260,20 @@ TEST_CASE("Disabling the loader removes what it made; enabling makes a fresh set
     }
 }
 
+TEST_CASE("Outside a scene the loader's objects are children of its object until it is disabled", "[model-scene][loader]")
+{
+    tinystl::shared_ptr<GameObject> owner = tinystl::make_shared<GameObject>();
+    tinystl::shared_ptr<BlenderSceneLoader> loader = tinystl::make_shared<BlenderSceneLoader>();
+    loader->scene = MakeModel();
+    owner->AddComponent(loader);
+    loader->OnEnable();
+    CHECK(loader->createdObjects.size() == 7);
+    CHECK(owner->GetDirectChildren().size() == 1);
+    loader->OnDisable();
+    CHECK(loader->createdObjects.empty());
+    CHECK(owner->GetDirectChildren().empty());
+}
+
 TEST_CASE("The loader makes nothing without a model or with creation disabled", "[model-scene][loader]")
 {
     LoaderFixture f;

@@ -239,6 +239,8 @@ TEST_CASE("A stored mesh renderer carries the five renderer keys in order", "[mo
     for (const ReflectedField& field : MeshRenderer::TypeOf()->fields)
         keys.push_back(field.name.c_str());
     CHECK(keys == std::vector<std::string>{"mask", "mesh", "lightmapMeshIndex", "material", "castsShadows"});
+    // Renderers are listed in scenes opened for editing too.
+    CHECK(MeshRenderer::TypeOf()->FindAttribute(ExecuteInEditModeAttribute::TypeOf()) != nullptr);
     MeshRenderer renderer;
     CHECK(renderer.lightmapMeshIndex == -1);
     CHECK(renderer.castsShadows);
