@@ -1,8 +1,6 @@
 // Materials of imported models: made from the records of the converted model file, with the
 // renderer's alpha-cutoff PBR shader whatever shader their text names.
 
-#include <filesystem>
-#include <fstream>
 #include "KEngine/Mesh.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
@@ -10,7 +8,6 @@
 #include "ResourceTestSupport.h"
 
 using namespace render_test;
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -21,31 +18,23 @@ namespace
 shader: shaders/probe.asset$0
 )";
 
-    // A converted model of two materials and nothing else, in a library folder of its own.
-    struct ModelLibrary
+    // A converted model of two materials and nothing else.
+    void WriteModel(const ScratchFolder& library)
     {
-        fs::path root = fs::temp_directory_path() / ("kelmir-render-model-" + std::to_string(getpid()));
-
-        ModelLibrary()
-        {
-            fs::remove_all(root);
-            resources_test::TestContent content;
-            content.materials.push_back({"Painted", kMaterialText});
-            content.materials.push_back({"Plain", "{}"});
-            const BinaryBuffer file = resources_test::Compress(resources_test::WriteContent(content));
-            fs::create_directories(root / "models/box.glb");
-            std::ofstream out(root / "models/box.glb/MeshAsset", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(file.GetData().data()), std::streamsize(file.GetData().size()));
-        }
-        ~ModelLibrary() { fs::remove_all(root); }
-    };
+        resources_test::TestContent content;
+        content.materials.push_back({"Painted", kMaterialText});
+        content.materials.push_back({"Plain", "{}"});
+        const BinaryBuffer file = resources_test::Compress(resources_test::WriteContent(content));
+        library.Write("models/box.glb/MeshAsset", file.GetData().data(), file.GetData().size());
+    }
 }
 
 TEST_CASE("Imported materials are read from their records and get the alpha-cutoff PBR shader", "[render][model]")
 {
     ShaderFixture fixture;
-    ModelLibrary library;
-    PhysfsMount(ke::string(library.root.c_str()), "library");
+    ScratchFolder library("model");
+    WriteModel(library);
+    library.MountAsLibrary();
     tinystl::shared_ptr<Shader> alphaCutOff = tinystl::make_shared<Shader>();
     tinystl::shared_ptr<Render> render;
 

@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include <unistd.h>
+#include <fstream>
 #include "KEngine/GameLibraryStaticStorage.h"
 
 namespace render_test
@@ -42,6 +44,37 @@ namespace render_test
         for (const CaptureSink::Message& message : log.messages)
             count += message.level == LogLevel::Error && message.text == text ? 1 : 0;
         return count;
+    }
+
+    ScratchFolder::ScratchFolder(const std::string& name)
+        : root(std::filesystem::temp_directory_path() / ("kelmir-render-" + name + "-" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+
+    ScratchFolder::~ScratchFolder()
+    {
+        std::filesystem::remove_all(root);
+    }
+
+    void ScratchFolder::Write(const std::string& path, const void* bytes, size_t size) const
+    {
+        std::filesystem::create_directories((root / path).parent_path());
+        std::ofstream out(root / path, std::ios::binary);
+        out.write(static_cast<const char*>(bytes), std::streamsize(size));
+        REQUIRE(out.good());
+    }
+
+    void ScratchFolder::CopyConverted(const std::string& from, const std::string& to) const
+    {
+        std::filesystem::create_directories((root / to).parent_path());
+        std::filesystem::copy_file(std::filesystem::path(RENDER_TEST_CACHE) / from, root / to);
+    }
+
+    void ScratchFolder::MountAsLibrary() const
+    {
+        PhysfsMount(ke::string(root.c_str()), "library");
     }
 
     kgfx::ShaderHandle MakeShaderObject(kgfx::ShaderStage stage, const std::vector<kgfx::ShaderUniformDesc>& uniforms)

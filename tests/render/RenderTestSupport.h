@@ -2,6 +2,7 @@
 // Fixtures of the render tests: the Noop graphics layer, an asset database over the fixture
 // trees and their converted cache, and shader objects made from uniform tables.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <kgfx/ShaderBinary.h>
@@ -39,6 +40,20 @@ namespace render_test
         AssetDatabase_BinaryImporterHandle Handle(const char* assetFilePath) { return AssetDatabase_BinaryImporterHandle(&db, assetFilePath); }
         bool HasError(const std::string& text) const { return log.Contains(LogLevel::Error, text); }
         int CountErrors(const std::string& text) const;
+    };
+
+    // A folder of its own under the system's temporary folder for one test, removed afterwards.
+    struct ScratchFolder
+    {
+        std::filesystem::path root;
+
+        explicit ScratchFolder(const std::string& name);
+        ~ScratchFolder();
+        void Write(const std::string& path, const void* bytes, size_t size) const;
+        void Write(const std::string& path, const std::string& text) const { Write(path, text.data(), text.size()); }
+        // Copies a file of the converted fixture cache.
+        void CopyConverted(const std::string& from, const std::string& to) const;
+        void MountAsLibrary() const;
     };
 
     // A shader object on the running layer whose uniform table is `uniforms`, in that order.

@@ -1,13 +1,10 @@
 // The engine side of compiled shaders: cache file ids, the path choice, the staleness rule of
 // the meta records and the importer of shader source files.
 
-#include <filesystem>
-#include <fstream>
 #include "KEngine/Render/ShaderImporter.h"
 #include "RenderTestSupport.h"
 
 using namespace render_test;
-namespace fs = std::filesystem;
 using LoadPath = BasicShaderAssetImporter::LoadPath;
 
 namespace
@@ -42,12 +39,10 @@ TEST_CASE("Cache ids name the backend and the stage", "[render][shaderimport]")
 TEST_CASE("A binary is read from the shader asset's cache folder under its backend's id", "[render][shaderimport]")
 {
     ShaderFixture fixture;
-    const fs::path root = fs::temp_directory_path() / ("kelmir-render-ids-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "shaders/main.asset");
-    std::ofstream(root / "shaders/main.asset/spirv_vertex") << "vertex bytes";
-    std::ofstream(root / "shaders/main.asset/spirv_fragment") << "fragment bytes";
-    PhysfsMount(ke::string(root.c_str()), "library");
+    ScratchFolder library("ids");
+    library.Write("shaders/main.asset/spirv_vertex", "vertex bytes");
+    library.Write("shaders/main.asset/spirv_fragment", "fragment bytes");
+    library.MountAsLibrary();
 
     AssetDatabase_BinaryImporterHandle handle = fixture.Handle("shaders/main.asset");
     ke::vector<unsigned char> bytes;
@@ -65,7 +60,6 @@ TEST_CASE("A binary is read from the shader asset's cache folder under its backe
     CHECK_FALSE(BasicShaderAssetImporter::LoadShader("", kgfx::RendererType::Metal, bytes, dependsOn, handle, false, false, Defines({})));
     CHECK(bytes.empty());
     CHECK(fixture.HasError("Failed to load shader 'shaders/main.asset': previous conversion failed"));
-    fs::remove_all(root);
 }
 
 TEST_CASE("The load path depends on conversion, forced re-conversion and staleness", "[render][shaderimport]")

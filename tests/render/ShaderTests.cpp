@@ -2,7 +2,6 @@
 // names, re-reading in place, the failure messages, the flags derived from the defines and the
 // process-wide global defines.
 
-#include <filesystem>
 #include <string.h>
 #include "KEngine/Render/Shader.h"
 #include "KEngine/SerializationContext.h"
@@ -11,7 +10,6 @@
 #include "RenderTestSupport.h"
 
 using namespace render_test;
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -24,21 +22,6 @@ namespace
     {
         fixture.Handle(assetFile).DeserializeFromText(shader, ke::string_view(yaml.c_str(), yaml.size()));
     }
-
-    // A library folder of its own for one test, removed afterwards.
-    struct ScratchLibrary
-    {
-        fs::path root = fs::temp_directory_path() / ("kelmir-render-" + std::to_string(getpid()));
-
-        ScratchLibrary() { fs::remove_all(root); }
-        ~ScratchLibrary() { fs::remove_all(root); }
-
-        void CopyConverted(const std::string& from, const std::string& to)
-        {
-            fs::create_directories((root / to).parent_path());
-            fs::copy_file(fs::path(RENDER_TEST_CACHE) / from, root / to);
-        }
-    };
 }
 
 TEST_CASE("A converted shader gets its program, named after its sources", "[render][shader]")
@@ -167,9 +150,9 @@ TEST_CASE("Shaders that cannot be built report why and stay without a program", 
     }
     SECTION("only the fragment binary: the fragment object is released again")
     {
-        ScratchLibrary library;
+        ScratchFolder library("halfCache");
         library.CopyConverted("shaders/probe.asset/noop_fragment", "shaders/noCache.asset/noop_fragment");
-        PhysfsMount(ke::string(library.root.c_str()), "library");
+        library.MountAsLibrary();
         tinystl::shared_ptr<Shader> shader = fixture.Load<Shader>("shaders/noCache.asset");
         REQUIRE(shader);
         CHECK_FALSE(shader->HasProgram());

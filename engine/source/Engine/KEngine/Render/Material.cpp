@@ -1,6 +1,5 @@
 #include "KEngine/Render/Material.h"
 
-#include <string.h>
 #include "KEngine/SimpleFieldAttributes.h"
 
 namespace
@@ -10,7 +9,7 @@ namespace
     {
         for (Property& property : properties)
         {
-            if (property.name.size() == name.size() && memcmp(property.name.c_str(), name.data(), name.size()) == 0)
+            if (ke::string_view(property.name.c_str(), property.name.size()) == name)
             {
                 property.value = value;
                 return;

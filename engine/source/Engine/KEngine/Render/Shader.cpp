@@ -18,9 +18,10 @@ namespace
         return text.size() >= length && memcmp(text.data(), prefix, length) == 0;
     }
 
-    bool NameIs(const ke::string& name, const char* expected)
+    // Byte for byte, so a name with an embedded NUL never matches.
+    bool NameIs(const ke::string& name, const ke::string_view& expected)
     {
-        return strcmp(name.c_str(), expected) == 0 && name.size() == strlen(expected);
+        return ke::string_view(name.c_str(), name.size()) == expected;
     }
 
     // One source of the shader: the reference as written ("path$id") and its file's system path.
@@ -233,8 +234,7 @@ void Shader::RemoveGlobalDefine(const ke::string_view& name)
 {
     for (size_t i = 0; i < g_globalShaderDefines.size(); ++i)
     {
-        const ke::string& entry = g_globalShaderDefines[i].name;
-        if (entry.size() == name.size() && memcmp(entry.c_str(), name.data(), name.size()) == 0)
+        if (NameIs(g_globalShaderDefines[i].name, name))
         {
             g_globalShaderDefines[i] = g_globalShaderDefines.back();
             g_globalShaderDefines.pop_back();

@@ -11,7 +11,7 @@ namespace
 {
     bool NameEquals(const ke::string& name, const ke::string_view& other)
     {
-        return name.size() == other.size() && memcmp(name.c_str(), other.data(), other.size()) == 0;
+        return ke::string_view(name.c_str(), name.size()) == other;
     }
 
     template <typename Property>
