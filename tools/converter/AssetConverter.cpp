@@ -263,7 +263,16 @@ namespace kconvert
             return false;
         ConvertedModel model;
         std::vector<uint8_t> meshAsset;
-        if (!ConvertGlb(source.data(), source.size(), model, error) || !WriteMeshAssetFile(model.content, meshAsset, error))
+        if (!ConvertGlb(source.data(), source.size(), model, error))
+            return false;
+        std::string options;
+        if (ReadText(SourcePath(OptionFilePath(assetPath)), options) &&
+            !ReadModelOptionFile(options, OptionFilePath(assetPath), model.content.precalculatePhysics, error))
+        {
+            error = OptionFilePath(assetPath) + ": " + error;
+            return false;
+        }
+        if (!WriteMeshAssetFile(model.content, meshAsset, error))
             return false;
         for (const std::string& warning : model.warnings)
             Log(LogLevel::Warning, "'%s': %s", assetPath.c_str(), warning.c_str());

@@ -105,5 +105,8 @@ namespace kconvert
         NodeRecord rootNode;
         std::vector<TextureRecord> textures;
         std::vector<MaterialRecord> materials;
+        // Every mesh's triangles are baked into the collision block (the model option
+        // precalculatePhysics).
+        bool precalculatePhysics = false;
     };
 }

@@ -4,6 +4,7 @@
 
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Compression.h"
+#include "KEngine/Physics/MeshShapeRecord.h"
 
 #include <meshoptimizer.h>
 
@@ -46,6 +47,25 @@ namespace kconvert
                     return false;
                 if (count < 0 || (minItemBytes != 0 && size_t(count) > m_buffer.GetSizeToReadLeft() / minItemBytes))
                     return Fail(std::string("bad ") + what + " " + std::to_string(count));
+                return true;
+            }
+
+            // The collision block after the meshes: its header and one valid record per set flag.
+            bool GetCollisionBlock(size_t meshCount)
+            {
+                ke::string error;
+                if (!MeshShapeRecord::ReadBlockHeader(m_buffer, error))
+                    return Fail(std::string("bad collision block: ") + error.c_str());
+                for (size_t i = 0; i < meshCount; ++i)
+                {
+                    uint8_t hasShape = 0;
+                    if (!Get(hasShape, "collision flag"))
+                        return false;
+                    MeshTriangles triangles;
+                    bool bufferBroken = false;
+                    if (hasShape != 0 && !MeshShapeRecord::Read(m_buffer, triangles, error, bufferBroken))
+                        return Fail(std::string("bad collision record: ") + error.c_str());
+                }
                 return true;
             }
 
@@ -170,12 +190,13 @@ namespace kconvert
             int32_t count = 0;
             if (!in.Get(hasPhysicsData, "hasPhysicsData") || !in.GetCount(count, 12, "numMeshes"))
                 return false;
-            if (hasPhysicsData != 0)
-                return in.Fail("physics data is not supported");
             content.meshes.resize(size_t(count));
             for (MeshRecord& mesh : content.meshes)
                 if (!ReadMesh(in, mesh))
                     return false;
+            content.precalculatePhysics = hasPhysicsData != 0;
+            if (content.precalculatePhysics && !in.GetCollisionBlock(content.meshes.size()))
+                return false;
             if (!in.GetCount(count, 8, "numAnimations"))
                 return false;
             content.animations.resize(size_t(count));

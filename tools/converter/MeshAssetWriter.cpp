@@ -4,6 +4,7 @@
 
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Compression.h"
+#include "KEngine/Physics/MeshShapeRecord.h"
 
 #include <meshoptimizer.h>
 
@@ -113,6 +114,35 @@ namespace kconvert
             return true;
         }
 
+        // The mesh's positions and triangles as the collision record stores them; the indices were
+        // checked when the mesh was written.
+        MeshTriangles CollisionTriangles(const MeshRecord& mesh)
+        {
+            const kgfx::VertexLayout layout = CreateStoredLayout(!mesh.bones.empty(), mesh.hasLightmapUvs);
+            MeshTriangles triangles;
+            triangles.vertices.resize(size_t(mesh.numVertices) * 3);
+            for (uint32_t i = 0; i < mesh.numVertices; ++i)
+            {
+                float position[4];
+                kgfx::vertexUnpack(position, kgfx::Attrib::Position, layout, mesh.vertices.data(), i);
+                memcpy(&triangles.vertices[size_t(i) * 3], position, 3 * sizeof(float));
+            }
+            triangles.indices.resize(mesh.NumIndices());
+            for (uint32_t i = 0; i < mesh.NumIndices(); ++i)
+                triangles.indices[i] = mesh.Index(i);
+            return triangles;
+        }
+
+        void WriteCollisionBlock(BinaryBuffer& out, const std::vector<MeshRecord>& meshes)
+        {
+            MeshShapeRecord::WriteBlockHeader(out);
+            for (const MeshRecord& mesh : meshes)
+            {
+                Put(out, uint8_t(1));
+                MeshShapeRecord::Write(out, CollisionTriangles(mesh));
+            }
+        }
+
         void WriteNode(BinaryBuffer& out, const NodeRecord& node)
         {
             Put(out, node.meshIdx);
@@ -125,11 +155,13 @@ namespace kconvert
 
         bool WriteContent(const MeshAssetContent& content, BinaryBuffer& out, std::string& error)
         {
-            Put(out, uint8_t(0));  // hasPhysicsData
+            Put(out, uint8_t(content.precalculatePhysics ? 1 : 0));  // hasPhysicsData
             Put(out, int32_t(content.meshes.size()));
             for (const MeshRecord& mesh : content.meshes)
                 if (!WriteMesh(out, mesh, error))
                     return false;
+            if (content.precalculatePhysics)
+                WriteCollisionBlock(out, content.meshes);
             Put(out, int32_t(content.animations.size()));
             for (const AnimationRecord& animation : content.animations)
             {

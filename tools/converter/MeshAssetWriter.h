@@ -1,6 +1,7 @@
 #pragma once
-// Writes the stored form of a converted model. The physics block is absent
-// (hasPhysicsData 0): collision data is not baked yet.
+// Writes the stored form of a converted model. With precalculatePhysics the
+// collision block (KEngine/Physics/MeshShapeRecord.h) follows the meshes,
+// one triangle-mesh record per mesh; otherwise it is absent (hasPhysicsData 0).
 
 #include "MeshAssetContent.h"
 

@@ -116,4 +116,22 @@ namespace kconvert
                ReadList(entry, "listOfTextures", out.listOfTextures) &&
                ReadList(entry, "listOfMaterials", out.listOfMaterials);
     }
+
+    bool ReadModelOptionFile(std::string_view text, std::string_view fileName, bool& precalculatePhysics, std::string& error)
+    {
+        kyaml::Tree tree;
+        if (!kyaml::Parse(tree, text, fileName))
+        {
+            error = "the option file is not valid YAML";
+            return false;
+        }
+        const kyaml::NodeRef entry = FindTypedEntry(tree, "ModelMeta");
+        const kyaml::NodeRef field = entry.Valid() ? entry.Find("precalculatePhysics") : kyaml::NodeRef();
+        if (field.Valid() && !field.Read(precalculatePhysics))
+        {
+            error = "precalculatePhysics is not a boolean";
+            return false;
+        }
+        return true;
+    }
 }

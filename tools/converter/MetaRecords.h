@@ -46,6 +46,11 @@ namespace kconvert
     bool ReadMetaYaml(std::string_view text, TextureLibraryMeta& out);
     bool ReadMetaYaml(std::string_view text, LibraryMeshMeta& out);
 
+    // The ModelMeta options of a model's option file that the converter
+    // honours: precalculatePhysics (left as it is when absent). False when the
+    // text does not parse or the value is no boolean.
+    bool ReadModelOptionFile(std::string_view text, std::string_view fileName, bool& precalculatePhysics, std::string& error);
+
     // The value of the first top-level key of tree's root whose type part is
     // typeName; a null ref when there is none.
     kyaml::NodeRef FindTypedEntry(kyaml::Tree& tree, std::string_view typeName);
