@@ -4,6 +4,7 @@
 #include "KEngine/Dbg.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
+#include "KEngine/Render/RenderPreset.h"
 
 using render_test::RunningEngine;
 
@@ -185,4 +186,21 @@ TEST_CASE("Render targets follow the game resolution and settings, and are rebui
         running.Tick(2);
         CHECK(gBuffer.albedoTexture.idx == rebuilt.idx);
     }
+}
+
+TEST_CASE("Shaders of the settings' preset, read before the layer started, are read again with programs")
+{
+    ScratchDir scratch;
+    ScratchDir::WriteFile("config.yaml", std::string("mountAssets:\n  - ") + RENDER_SYSTEM_FIXTURE + "\nmountLibraries:\n  - " +
+                                             RENDER_SYSTEM_CACHE + "\nenableSettingsSave: false\n");
+    LogCapture log;
+    RunningEngine running({});
+    REQUIRE(running.started);
+    Render* render = Render::Get();
+    REQUIRE(render->renderSettings->preset);
+    CHECK_FALSE(render->renderSettings->HasShadows());
+    const tinystl::shared_ptr<Shader>& replacement = render->renderSettings->preset->mainReplacementShader;
+    REQUIRE(replacement);
+    CHECK(replacement->HasProgram());
+    running.Tick(1);
 }

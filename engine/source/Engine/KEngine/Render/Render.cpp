@@ -103,6 +103,7 @@ Render::~Render()
 bool Render::Init()
 {
     initStarted = true;
+    kgfx::setLogFunction(&LogFromGraphicsLayer);
     renderSettings = LoadRenderSettings();
     s_renderSettings = renderSettings;
 
@@ -126,7 +127,13 @@ bool Render::Init()
 
     const kgfx::RendererType::Enum rendererType = kgfx::getRendererType();
     if (AssetDatabase* database = AssetDatabase::Get())
+    {
         database->SetMainRendererType(AssetDatabaseConfig::BgfxRendererTypeFwd(rendererType));
+        // The preset's shaders were read before the layer ran, so they have no programs: the
+        // assets are read again (settings included, by LoadAssets below) now that it runs.
+        if (renderSettings->preset)
+            database->UnloadAll();
+    }
     Log(LogLevel::Log, "Using bgfx renderer '%s'", kgfx::getRendererName(rendererType));
 
     CreateEngineUniforms();
@@ -206,7 +213,6 @@ bool Render::OpenWindow(bool isHeadless, ke::Vector2Int& renderSize)
 
 bool Render::InitGraphicsLayer()
 {
-    kgfx::setLogFunction(&LogFromGraphicsLayer);
     kgfx::Init init;
     init.type = renderSettings->backend;
     init.resolution.width = uint32_t(windowSizeInPixels.x);
