@@ -5,14 +5,20 @@
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Render/RenderPreset.h"
+#include "KEngine/Render/Shader.h"
 
 using render_test::RunningEngine;
 
 namespace
 {
-    bool LoggedAtLeast(const LogCapture& log, const char* text)
+    bool HasGlobalDefine(const char* name)
     {
-        return log.Contains(text);
+        for (const ShaderDefine& define : Shader::GetGlobalDefines())
+        {
+            if (define.name == name)
+                return true;
+        }
+        return false;
     }
 
     size_t CountStartingWith(const LogCapture& log, const std::string& prefix)
@@ -31,15 +37,16 @@ TEST_CASE("A headless engine runs the render system on the Noop layer and shuts 
         Render* render = Render::Get();
         REQUIRE(render != nullptr);
 
-        CHECK(LoggedAtLeast(log, "got headless config, switching to noop backend"));
-        CHECK(LoggedAtLeast(log, "Skipping window creation, running in headless mode"));
-        CHECK(LoggedAtLeast(log, "Using bgfx renderer 'Noop'"));
-        CHECK(LoggedAtLeast(log, "no renderSettings settings found"));
-        CHECK(LoggedAtLeast(log, "Failed to find default assets"));
+        CHECK(log.Contains("got headless config, switching to noop backend"));
+        CHECK(log.Contains("Skipping window creation, running in headless mode"));
+        CHECK(log.Contains("Using bgfx renderer 'Noop'"));
+        CHECK(log.Contains("no renderSettings settings found"));
+        CHECK(log.Contains("Failed to find default assets"));
         CHECK(Render::window == nullptr);
         CHECK(kgfx::getRendererType() == kgfx::RendererType::Noop);
         CHECK(render->windowSizeInPixels == ke::Vector2Int(1, 1));
         CHECK(render->windowSize == ke::Vector2Int(1, 1));
+        CHECK(HasGlobalDefine("SSAO_DOWNSAMPLE"));
 
         // Without the asset the defaults stand, plus the generated textures, found by path too.
         REQUIRE(render->defaultAssets);
@@ -71,6 +78,7 @@ TEST_CASE("A headless engine runs the render system on the Noop layer and shuts 
     }
     CHECK(Render::Get() == nullptr);
     CHECK(kgfx::getCaps() == nullptr);
+    CHECK_FALSE(HasGlobalDefine("SSAO_DOWNSAMPLE"));
     // No uniform or target was destroyed twice.
     for (const std::string& line : log.lines)
         CHECK(line.find("invalid") == std::string::npos);

@@ -666,6 +666,7 @@ void Render::Term()
     if (dbgInited)
         Dbg::Term();
     dbgInited = false;
+    Shader::RemoveGlobalDefine("SSAO_DOWNSAMPLE");
 
     if (AssetDatabase* database = AssetDatabase::Get())
     {
