@@ -33,3 +33,13 @@ public:
     // Bit (b mod 32) of layer a's mask; false for an unknown a. Only a's mask is read.
     bool ShouldCollide(uint32_t a, uint32_t b) const;
 };
+
+// The layers a query sees: bit (layer mod 32) of the mask; -1 sees every layer, 0 none.
+class MaskedLayerFilter
+{
+public:
+    explicit MaskedLayerFilter(int layerMask) : mask(layerMask) {}
+    bool ShouldCollide(uint32_t layer) const { return (uint32_t(mask) >> (layer % 32)) & 1u; }
+
+    int mask;
+};

@@ -29,6 +29,7 @@ target_sources(KEngine PRIVATE
   ${physics_dir}/PhysicsSettings.cpp
   ${physics_dir}/PhysicsLayers.cpp
   ${physics_dir}/PhysicsWorld.cpp
+  ${physics_dir}/PhysicsQueries.cpp
   ${physics_dir}/ContactListener.cpp
   ${physics_dir}/RigidBody.cpp
   ${physics_dir}/PhysicsFacade.cpp

@@ -9,6 +9,7 @@
 // applied by a broad-phase filter (PhysicsLayers.h); at most kMaxBodies bodies live at once.
 
 #include <TINYSTL/shared_ptr.h>
+#include "KEngine/Math/Geometry.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Physics/PhysicsTypes.h"
@@ -17,6 +18,21 @@
 
 class Scene;
 class RigidBody;
+
+namespace Physics
+{
+    // The closest hit of a ray or sphere cast.
+    struct RaycastHit
+    {
+        // The hit point of a ray; the sphere's centre at impact for a sphere cast.
+        ke::Vector3 point{0.0f, 0.0f, 0.0f};
+        // Unit surface normal of the hit body; (0, 0, 0) when it has no rigid body.
+        ke::Vector3 normal{0.0f, 0.0f, 0.0f};
+        RigidBody* rigidBody = nullptr;
+        // 0 at the origin, 1 at origin + dir * maxDistance.
+        float fraction = 0.0f;
+    };
+}
 class MyContactListener;
 class BPLayerInterfaceImpl;
 class ObjectVsBroadPhaseLayerFilterImpl;
@@ -85,6 +101,14 @@ class PhysicsWorld : public Object
     // Re-applies gravity times the factor to one body.
     void SetGravityFactor(PhysicsBodyId id, float gravityFactor);
     size_t GetBodyCount() const { return bodyCount; }
+
+    // Queries between steps. The casts cover dir * maxDistance (dir need not be unit length), see
+    // only bodies whose layer bit is in layerMask, and leave `hit` untouched when they miss.
+    bool Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance, int layerMask) const;
+    bool SphereCast(Physics::RaycastHit& hit, Ray ray, float radius, float maxDistance, int layerMask) const;
+    // Every body overlapping the sphere, once per overlapping sub-shape; null for objects that
+    // carry no rigid body.
+    ke::vector<RigidBody*> OverlapSphere(const ke::Vector3& pos, float radius, int layerMask) const;
 
     btDiscreteDynamicsWorld* GetDynamicsWorld() const { return dynamicsWorld.get(); }
     // The sub-shape pairs that touched after the last step.
