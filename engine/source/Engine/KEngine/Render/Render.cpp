@@ -429,9 +429,12 @@ ke::Vector2Int Render::CalcGameResolution() const
         size = ke::Vector2Int(int32_t(float(windowSizeInPixels.x) * scale), int32_t(float(windowSizeInPixels.y) * scale));
     if (settings.fixGameResolution)
         size = settings.fixedGameResolution;
-    // A minimised window or a tiny scale must still give drawable targets.
-    size.x = size.x < 1 ? 1 : size.x;
-    size.y = size.y < 1 ? 1 : size.y;
+    // A minimised window or a tiny scale must still give drawable targets, a huge fixed size
+    // targets the layer can create.
+    const kgfx::Caps* caps = kgfx::getCaps();
+    const int32_t maxSide = caps && caps->limits.maxTextureSize > 0 ? int32_t(caps->limits.maxTextureSize) : INT32_MAX;
+    size.x = size.x < 1 ? 1 : size.x > maxSide ? maxSide : size.x;
+    size.y = size.y < 1 ? 1 : size.y > maxSide ? maxSide : size.y;
     return size;
 }
 
