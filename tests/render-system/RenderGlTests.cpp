@@ -1,5 +1,6 @@
 #include "RenderSystemTestSupport.h"
 
+#include <imgui.h>
 #include <stb_image.h>
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
@@ -18,7 +19,7 @@ void main() { o_color = vec4(texture(s_texColor, v_texcoord0).rgb + vec3(1.0, 0.
 )";
 }
 
-TEST_CASE("On OpenGL the final blit fills the window's back buffer and the window geometry is stored at exit")
+TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands over it, and the window geometry is stored at exit")
 {
     render_test::KeepGlDriverLoaded();
     ScratchDir scratch;
@@ -33,6 +34,18 @@ TEST_CASE("On OpenGL the final blit fills the window's back buffer and the windo
         running.Tick(3);
         CHECK(render->gameViewMax == render->windowSize);
         CHECK(std::string(kgfx::getViewName(Render::firstFrameViewId + 2)) == "Blit glBlit");
+
+        // A frame by hand, as the tick runs it, with a debug window in the top-left corner.
+        render->BeginDebugUiFrame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(40.0f, 30.0f));
+        ImGui::Begin("probe");
+        ImGui::End();
+        render->BeginFrame();
+        render->DrawMain();
+        render->EndDebugUiFrame();
+        kgfx::requestScreenShot(kgfx::invalidHandle<kgfx::FrameBufferHandle>(), "ui");
+        render->SubmitFrame();
     }
 
     int width = 0, height = 0, channels = 0;
@@ -47,6 +60,15 @@ TEST_CASE("On OpenGL the final blit fills the window's back buffer and the windo
         INFO("pixel " << probe[0] << ", " << probe[1]);
         CHECK((pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0));
     }
+    stbi_image_free(pixels);
+
+    // The debug UI is drawn over the game image.
+    pixels = stbi_load("ui.png", &width, &height, &channels, 4);
+    REQUIRE(pixels != nullptr);
+    const uint8_t* underWindow = pixels + (5 * width + 5) * 4;
+    const uint8_t* beside = pixels + (50 * width + 80) * 4;
+    CHECK_FALSE((underWindow[0] == 255 && underWindow[1] == 0 && underWindow[2] == 0));
+    CHECK((beside[0] == 255 && beside[1] == 0 && beside[2] == 0));
     stbi_image_free(pixels);
 
     std::string userSettings;
