@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "CaptureSink.h"
 #include "KEngine/Animation.h"
 #include "KEngine/BlenderSceneLoader.h"
+#include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/Serialization.h"
 #include "KEngine/Physics/MeshCollider.h"
 #include "KEngine/Physics/RigidBody.h"
 #include "KEngine/Render/Material.h"
@@ -293,4 +296,22 @@ TEST_CASE("A material index outside the model's materials gives no material and 
     CHECK_FALSE(f.RendererMaterial("Wall"));
     CHECK(log.Contains(LogLevel::Warning,
                        "BlenderSceneLoader: material index 9 of mesh 'Wall' is outside the 2 materials of the model"));
+}
+
+TEST_CASE("The renderer and loader types register by name in their order", "[model-scene][loader]")
+{
+    std::vector<std::string> names;
+    for (ReflectedTypeBase* type : GameLibraryStaticStorage::Get().GetRegisteredTypes())
+        names.push_back(type->GetName());
+    const std::vector<std::string> expected = {"MeshRendererAbstract", "MeshRenderer", "BlenderClassLoaderMaterialMapping",
+                                               "BlenderClassLoaderAssetMapping", "BlenderSceneLoader"};
+    auto first = std::find(names.begin(), names.end(), expected[0]);
+    REQUIRE(size_t(names.end() - first) >= expected.size());
+    CHECK(std::vector<std::string>(first, first + expected.size()) == expected);
+    EnsureTypesRegistered();
+    for (const std::string& name : expected)
+    {
+        INFO(name);
+        CHECK(GetSerialiationInfoStorage().GetTypeByName(ke::string(name.c_str())) != nullptr);
+    }
 }
