@@ -34,15 +34,31 @@ namespace
     {
         return std::max(body0->getRestitution(), body1->getRestitution());
     }
+
+    CalculateCombinedCallback previousFrictionCallback = nullptr;
+    CalculateCombinedCallback previousRestitutionCallback = nullptr;
 }
 
 PhysicsSystem::PhysicsSystem() = default;
-PhysicsSystem::~PhysicsSystem() = default;
+
+PhysicsSystem::~PhysicsSystem()
+{
+    // Bullet's combining hooks are process-wide: the next engine life starts from Bullet's own.
+    if (gCalculateCombinedFrictionCallback == &CombineFriction)
+        gCalculateCombinedFrictionCallback = previousFrictionCallback;
+    if (gCalculateCombinedRestitutionCallback == &CombineRestitution)
+        gCalculateCombinedRestitutionCallback = previousRestitutionCallback;
+}
 
 bool PhysicsSystem::Init()
 {
-    gCalculateCombinedFrictionCallback = &CombineFriction;
-    gCalculateCombinedRestitutionCallback = &CombineRestitution;
+    if (gCalculateCombinedFrictionCallback != &CombineFriction)
+    {
+        previousFrictionCallback = gCalculateCombinedFrictionCallback;
+        previousRestitutionCallback = gCalculateCombinedRestitutionCallback;
+        gCalculateCombinedFrictionCallback = &CombineFriction;
+        gCalculateCombinedRestitutionCallback = &CombineRestitution;
+    }
 
     if (Resources* resources = Resources::GetInternal())
         settings = tinystl::static_pointer_cast<PhysicsSettings>(resources->Load("settings.asset", PhysicsSettings::TypeOf()));

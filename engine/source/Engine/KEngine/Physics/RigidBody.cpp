@@ -322,6 +322,7 @@ void RigidBody::ApplyAllowedDOFs(btRigidBody& body) const
 
 void RigidBody::OnEnable()
 {
+    RemoveBody();
     const tinystl::shared_ptr<GameObject> owner = gameObject();
     const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
     const tinystl::shared_ptr<PhysicsWorld> world = scene ? scene->physicsWorld : tinystl::shared_ptr<PhysicsWorld>();
