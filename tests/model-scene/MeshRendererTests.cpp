@@ -1,7 +1,9 @@
 #include <string>
+#include <kyaml/kyaml.h>
 #include <vector>
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/SerializationContext.h"
 #include "KEngine/Transform.h"
 #include "ModelSceneTestSupport.h"
 
@@ -155,6 +157,30 @@ TEST_CASE("Setters of an enabled mesh renderer keep the scene's lists and its bo
     CHECK(ListsOf(*scene, *other).inRenderers == other->IsEnabled());
     scene->Term();
     CHECK(scene->enabledMeshRenderers.dense.empty());
+}
+
+TEST_CASE("A renderer read with castsShadows false casts no shadow until SetCastShadows(true)", "[model-scene][renderer]")
+{
+    tinystl::shared_ptr<Scene> scene = MakeInitedScene();
+    tinystl::shared_ptr<GameObject> go = MakePlacedObject();
+    tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
+    kyaml::Tree tree;
+    REQUIRE(kyaml::Parse(tree, "mask: 5\nlightmapMeshIndex: 2\ncastsShadows: false\n"));
+    SerializationContext context(tree.Root());
+    MeshRenderer::TypeOf()->Deserialize(context, renderer.get());
+    CHECK(renderer->mask == 5u);
+    CHECK(renderer->lightmapMeshIndex == 2);
+    REQUIRE_FALSE(renderer->castsShadows);
+
+    renderer->mesh = MakeMesh("Body");
+    renderer->material = tinystl::make_shared<Material>();
+    go->AddComponent(renderer);
+    scene->AddGameObject(go);
+    CHECK(ListsOf(*scene, *renderer).inRenderers);
+    CHECK_FALSE(ListsOf(*scene, *renderer).inShadowCasters);
+    renderer->SetCastShadows(true);
+    CHECK(ListsOf(*scene, *renderer).inShadowCasters);
+    scene->Term();
 }
 
 TEST_CASE("Setters of a disabled mesh renderer only change the value", "[model-scene][renderer]")
