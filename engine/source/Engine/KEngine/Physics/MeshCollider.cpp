@@ -72,21 +72,17 @@ namespace
 
     tinystl::shared_ptr<btCollisionShape> CreateHull(const Mesh& mesh)
     {
-        const uint16_t stride = mesh.layout.getStride();
-        if (!mesh.layout.has(kgfx::Attrib::Position) || stride == 0)
+        ke::vector<float> positions;
+        ke::string error;
+        if (!ExtractMeshPositions(mesh, positions, error))
         {
-            Log(LogLevel::Error, "Failed to create hull shape: %s", "the vertex layout has no position");
+            Log(LogLevel::Error, "Failed to create hull shape: %s", error.c_str());
             return {};
         }
-        const size_t vertexCount = mesh.rawVertices.size() / stride;
         btAlignedObjectArray<btVector3> points;
-        points.reserve(int(vertexCount));
-        for (size_t i = 0; i < vertexCount; ++i)
-        {
-            float position[4];
-            kgfx::vertexUnpack(position, kgfx::Attrib::Position, mesh.layout, mesh.rawVertices.data(), uint32_t(i));
-            points.push_back(btVector3(position[0], position[1], position[2]));
-        }
+        points.reserve(int(positions.size() / 3));
+        for (size_t i = 0; i + 2 < positions.size(); i += 3)
+            points.push_back(btVector3(positions[i], positions[i + 1], positions[i + 2]));
         if (const char* problem = HullProblem(points))
         {
             Log(LogLevel::Error, "Failed to create hull shape: %s", problem);

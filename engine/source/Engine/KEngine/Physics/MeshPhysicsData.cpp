@@ -40,7 +40,7 @@ tinystl::shared_ptr<btCollisionShape> TriangleMeshShape::Share(const tinystl::sh
     return tinystl::shared_ptr<btCollisionShape>(owner->shape, [keepAlive](btCollisionShape*) mutable { keepAlive = {}; });
 }
 
-bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& error)
+bool ExtractMeshPositions(const Mesh& mesh, ke::vector<float>& out, ke::string& error)
 {
     const uint16_t stride = mesh.layout.getStride();
     if (!mesh.layout.has(kgfx::Attrib::Position) || stride == 0)
@@ -53,26 +53,32 @@ bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& erro
         error = "the vertex data is not a whole number of vertices";
         return false;
     }
+    const size_t vertexCount = mesh.rawVertices.size() / stride;
+    out.resize(vertexCount * 3);
+    for (size_t i = 0; i < vertexCount; ++i)
+    {
+        float position[4];
+        kgfx::vertexUnpack(position, kgfx::Attrib::Position, mesh.layout, mesh.rawVertices.data(), uint32_t(i));
+        memcpy(&out[i * 3], position, 3 * sizeof(float));
+    }
+    return true;
+}
+
+bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& error)
+{
     if (mesh.bytesPerIndex != 2 && mesh.bytesPerIndex != 4)
     {
         error = FormatString("unsupported index size %d", mesh.bytesPerIndex);
         return false;
     }
-    const size_t vertexCount = mesh.rawVertices.size() / stride;
     const size_t indexCount = mesh.rawIndices.size() / size_t(mesh.bytesPerIndex);
     if (mesh.rawIndices.size() % size_t(mesh.bytesPerIndex) != 0 || indexCount % 3 != 0)
     {
         error = "the index data is not a whole number of triangles";
         return false;
     }
-
-    out.vertices.resize(vertexCount * 3);
-    for (size_t i = 0; i < vertexCount; ++i)
-    {
-        float position[4];
-        kgfx::vertexUnpack(position, kgfx::Attrib::Position, mesh.layout, mesh.rawVertices.data(), uint32_t(i));
-        memcpy(&out.vertices[i * 3], position, 3 * sizeof(float));
-    }
+    if (!ExtractMeshPositions(mesh, out.vertices, error))
+        return false;
     out.indices.resize(indexCount);
     for (size_t i = 0; i < indexCount; ++i)
     {
@@ -85,12 +91,7 @@ bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& erro
         }
         else
             memcpy(&index, &mesh.rawIndices[i * 4], sizeof(index));
-        if (index >= vertexCount)
-        {
-            error = FormatString("index %u is out of range (%u vertices)", index, unsigned(vertexCount));
-            return false;
-        }
         out.indices[i] = index;
     }
-    return true;
+    return out.Validate(error);
 }

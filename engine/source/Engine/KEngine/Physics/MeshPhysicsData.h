@@ -42,7 +42,9 @@ public:
     tinystl::shared_ptr<TriangleMeshShape> meshShape;
 };
 
-// The triangles of a mesh's raw vertex and index data; false with `error` set when the layout has
-// no position, the vertex bytes are not whole vertices, the index size is not 2 or 4, or an index
-// is out of range.
+// The positions (x, y, z per vertex) of a mesh's raw vertices; false with `error` set when the
+// layout has no position or the bytes are not whole vertices.
+bool ExtractMeshPositions(const Mesh& mesh, ke::vector<float>& out, ke::string& error);
+// The triangles of a mesh's raw vertex and index data; false with `error` set when the positions
+// cannot be read, the index size is not 2 or 4, or an index is out of range.
 bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& error);

@@ -51,5 +51,5 @@ bool ObjectLayerPairFilterImpl::ShouldCollide(uint32_t a, uint32_t b) const
     const PhysicsLayer* runtimeLayer = FindRuntimeLayer(a);
     if (!runtimeLayer)
         return false;
-    return (uint32_t(runtimeLayer->mask) >> (b % 32)) & 1u;
+    return MaskedLayerFilter(runtimeLayer->mask).ShouldCollide(b);
 }

@@ -2,20 +2,11 @@
 #include "KEngine/Physics/PhysicsWorld.h"
 
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 
 namespace
 {
-    btVector3 ToBullet(const ke::Vector3& v)
-    {
-        return btVector3(v.x, v.y, v.z);
-    }
-
-    ke::Vector3 FromBullet(const btVector3& v)
-    {
-        return ke::Vector3(v.x(), v.y(), v.z());
-    }
-
     bool IsSeen(const MaskedLayerFilter& filter, const btBroadphaseProxy* proxy)
     {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);

@@ -8,6 +8,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
+#include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Profiler.h"
@@ -97,7 +98,7 @@ bool PhysicsSystem::IsLayerColisionEnabled(int layerIndexA, int layerIndexB) con
 {
     if (!settings || !settings->IsValidLayerIndex(layerIndexA))
         return false;
-    return (uint32_t(settings->runtimeLayers[size_t(layerIndexA)].mask) >> (uint32_t(layerIndexB) % 32)) & 1u;
+    return MaskedLayerFilter(settings->runtimeLayers[size_t(layerIndexA)].mask).ShouldCollide(uint32_t(layerIndexB));
 }
 
 namespace

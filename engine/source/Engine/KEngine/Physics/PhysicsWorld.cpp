@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Physics/ContactListener.h"
 #include "KEngine/Physics/PhysicsLayers.h"
@@ -19,16 +20,6 @@ ReflectedTypeBase* PhysicsWorld::TypeOf()
 namespace
 {
     const ke::Vector3 kDefaultGravity{0.0f, -9.8f, 0.0f};
-
-    btVector3 ToBullet(const ke::Vector3& v)
-    {
-        return btVector3(v.x, v.y, v.z);
-    }
-
-    ke::Vector3 FromBullet(const btVector3& v)
-    {
-        return ke::Vector3(v.x(), v.y(), v.z());
-    }
 
     PhysicsBodyId BodyIdOf(const btCollisionObject* object)
     {

@@ -1,6 +1,7 @@
 #include "KEngine/Physics/RigidBody.h"
 
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Physics/BulletConversions.h"
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include "KEngine/Engine.h"
 #include "KEngine/GameObject.h"
@@ -88,26 +89,6 @@ namespace
     constexpr float kSleepLinearVelocity = 0.05f;
     constexpr float kSleepAngularVelocity = 0.05f;
     constexpr float kPi = 3.14159265f;
-
-    btVector3 ToBullet(const ke::Vector3& v)
-    {
-        return btVector3(v.x, v.y, v.z);
-    }
-
-    ke::Vector3 FromBullet(const btVector3& v)
-    {
-        return ke::Vector3(v.x(), v.y(), v.z());
-    }
-
-    btQuaternion ToBullet(const ke::Quaternion& q)
-    {
-        return btQuaternion(q.x, q.y, q.z, q.w);
-    }
-
-    ke::Quaternion FromBullet(const btQuaternion& q)
-    {
-        return ke::Quaternion(q.x(), q.y(), q.z(), q.w());
-    }
 
     bool IsEditorMode()
     {
@@ -551,6 +532,14 @@ bool RigidBody::IsActive() const
     return body && body->isActive();
 }
 
+void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose) const
+{
+    body.setWorldTransform(pose);
+    body.setInterpolationWorldTransform(pose);
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->GetDynamicsWorld()->updateSingleAabb(&body);
+}
+
 void RigidBody::SetPosition(const ke::Vector3& position)
 {
     btRigidBody* body = GetLiveBody();
@@ -558,10 +547,7 @@ void RigidBody::SetPosition(const ke::Vector3& position)
         return;
     btTransform pose = body->getWorldTransform();
     pose.setOrigin(ToBullet(position) + quatRotate(pose.getRotation(), ToBullet(comOffset)));
-    body->setWorldTransform(pose);
-    body->setInterpolationWorldTransform(pose);
-    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
-        world->GetDynamicsWorld()->updateSingleAabb(body);
+    MoveBody(*body, pose);
 }
 
 ke::Vector3 RigidBody::GetPosition() const
@@ -580,11 +566,7 @@ void RigidBody::SetTransform(const ke::Matrix4& m)
     if (!body)
         return;
     const btQuaternion rotation = ToBullet(Transform::RotationOf(m));
-    const btTransform pose(rotation, ToBullet(m.GetColumn(3).xyz()) + quatRotate(rotation, ToBullet(comOffset)));
-    body->setWorldTransform(pose);
-    body->setInterpolationWorldTransform(pose);
-    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
-        world->GetDynamicsWorld()->updateSingleAabb(body);
+    MoveBody(*body, btTransform(rotation, ToBullet(m.GetColumn(3).xyz()) + quatRotate(rotation, ToBullet(comOffset))));
 }
 
 ke::Matrix4 RigidBody::GetTransform() const

@@ -27,6 +27,7 @@ class Transform;
 class btCollisionShape;
 class btCompoundShape;
 class btRigidBody;
+class btTransform;
 class Collider;
 
 // A component that can carry a body; rebuilds it after its fields were read anew.
@@ -158,6 +159,8 @@ private:
     // Fills compoundShape and originalShapes from the colliders; false when none gave a shape.
     bool BuildCompoundShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
+    // Places the body without waking it; its bounds follow at once.
+    void MoveBody(btRigidBody& body, const btTransform& pose) const;
     void RemoveBody();
 };
 
