@@ -30,9 +30,11 @@ target_sources(KEngine PRIVATE
   ${physics_dir}/PhysicsLayers.cpp
   ${physics_dir}/PhysicsWorld.cpp
   ${physics_dir}/PhysicsQueries.cpp
+  ${physics_dir}/PhysicsWorldState.cpp
   ${physics_dir}/ContactListener.cpp
   ${physics_dir}/RigidBody.cpp
   ${physics_dir}/PhysicsFacade.cpp
+  ${physics_dir}/RemoveOnRenderUpdate.cpp
   ${physics_dir}/Collider.cpp
   ${physics_dir}/PrimitiveColliders.cpp
   ${physics_dir}/MeshPhysicsData.cpp

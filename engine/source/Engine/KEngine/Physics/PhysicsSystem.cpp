@@ -5,21 +5,27 @@
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
+#include "KEngine/DbgVars.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Mesh.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsWorld.h"
+#include "KEngine/Physics/RemoveOnRenderUpdate.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Resources.h"
 
 const ke::string PhysicsSystem::reservedLayerName("engineReservedLayerName");
 
 static TypeRegistrator physicsInterpolationModeRegistrator(GetReflectedType<PhysicsInterpolationMode>());
+static TypeRegistrator removeOnRenderUpdateRegistrator(RemoveOnRenderUpdate::TypeOf());
 static TypeRegistrator physicsLayerRegistrator(PhysicsLayer::TypeOf());
 static TypeRegistrator physicsSettingsRegistrator(PhysicsSettings::TypeOf());
 static TypeRegistrator physicsWorldRegistrator(PhysicsWorld::TypeOf());
+// Nothing draws the shapes yet; the variable is there for the debug tools.
+bool dbg_drawPhysShapes = false;
+static DbgVarBool dbgVar_dbg_drawPhysShapes(&dbg_drawPhysShapes, "dbg_drawPhysShapes", "draw phys shapes", false);
 static SystemRegistrator<PhysicsSystem> physicsSystemRegistrator("PhysicsSystem");
 
 namespace

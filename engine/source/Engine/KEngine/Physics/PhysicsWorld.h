@@ -13,6 +13,7 @@
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Physics/PhysicsTypes.h"
+#include "KEngine/Types/StringView.h"
 #include "KEngine/Types/UniquePtr.h"
 #include "KEngine/Types/Vector.h"
 
@@ -109,6 +110,13 @@ class PhysicsWorld : public Object
     // Every body overlapping the sphere, once per overlapping sub-shape; null for objects that
     // carry no rigid body.
     ke::vector<RigidBody*> OverlapSphere(const ke::Vector3& pos, float radius, int layerMask) const;
+
+    // A debugging aid: every body's pose, velocities and sleep state, and the gravity, written to
+    // or restored from a file (our versioned format, see PhysicsWorldState.cpp). A load changes
+    // nothing unless the whole file is valid and names only bodies of this world. Both log and
+    // return false on failure.
+    bool DumpWorldState(const ke::string_view& filename) const;
+    bool LoadWorldState(const ke::string_view& filename);
 
     btDiscreteDynamicsWorld* GetDynamicsWorld() const { return dynamicsWorld.get(); }
     // The sub-shape pairs that touched after the last step.

@@ -1,0 +1,154 @@
+// World state files: u32 magic "KPWS", u8 version, gravity (3 floats), u32 body count, then per
+// body its id (u32), origin (3 floats), rotation (4 floats, x y z w), linear and angular velocity
+// (3 floats each) and activation state (i32). Bodies are listed in slot order.
+#include "KEngine/Physics/PhysicsWorld.h"
+
+#include <stdio.h>
+#include <btBulletDynamicsCommon.h>
+#include "KEngine/BinaryBuffer.h"
+#include "KEngine/Logging.h"
+
+namespace
+{
+    constexpr uint32_t kStateMagic = 0x5357504Bu;  // "KPWS"
+    constexpr uint8_t kStateVersion = 1;
+
+    struct BodyState
+    {
+        uint32_t id;
+        float origin[3];
+        float rotation[4];
+        float linearVelocity[3];
+        float angularVelocity[3];
+        int32_t activationState;
+    };
+
+    template <typename T>
+    void WriteValue(BinaryBuffer& buffer, const T& value)
+    {
+        buffer.Write(reinterpret_cast<const uint8_t*>(&value), sizeof(T));
+    }
+
+    void Store(const btVector3& v, float* out)
+    {
+        out[0] = v.x();
+        out[1] = v.y();
+        out[2] = v.z();
+    }
+
+    btVector3 Load3(const float* in)
+    {
+        return btVector3(in[0], in[1], in[2]);
+    }
+
+    ke::string ToString(const ke::string_view& text)
+    {
+        return ke::string(text.data(), text.size());
+    }
+
+    bool ReadWholeFile(const ke::string& path, ke::vector<uint8_t>& out)
+    {
+        FILE* file = fopen(path.c_str(), "rb");
+        if (!file)
+            return false;
+        uint8_t chunk[4096];
+        size_t count;
+        while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
+            out.insert(out.end(), chunk, chunk + count);
+        const bool ok = ferror(file) == 0;
+        fclose(file);
+        return ok;
+    }
+}
+
+bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
+{
+    const ke::string path = ToString(filename);
+    if (!dynamicsWorld)
+    {
+        Log(LogLevel::Error, "Failed to dump world state to '%s': the world is not live", path.c_str());
+        return false;
+    }
+    BinaryBuffer buffer;
+    WriteValue(buffer, kStateMagic);
+    WriteValue(buffer, kStateVersion);
+    float gravity[3];
+    Store(dynamicsWorld->getGravity(), gravity);
+    WriteValue(buffer, gravity);
+    WriteValue(buffer, uint32_t(bodyCount));
+    for (size_t index = 0; index < slots.size(); ++index)
+    {
+        const btRigidBody* body = slots[index].body;
+        if (!body)
+            continue;
+        BodyState state;
+        state.id = (uint32_t(slots[index].generation) << 16) | uint32_t(index);
+        Store(body->getWorldTransform().getOrigin(), state.origin);
+        const btQuaternion rotation = body->getWorldTransform().getRotation();
+        state.rotation[0] = rotation.x();
+        state.rotation[1] = rotation.y();
+        state.rotation[2] = rotation.z();
+        state.rotation[3] = rotation.w();
+        Store(body->getLinearVelocity(), state.linearVelocity);
+        Store(body->getAngularVelocity(), state.angularVelocity);
+        state.activationState = body->getActivationState();
+        WriteValue(buffer, state);
+    }
+
+    FILE* file = fopen(path.c_str(), "wb");
+    const ke::vector<uint8_t>& bytes = buffer.GetData();
+    const bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = file && fclose(file) == 0;
+    if (!written || !closed)
+    {
+        Log(LogLevel::Error, "Failed to dump world state to '%s'", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
+{
+    const ke::string path = ToString(filename);
+    ke::vector<uint8_t> bytes;
+    if (!dynamicsWorld || !ReadWholeFile(path, bytes))
+    {
+        Log(LogLevel::Error, "Failed to load world state from '%s': it cannot be read", path.c_str());
+        return false;
+    }
+    BinaryBuffer buffer(static_cast<ke::vector<uint8_t>&&>(bytes));
+    uint32_t magic = 0, count = 0;
+    uint8_t version = 0;
+    float gravity[3];
+    if (!buffer.Read(magic) || !buffer.Read(version) || magic != kStateMagic || version != kStateVersion ||
+        !buffer.Read(gravity) || !buffer.Read(count) || count > buffer.GetSizeToReadLeft() / sizeof(BodyState))
+    {
+        Log(LogLevel::Error, "Failed to load world state from '%s': not a world state of this version", path.c_str());
+        return false;
+    }
+    ke::vector<BodyState> states(count);
+    for (BodyState& state : states)
+    {
+        buffer.Read(state);
+        if (!GetBody(state.id))
+        {
+            Log(LogLevel::Error, "Failed to load world state from '%s': body %u is not in this world", path.c_str(), state.id);
+            return false;
+        }
+    }
+
+    SetGravity(ke::Vector3(gravity[0], gravity[1], gravity[2]));
+    for (const BodyState& state : states)
+    {
+        btRigidBody* body = GetBody(state.id);
+        const btTransform pose(btQuaternion(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]),
+                               Load3(state.origin));
+        body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
+        body->setLinearVelocity(Load3(state.linearVelocity));
+        body->setAngularVelocity(Load3(state.angularVelocity));
+        body->forceActivationState(state.activationState);
+        dynamicsWorld->updateSingleAabb(body);
+    }
+    return true;
+}
