@@ -230,3 +230,29 @@ TEST_CASE("Collision events flip to the other body's view and back")
     CHECK(event.bodyA == original.bodyA);
     CHECK(event.impulseA == original.impulseA);
 }
+
+TEST_CASE("Linear-cast quality keeps a fast body from passing through a thin wall")
+{
+    for (bool linearCast : {false, true})
+    {
+        INFO("linear cast " << linearCast);
+        ScopedPhysics physics;
+        auto scene = MakePhysicsScene();
+        BodySpec wall;
+        wall.position = {5.0f, 0.0f, 0.0f};
+        wall.isStatic = true;
+        wall.layer = "staticGeom";
+        wall.colliders = {Box({0.1f, 4.0f, 4.0f})};
+        AddBody(*scene, wall);
+        BodySpec bullet;
+        bullet.colliders = {Sphere(0.1f)};
+        bullet.configure = [linearCast](RigidBody& rb) {
+            rb.useLinearCastQuality = linearCast;
+            rb.gravityFactor = 0.0f;
+        };
+        auto body = AddBody(*scene, bullet);
+        body->SetLinearVelocity({600.0f, 0.0f, 0.0f});
+        StepScene(*scene, 3);
+        CHECK((body->GetPosition().x < 5.0f) == linearCast);
+    }
+}

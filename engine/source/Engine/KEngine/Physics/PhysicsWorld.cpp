@@ -58,6 +58,40 @@ namespace
         bool isSensor;
     };
 
+    // The closest hit of a body's swept sphere against the bodies it may touch, ignoring hits
+    // that it moves away from.
+    struct BodySweep : public btCollisionWorld::ClosestConvexResultCallback
+    {
+        BodySweep(btRigidBody* body, const btVector3& from, const btVector3& to, const btOverlapFilterCallback* filter)
+            : ClosestConvexResultCallback(from, to), me(body), overlapFilter(filter)
+        {
+        }
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (other == me || !other || !other->hasContactResponse() || !me->hasContactResponse())
+                return false;
+            return overlapFilter->needBroadphaseCollision(me->getBroadphaseHandle(), proxy);
+        }
+
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+        {
+            const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                                        : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+            if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0)
+                return 1;
+            return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+
+        btRigidBody* me;
+        const btOverlapFilterCallback* overlapFilter;
+    };
+
+    // Bullet sweeps only bodies whose own shape is convex; ours are compounds, so the world
+    // sweeps the linear-cast bodies itself after the step.
+    constexpr btScalar kMinSweepFraction = 0.0001f;
+
     bool KeyLess(const PhysicsWorld::SubShapeContact& a, const PhysicsWorld::SubShapeContact& b)
     {
         if (a.body1 != b.body1)
@@ -149,8 +183,11 @@ void PhysicsWorld::Update()
         return;
     {
         KPROFILE_SCOPE("JoltPhysicsSystem::Update");
+        btAlignedObjectArray<SweptBody> swept;
+        CollectSweptBodies(swept);
         // No substeps: exactly one step of the fixed delta.
         dynamicsWorld->stepSimulation(btScalar(Time::deltaTime()), 0);
+        ClampSweptBodies(swept);
     }
     TrackContacts();
     contactListerer->ProcessThisFrameCallbacks();
@@ -295,6 +332,39 @@ void PhysicsWorld::SetGravityFactor(PhysicsBodyId id, float gravityFactor)
         return;
     slots[id & 0xFFFFu].gravityFactor = gravityFactor;
     body->setGravity(dynamicsWorld->getGravity() * gravityFactor);
+}
+
+void PhysicsWorld::CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const
+{
+    for (const BodySlot& slot : slots)
+    {
+        btRigidBody* body = slot.body;
+        if (body && body->getCcdSquareMotionThreshold() > 0 && body->isActive() && !body->isStaticOrKinematicObject())
+            out.push_back(SweptBody{body, body->getWorldTransform().getOrigin()});
+    }
+}
+
+void PhysicsWorld::ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept)
+{
+    for (int i = 0; i < swept.size(); ++i)
+    {
+        btRigidBody* body = swept[i].body;
+        btTransform pose = body->getWorldTransform();
+        const btVector3 from = swept[i].from;
+        const btVector3 delta = pose.getOrigin() - from;
+        if (delta.length2() <= body->getCcdSquareMotionThreshold())
+            continue;
+        btSphereShape sphere(body->getCcdSweptSphereRadius());
+        BodySweep sweep(body, from, pose.getOrigin(), overlapFilter.get());
+        dynamicsWorld->convexSweepTest(&sphere, btTransform(pose.getRotation(), from), pose, sweep);
+        if (!sweep.hasHit() || sweep.m_closestHitFraction <= kMinSweepFraction)
+            continue;
+        // Stop at the hit and keep the velocity: the next step's contact takes it from there.
+        pose.setOrigin(from + delta * sweep.m_closestHitFraction);
+        body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
+        dynamicsWorld->updateSingleAabb(body);
+    }
 }
 
 void PhysicsWorld::TrackContacts()

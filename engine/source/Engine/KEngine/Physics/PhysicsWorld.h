@@ -9,6 +9,8 @@
 // applied by a broad-phase filter (PhysicsLayers.h); at most kMaxBodies bodies live at once.
 
 #include <TINYSTL/shared_ptr.h>
+#include <LinearMath/btAlignedObjectArray.h>
+#include <LinearMath/btVector3.h>
 #include "KEngine/Math/Geometry.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
@@ -130,6 +132,16 @@ private:
         uint16_t generation = 0;
     };
 
+    // A linear-cast body and where it was before the step.
+    struct SweptBody
+    {
+        btRigidBody* body;
+        btVector3 from;
+    };
+
+    void CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const;
+    // Moves each body that passed something during the step back to where its sweep hit it.
+    void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);
     void TrackContacts();
     void ReleaseBodies();
 
