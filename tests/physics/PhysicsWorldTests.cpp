@@ -155,3 +155,41 @@ TEST_CASE("Bodies leave the world when their components are disabled or their ob
     CHECK(world.GetBodyCount() == 0);
     CHECK_FALSE(world.IsLive());
 }
+
+TEST_CASE("A box rests on a triangle-mesh floor and meets it once")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    auto floorCollider = tinystl::make_shared<MeshCollider>();
+    floorCollider->mesh = MakeQuadMesh(10.0f, 4);
+    BodySpec floorSpec;
+    floorSpec.isStatic = true;
+    floorSpec.layer = "staticGeom";
+    floorSpec.colliders = {floorCollider};
+    auto floor = AddBody(*scene, floorSpec);
+    auto box = AddBody(*scene, FallingBox(2.0f));
+    EventLog log;
+    log.Attach(*box);
+    StepScene(*scene, 180);
+    CHECK(box->GetPosition().y == Approx(0.5f).margin(0.03f));
+    CHECK(log.enters == 1);
+    REQUIRE(box->bodiesInContact.size() == 1);
+    CHECK(box->bodiesInContact[0].mBodyID == floor->pBody);
+}
+
+TEST_CASE("A body added asleep stays put until something wakes it")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    BodySpec spec = FallingBox(2.0f);
+    spec.configure = [](RigidBody& rb) { rb.activateOnCreation = false; };
+    auto box = AddBody(*scene, spec);
+    StepScene(*scene, 10);
+    CHECK(box->GetPosition().y == 2.0f);
+    CHECK_FALSE(box->IsActive());
+    box->SetLinearVelocity({0.0f, 0.0f, 0.0f});
+    CHECK_FALSE(box->IsActive());  // a zero velocity wakes nothing
+    box->Activate();
+    StepScene(*scene, 10);
+    CHECK(box->GetPosition().y < 2.0f);
+}
