@@ -150,11 +150,11 @@ TEST_CASE("A hull that cannot be made is logged; the same mesh still works as a 
 
     // A body made of that collider alone has no body; a box next to it still makes one.
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.colliders = {MeshColliderOf(flat, true)};
-    CHECK_FALSE(AddBody(*scene, spec)->HasBody());
-    spec.colliders.push_back(Box({1, 1, 1}));
-    auto body = AddBody(*scene, spec);
+    BodyDesc desc;
+    desc.colliders = {MeshColliderOf(flat, true)};
+    CHECK_FALSE(AddBody(*scene, desc)->HasBody());
+    desc.colliders.push_back(Box({1, 1, 1}));
+    auto body = AddBody(*scene, desc);
     REQUIRE(body->HasBody());
     CHECK(body->compoundShape->getNumChildShapes() == 1);
 }

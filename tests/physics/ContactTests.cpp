@@ -5,14 +5,14 @@
 namespace
 {
     // A body of two unit boxes two units apart along x.
-    BodySpec TwinBoxes(float height, bool isStatic)
+    BodyDesc TwinBoxes(float height, bool isStatic)
     {
-        BodySpec spec;
-        spec.position = {0.0f, height, 0.0f};
-        spec.isStatic = isStatic;
-        spec.layer = isStatic ? "staticGeom" : "";
-        spec.colliders = {Box({1.0f, 1.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}), Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f})};
-        return spec;
+        BodyDesc desc;
+        desc.position = {0.0f, height, 0.0f};
+        desc.isStatic = isStatic;
+        desc.layer = isStatic ? "staticGeom" : "";
+        desc.colliders = {Box({1.0f, 1.0f, 1.0f}, {-1.0f, 0.0f, 0.0f}), Box({1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f})};
+        return desc;
     }
 
     // Steps until `done` holds, at most `limit` steps; the steps taken.
@@ -104,13 +104,13 @@ TEST_CASE("A body passing a sensor: collision events and one trigger enter, no c
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec trigger;
+    BodyDesc trigger;
     trigger.isStatic = true;
     trigger.isTrigger = true;
     trigger.layer = "staticGeom";
     trigger.colliders = {Sphere(1.0f)};
     auto sensor = AddBody(*scene, trigger);
-    BodySpec ball;
+    BodyDesc ball;
     ball.position = {0.0f, 2.0f, 0.0f};
     ball.colliders = {Sphere(0.25f)};
     auto body = AddBody(*scene, ball);
@@ -132,10 +132,10 @@ TEST_CASE("A handler removing its own object during delivery is safe")
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
     auto floor = AddFloor(*scene);
-    BodySpec spec;
-    spec.position = {0.0f, 0.6f, 0.0f};
-    spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
-    auto body = AddBody(*scene, spec);
+    BodyDesc desc;
+    desc.position = {0.0f, 0.6f, 0.0f};
+    desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    auto body = AddBody(*scene, desc);
     int calls = 0;
     body->onCollision.Subscribe([&](const OnCollisionEvent& e) {
         ++calls;

@@ -7,14 +7,14 @@ TEST_CASE("Physics step benchmarks", "[!benchmark]")
     auto scene = MakePhysicsScene();
     auto floorCollider = tinystl::make_shared<MeshCollider>();
     floorCollider->mesh = MakeQuadMesh(60.0f, 2);
-    BodySpec floor;
+    BodyDesc floor;
     floor.isStatic = true;
     floor.layer = "staticGeom";
     floor.colliders = {floorCollider};
     AddBody(*scene, floor);
     for (int i = 0; i < 500; ++i)
     {
-        BodySpec sphere;
+        BodyDesc sphere;
         sphere.position = {float(i % 25) * 2.0f - 25.0f, 0.5f + float(i / 250), float((i / 25) % 10) * 2.0f - 10.0f};
         sphere.colliders = {Sphere(0.5f)};
         AddBody(*scene, sphere);

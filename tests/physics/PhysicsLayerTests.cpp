@@ -39,7 +39,7 @@ TEST_CASE("Collision matrix from collideWith and doNotCollideWith")
     struct Case
     {
         const char* what;
-        std::vector<LayerSpec> layers;
+        std::vector<LayerDesc> layers;
         std::vector<Expected> expected;
     };
     const std::vector<Case> cases = {
@@ -105,7 +105,7 @@ TEST_CASE("Layer table edge cases: empty-name alias, duplicates, more than 32 la
     }
     SECTION("thirty-four layers: layer 32 shares layer 0's bit")
     {
-        std::vector<LayerSpec> layers;
+        std::vector<LayerDesc> layers;
         for (int i = 0; i < 34; ++i)
             layers.push_back({"L" + std::to_string(i)});
         auto settings = MakeSettings(layers);

@@ -20,21 +20,21 @@ namespace
     }
 }
 
-PhysicsLayer MakeLayer(const LayerSpec& spec)
+PhysicsLayer MakeLayer(const LayerDesc& desc)
 {
     PhysicsLayer layer;
-    layer.name = spec.name.c_str();
-    layer.collideWith = ToKe(spec.collideWith);
-    layer.doNotCollideWith = ToKe(spec.doNotCollideWith);
-    layer.isStatic = spec.isStatic;
+    layer.name = desc.name.c_str();
+    layer.collideWith = ToKe(desc.collideWith);
+    layer.doNotCollideWith = ToKe(desc.doNotCollideWith);
+    layer.isStatic = desc.isStatic;
     return layer;
 }
 
-tinystl::shared_ptr<PhysicsSettings> MakeSettings(const std::vector<LayerSpec>& layers)
+tinystl::shared_ptr<PhysicsSettings> MakeSettings(const std::vector<LayerDesc>& layers)
 {
     auto settings = tinystl::make_shared<PhysicsSettings>();
-    for (const LayerSpec& spec : layers)
-        settings->layers.push_back(MakeLayer(spec));
+    for (const LayerDesc& desc : layers)
+        settings->layers.push_back(MakeLayer(desc));
     settings->OnAfterDeserializeCallback();
     return settings;
 }
@@ -84,22 +84,22 @@ tinystl::shared_ptr<SphereCollider> Sphere(float radius, ke::Vector3 center)
     return sphere;
 }
 
-tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodySpec& spec)
+tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodyDesc& desc)
 {
     auto go = tinystl::make_shared<GameObject>();
     auto transform = tinystl::make_shared<Transform>();
-    transform->SetPosition(spec.position);
-    transform->SetScale(spec.scale);
+    transform->SetPosition(desc.position);
+    transform->SetScale(desc.scale);
     go->AddComponent(transform);
-    for (const auto& collider : spec.colliders)
+    for (const auto& collider : desc.colliders)
         go->AddComponent(collider);
     auto body = tinystl::make_shared<RigidBody>();
-    body->isStatic = spec.isStatic;
-    body->isTrigger = spec.isTrigger;
-    body->layer = spec.layer.c_str();
+    body->isStatic = desc.isStatic;
+    body->isTrigger = desc.isTrigger;
+    body->layer = desc.layer.c_str();
     body->activateOnCreation = true;
-    if (spec.configure)
-        spec.configure(*body);
+    if (desc.configure)
+        desc.configure(*body);
     go->AddComponent(body);
     scene.AddGameObject(go);
     return body;
@@ -107,7 +107,7 @@ tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodySpec& spec)
 
 tinystl::shared_ptr<RigidBody> AddFloor(Scene& scene)
 {
-    BodySpec floor;
+    BodyDesc floor;
     floor.position = {0.0f, -0.5f, 0.0f};
     floor.isStatic = true;
     floor.layer = "staticGeom";

@@ -19,9 +19,9 @@
 #include "KEngine/Scene.h"
 #include "KEngine/Transform.h"
 
-struct LayerSpec
+struct LayerDesc
 {
-    LayerSpec(std::string layerName, std::vector<std::string> collide = {}, std::vector<std::string> doNotCollide = {},
+    LayerDesc(std::string layerName, std::vector<std::string> collide = {}, std::vector<std::string> doNotCollide = {},
               bool staticLayer = false)
         : name(std::move(layerName)), collideWith(std::move(collide)), doNotCollideWith(std::move(doNotCollide)), isStatic(staticLayer)
     {
@@ -33,9 +33,9 @@ struct LayerSpec
     bool isStatic;
 };
 
-PhysicsLayer MakeLayer(const LayerSpec& spec);
+PhysicsLayer MakeLayer(const LayerDesc& desc);
 // Settings with these layers, their runtime table built.
-tinystl::shared_ptr<PhysicsSettings> MakeSettings(const std::vector<LayerSpec>& layers);
+tinystl::shared_ptr<PhysicsSettings> MakeSettings(const std::vector<LayerDesc>& layers);
 
 // The process's PhysicsSystem for one test: built from `settings` (an empty one when null, as
 // when "settings.asset" holds none), with the clock at 60 fixed steps per second.
@@ -54,7 +54,7 @@ tinystl::shared_ptr<Scene> MakePhysicsScene(bool editMode = false);
 // Fixed steps of the scene (components, systems, then the world).
 void StepScene(Scene& scene, int steps);
 
-struct BodySpec
+struct BodyDesc
 {
     ke::Vector3 position{0.0f, 0.0f, 0.0f};
     ke::Vector3 scale{1.0f, 1.0f, 1.0f};
@@ -70,7 +70,7 @@ struct BodySpec
 tinystl::shared_ptr<BoxCollider> Box(ke::Vector3 size, ke::Vector3 center = {0.0f, 0.0f, 0.0f});
 tinystl::shared_ptr<SphereCollider> Sphere(float radius, ke::Vector3 center = {0.0f, 0.0f, 0.0f});
 // A game object with a transform, the colliders and an awake rigid body, added to `scene`.
-tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodySpec& spec);
+tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodyDesc& desc);
 // A static 20 x 1 x 20 box whose top face is at y = 0.
 tinystl::shared_ptr<RigidBody> AddFloor(Scene& scene);
 

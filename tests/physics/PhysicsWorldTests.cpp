@@ -4,9 +4,9 @@
 
 namespace
 {
-    BodySpec FallingBox(float height, const std::string& layer = "")
+    BodyDesc FallingBox(float height, const std::string& layer = "")
     {
-        BodySpec box;
+        BodyDesc box;
         box.position = {0.0f, height, 0.0f};
         box.layer = layer;
         box.colliders = {Box({1.0f, 1.0f, 1.0f})};
@@ -93,7 +93,7 @@ TEST_CASE("Layers decide which bodies meet")
     struct Case
     {
         const char* what;
-        std::vector<LayerSpec> layers;
+        std::vector<LayerDesc> layers;
         bool boxStopsOnFloor;
     };
     const std::vector<Case> cases = {
@@ -162,11 +162,11 @@ TEST_CASE("A box rests on a triangle-mesh floor and meets it once")
     auto scene = MakePhysicsScene();
     auto floorCollider = tinystl::make_shared<MeshCollider>();
     floorCollider->mesh = MakeQuadMesh(10.0f, 4);
-    BodySpec floorSpec;
-    floorSpec.isStatic = true;
-    floorSpec.layer = "staticGeom";
-    floorSpec.colliders = {floorCollider};
-    auto floor = AddBody(*scene, floorSpec);
+    BodyDesc floorDesc;
+    floorDesc.isStatic = true;
+    floorDesc.layer = "staticGeom";
+    floorDesc.colliders = {floorCollider};
+    auto floor = AddBody(*scene, floorDesc);
     auto box = AddBody(*scene, FallingBox(2.0f));
     EventLog log;
     log.Attach(*box);
@@ -181,9 +181,9 @@ TEST_CASE("A body added asleep stays put until something wakes it")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec = FallingBox(2.0f);
-    spec.configure = [](RigidBody& rb) { rb.activateOnCreation = false; };
-    auto box = AddBody(*scene, spec);
+    BodyDesc desc = FallingBox(2.0f);
+    desc.configure = [](RigidBody& rb) { rb.activateOnCreation = false; };
+    auto box = AddBody(*scene, desc);
     StepScene(*scene, 10);
     CHECK(box->GetPosition().y == 2.0f);
     CHECK_FALSE(box->IsActive());

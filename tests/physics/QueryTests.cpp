@@ -18,12 +18,12 @@ namespace
         tinystl::shared_ptr<RigidBody> AddStatic(ke::Vector3 position, const char* layer,
                                                   std::vector<tinystl::shared_ptr<Collider>> colliders)
         {
-            BodySpec spec;
-            spec.position = position;
-            spec.isStatic = true;
-            spec.layer = layer;
-            spec.colliders = std::move(colliders);
-            return AddBody(*scene, spec);
+            BodyDesc desc;
+            desc.position = position;
+            desc.isStatic = true;
+            desc.layer = layer;
+            desc.colliders = std::move(colliders);
+            return AddBody(*scene, desc);
         }
 
         PhysicsWorld& World() { return *scene->physicsWorld; }

@@ -21,9 +21,9 @@ TEST_CASE("A rigid body without a collider has no body and answers from its tran
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.position = {1.0f, 2.0f, 3.0f};
-    auto body = AddBody(*scene, spec);
+    BodyDesc desc;
+    desc.position = {1.0f, 2.0f, 3.0f};
+    auto body = AddBody(*scene, desc);
     CHECK_FALSE(body->HasBody());
     CHECK(body->GetPosition() == ke::Vector3(1.0f, 2.0f, 3.0f));
     body->SetLinearVelocity({0.0f, 5.0f, 0.0f});
@@ -37,12 +37,12 @@ TEST_CASE("Colliders become sub-shapes in component order, disabled ones include
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.scale = {2.0f, 2.0f, 2.0f};
-    spec.colliders = {Box({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}), Box({1.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 0.0f}),
+    BodyDesc desc;
+    desc.scale = {2.0f, 2.0f, 2.0f};
+    desc.colliders = {Box({1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f}), Box({1.0f, 1.0f, 1.0f}, {0.0f, -1.0f, 0.0f}),
                       Sphere(0.5f, {3.0f, 0.0f, 0.0f})};
-    spec.configure = [](RigidBody& rb) { rb.centerOfMass = {1.0f, 0.0f, 0.0f}; };
-    auto body = AddBody(*scene, spec);
+    desc.configure = [](RigidBody& rb) { rb.centerOfMass = {1.0f, 0.0f, 0.0f}; };
+    auto body = AddBody(*scene, desc);
     REQUIRE(body->HasBody());
     REQUIRE(body->compoundShape->getNumChildShapes() == 3);
     CHECK(body->originalShapes.size() == 3);
@@ -83,11 +83,11 @@ TEST_CASE("Scale: meshes get a scaled wrapper only beyond the threshold")
     {
         auto collider = tinystl::make_shared<MeshCollider>();
         collider->mesh = mesh;
-        BodySpec spec;
-        spec.isStatic = true;
-        spec.scale = c.scale;
-        spec.colliders = {collider};
-        auto body = AddBody(*scene, spec);
+        BodyDesc desc;
+        desc.isStatic = true;
+        desc.scale = c.scale;
+        desc.colliders = {collider};
+        auto body = AddBody(*scene, desc);
         INFO("scale z " << c.scale.z);
         CHECK(body->originalShapes.size() == c.shapes);
     }
@@ -97,13 +97,13 @@ TEST_CASE("Mass and inertia: scaled to the mass, kept by a live centre-of-mass c
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.colliders = {Box({1.0f, 2.0f, 3.0f})};
-    spec.configure = [](RigidBody& rb) {
+    BodyDesc desc;
+    desc.colliders = {Box({1.0f, 2.0f, 3.0f})};
+    desc.configure = [](RigidBody& rb) {
         rb.mass = 12.0f;
         rb.activateOnCreation = false;
     };
-    auto body = AddBody(*scene, spec);
+    auto body = AddBody(*scene, desc);
     btRigidBody* live = LiveBody(*body);
     CHECK(1.0f / live->getInvMass() == Approx(12.0f));
     // I = m / 12 * (b^2 + c^2, a^2 + c^2, a^2 + b^2).
@@ -125,23 +125,23 @@ TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    BodyDesc desc;
+    desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
 
     SECTION("friction set before the first enable")
     {
         auto body = tinystl::make_shared<RigidBody>();
         body->SetFriction(0.2f);
         CHECK(body->GetFriction() == 0.0f);
-        spec.configure = [](RigidBody& rb) { rb.SetFriction(0.2f); };
-        auto live = AddBody(*scene, spec);
+        desc.configure = [](RigidBody& rb) { rb.SetFriction(0.2f); };
+        auto live = AddBody(*scene, desc);
         CHECK(live->GetFriction() == Approx(0.2f));
         live->SetFriction(0.7f);
         CHECK(LiveBody(*live)->getFriction() == Approx(0.7f));
     }
     SECTION("static flag and layer wait for the next enable")
     {
-        auto body = AddBody(*scene, spec);
+        auto body = AddBody(*scene, desc);
         CHECK_FALSE(body->isStatic);
         body->SetIsStatic(true);
         body->SetLayer("staticGeom");
@@ -155,15 +155,15 @@ TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
     }
     SECTION("degrees of freedom: a static body only stores them")
     {
-        spec.isStatic = true;
-        auto body = AddBody(*scene, spec);
+        desc.isStatic = true;
+        auto body = AddBody(*scene, desc);
         body->SetAllowedDOFs(AllowedDOFs::Plane2D);
         CHECK(body->allowedDOFs == AllowedDOFs::Plane2D);
         CHECK(LiveBody(*body)->getLinearFactor() == btVector3(1, 1, 1));
     }
     SECTION("degrees of freedom of a dynamic body lock motion")
     {
-        auto body = AddBody(*scene, spec);
+        auto body = AddBody(*scene, desc);
         body->SetAllowedDOFs(AllowedDOFs(uint8_t(AllowedDOFs::TranslationX) | uint8_t(AllowedDOFs::TranslationZ)));
         StepScene(*scene, 10);
         CHECK(body->GetPosition().y == Approx(0.0f).margin(1e-5f));
@@ -173,7 +173,7 @@ TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
     }
     SECTION("gravity factor and impulses")
     {
-        auto body = AddBody(*scene, spec);
+        auto body = AddBody(*scene, desc);
         body->SetGravityFactor(0.0f);
         StepScene(*scene, 10);
         CHECK(body->GetPosition().y == Approx(0.0f).margin(1e-5f));
@@ -185,7 +185,7 @@ TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
     }
     SECTION("poses: SetPosition and SetTransform move the body, not the transform")
     {
-        auto body = AddBody(*scene, spec);
+        auto body = AddBody(*scene, desc);
         body->SetPosition({4.0f, 5.0f, 6.0f});
         CHECK(body->GetPosition() == ke::Vector3(4.0f, 5.0f, 6.0f));
         CHECK(body->gameObject()->transform()->GetPosition() == ke::Vector3());
@@ -202,9 +202,9 @@ TEST_CASE("Reading the fields again rebuilds an enabled body; a disabled one sta
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    BodySpec spec;
-    spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
-    auto body = AddBody(*scene, spec);
+    BodyDesc desc;
+    desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    auto body = AddBody(*scene, desc);
     const PhysicsBodyId first = body->pBody;
     body->isKinematic = true;
     body->OnAfterDeserializeCallback();
@@ -238,13 +238,13 @@ TEST_CASE("Linear-cast quality keeps a fast body from passing through a thin wal
         INFO("linear cast " << linearCast);
         ScopedPhysics physics;
         auto scene = MakePhysicsScene();
-        BodySpec wall;
+        BodyDesc wall;
         wall.position = {5.0f, 0.0f, 0.0f};
         wall.isStatic = true;
         wall.layer = "staticGeom";
         wall.colliders = {Box({0.1f, 4.0f, 4.0f})};
         AddBody(*scene, wall);
-        BodySpec bullet;
+        BodyDesc bullet;
         bullet.colliders = {Sphere(0.1f)};
         bullet.configure = [linearCast](RigidBody& rb) {
             rb.useLinearCastQuality = linearCast;

@@ -13,12 +13,12 @@ namespace
         return (std::filesystem::temp_directory_path() / ("kelmir-physics-" + std::to_string(::getpid()) + "-" + name)).string();
     }
 
-    BodySpec FallingBox()
+    BodyDesc FallingBox()
     {
-        BodySpec spec;
-        spec.position = {0.0f, 3.0f, 0.0f};
-        spec.colliders = {Box({1.0f, 1.0f, 1.0f})};
-        return spec;
+        BodyDesc desc;
+        desc.position = {0.0f, 3.0f, 0.0f};
+        desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+        return desc;
     }
 }
 
