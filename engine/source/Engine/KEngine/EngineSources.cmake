@@ -88,7 +88,8 @@ include(${KENGINE_DIR}/ResourceSources.cmake)
 # The asset database, Resources and the scene manager join KEngine from their own file.
 include(${KENGINE_DIR}/AssetSources.cmake)
 # Rendering, physics and the model scene loader join KEngine from their own files, in this order.
-foreach(sources Render/ShaderSources Render/RenderSystemSources Physics/PhysicsSources ModelSceneSources)
+foreach(sources Render/ShaderSources Render/RenderSystemSources Physics/PhysicsSources ModelSceneSources
+    Input/InputSources UI/UISources)
   if(EXISTS ${KENGINE_DIR}/${sources}.cmake)
     include(${KENGINE_DIR}/${sources}.cmake)
   endif()
