@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <kyaml/kyaml.h>
 #include "CaptureSink.h"
 #include "KEngine/Animation.h"
 #include "KEngine/BlenderSceneLoader.h"
 #include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/Prefab.h"
+#include "KEngine/SerializationContext.h"
 #include "KEngine/Serialization.h"
 #include "KEngine/Physics/MeshCollider.h"
 #include "KEngine/Physics/RigidBody.h"
@@ -88,6 +91,40 @@ namespace
             return renderer ? renderer->material : tinystl::shared_ptr<Material>();
         }
     };
+
+    // The document `object` is written to when it is saved (or copied, with `merged`).
+    std::string WriteDocument(const tinystl::shared_ptr<Object>& object, bool merged)
+    {
+        SerializationContext context(object);
+        context.SetMergeParentWhenSerializing(merged);
+        context.FlushRequiestedToSerialize();
+        const ke::string text = context.ToYamlString();
+        return std::string(text.c_str(), text.size());
+    }
+
+    // The tags of the game objects and prefabs written in `document`.
+    std::vector<std::string> WrittenTags(const std::string& document)
+    {
+        kyaml::Tree tree;
+        REQUIRE(kyaml::Parse(tree, document));
+        std::vector<std::string> tags;
+        for (kyaml::NodeRef entry : tree.Root().Children())
+        {
+            const std::string key(entry.Key());
+            if (key.rfind("GameObject$", 0) == 0 || key.rfind("Prefab$", 0) == 0)
+                tags.push_back(entry.Find("tag").Valid() ? std::string(entry.Find("tag").Val()) : std::string());
+        }
+        std::sort(tags.begin(), tags.end());
+        return tags;
+    }
+
+    std::vector<GameObject*> ChildrenOf(const GameObject& go)
+    {
+        std::vector<GameObject*> children;
+        for (const tinystl::shared_ptr<GameObject>& child : go.GetDirectChildren())
+            children.push_back(child.get());
+        return children;
+    }
 
     std::vector<std::string> TypeNames(const GameObject& go)
     {
@@ -260,6 +297,43 @@ TEST_CASE("Disabling the loader removes what it made; enabling makes a fresh set
         f.scene->RemoveGameObject(f.owner);
         CHECK(f.scene->GetAllGameObjects().empty());
         CHECK(f.scene->enabledMeshRenderers.dense.empty());
+    }
+}
+
+TEST_CASE("A written loader object leaves out the objects it generated, and keeps them live", "[model-scene][loader]")
+{
+    CaptureSink log;  // the model built in code is no asset: its references cannot be written
+    struct Case
+    {
+        const char* name;
+        bool ownerIsPrefab;
+        bool writeScene;  // the scene as saved, or the loader's object as copied by Instantiate
+    };
+    const Case cases[] = {
+        {"game object, saved scene", false, true},
+        {"game object, copy", false, false},
+        {"prefab, saved scene", true, true},
+        {"prefab, copy", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.name);
+        LoaderFixture f;
+        if (c.ownerIsPrefab)
+        {
+            f.owner = tinystl::make_shared<Prefab>();
+            f.owner->tag = "loader";
+            f.owner->AddComponent(tinystl::make_shared<Transform>());
+        }
+        MakePlacedObject("authored")->SetParent(f.owner);
+        f.Build();
+        const std::vector<GameObject*> liveChildren = ChildrenOf(*f.owner);
+        REQUIRE(liveChildren.size() == 2);
+
+        const std::string document = c.writeScene ? WriteDocument(f.scene, false) : WriteDocument(f.owner, true);
+        INFO(document);
+        CHECK(WrittenTags(document) == std::vector<std::string>{"authored", "loader"});
+        CHECK(ChildrenOf(*f.owner) == liveChildren);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "KEngine/GameObject.h"
 
+#include <algorithm>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
 #include "KEngine/ReflectEnum.h"
@@ -257,6 +258,31 @@ void GameObject::OnBeforeDeserializeCallback()
         if (child)
             child->parent.reset();
     }
+}
+
+void GameObject::OnBeforeSerializeCallback()
+{
+    const auto isWritten = [](const tinystl::shared_ptr<GameObject>& child) {
+        return !child || !child->HasRuntimeFlag(RuntimeFlags::DontSerialize);
+    };
+    if (std::all_of(children.begin(), children.end(), isWritten))
+        return;
+    ke::vector<tinystl::shared_ptr<GameObject>> written;
+    for (const tinystl::shared_ptr<GameObject>& child : children)
+    {
+        if (isWritten(child))
+            written.push_back(child);
+    }
+    childrenWhileWritten.swap(children);
+    children.swap(written);
+}
+
+void GameObject::OnAfterSerializeCallback()
+{
+    if (childrenWhileWritten.empty())
+        return;
+    children.swap(childrenWhileWritten);
+    childrenWhileWritten.clear();
 }
 
 void GameObject::OnAfterDeserializeCallback()

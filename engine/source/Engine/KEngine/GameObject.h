@@ -20,6 +20,8 @@ class Transform;
 class GameObject : public Object,
                    public IOnBeforeDeserializeCallback,
                    public IOnAfterDeserializeCallback,
+                   public IOnBeforeSerializeCallback,
+                   public IOnAfterSerializeCallback,
                    public tinystl::enable_shared_from_this<GameObject>
 {
     KE_REFLECTED_OBJECT()
@@ -113,12 +115,19 @@ class GameObject : public Object,
     void OnBeforeDeserializeCallback() override;
     // Drops unresolved entries, links components and children back, re-registers with the scene.
     void OnAfterDeserializeCallback() override;
+    // Children flagged DontSerialize are rebuilt by whatever made them, so they stay out of the
+    // written "children"; the live list is whole again, in its order, once the object is written.
+    void OnBeforeSerializeCallback() override;
+    void OnAfterSerializeCallback() override;
 
 protected:
     // Erases the first entry holding `c`; false when there is none.
     bool EraseComponentEntry(const tinystl::shared_ptr<Component>& c);
     static void DropEmptyEntries(ke::vector<tinystl::shared_ptr<Component>>& list);
     static void DropEmptyEntries(ke::vector<tinystl::shared_ptr<GameObject>>& list);
+
+    // The whole children list while the object is being written without its DontSerialize ones.
+    ke::vector<tinystl::shared_ptr<GameObject>> childrenWhileWritten;
 
     friend class Scene;
 };

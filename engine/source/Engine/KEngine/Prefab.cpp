@@ -154,6 +154,7 @@ void Prefab::OnAfterDeserializeCallback()
 
 void Prefab::OnBeforeSerializeCallback()
 {
+    GameObject::OnBeforeSerializeCallback();
     Reconcile(components, addedComponents);
     Reconcile(children, addedChildren);
 }

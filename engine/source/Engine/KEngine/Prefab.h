@@ -7,7 +7,7 @@
 
 #include "KEngine/GameObject.h"
 
-class Prefab : public GameObject, public ISerializable, public IOnBeforeSerializeCallback
+class Prefab : public GameObject, public ISerializable
 {
     KE_REFLECTED_OBJECT()
 
@@ -20,7 +20,8 @@ class Prefab : public GameObject, public ISerializable, public IOnBeforeSerializ
     // Reads one layer.
     void Deserialize(const SerializationContext& ctx) override;
     void Serialize(SerializationContext& ctx) const override;
-    // Own components and children added or removed at run time enter or leave the own layer.
+    // Own components and children added or removed at run time enter or leave the own layer;
+    // children flagged DontSerialize stay out of it.
     void OnBeforeSerializeCallback() override;
     // Rebuilds the lists from the layers, then repairs as a game object does.
     void OnAfterDeserializeCallback() override;
