@@ -1,5 +1,6 @@
 // The loader over a generated character converted to the cache and read back by the engine.
 
+#include <algorithm>
 #include <math.h>
 #include <string>
 #include <vector>
@@ -66,11 +67,6 @@ TEST_CASE("The loader brings a converted character to life", "[model-scene][load
     tinystl::shared_ptr<GameObject> owner = MakePlacedObject("loader");
     tinystl::shared_ptr<BlenderSceneLoader> loader = tinystl::make_shared<BlenderSceneLoader>();
     loader->scene = asset;
-    // The model's own materials are made by the importer; a mapping stands in for them here.
-    BlenderClassLoaderMaterialMapping mapping;
-    mapping.from = asset->materialNames[0];
-    mapping.to = tinystl::make_shared<Material>();
-    loader->materialMapping.push_back(mapping);
     owner->AddComponent(loader);
     scene->AddGameObject(owner);
 
@@ -84,7 +80,10 @@ TEST_CASE("The loader brings a converted character to life", "[model-scene][load
     tinystl::shared_ptr<Animator> animator = character->GetComponent<Animator>();
     REQUIRE(renderer);
     REQUIRE(animator);
-    CHECK(renderer->material == mapping.to);
+    // The importer made the model's materials: the renderer draws with the model's own one.
+    REQUIRE(asset->materials.size() == asset->materialNames.size());
+    CHECK(renderer->material);
+    CHECK(std::find(asset->materials.begin(), asset->materials.end(), renderer->material) != asset->materials.end());
     CHECK(renderer->addedToRenderers);
     CHECK(animator->currentAnimation == asset->animations[0]);
     // The static body is made from the mesh's triangles in the scene's physics world.
