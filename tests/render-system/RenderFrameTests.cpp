@@ -210,5 +210,8 @@ TEST_CASE("Shaders of the settings' preset, read before the layer started, are r
     const tinystl::shared_ptr<Shader>& replacement = render->renderSettings->preset->mainReplacementShader;
     REQUIRE(replacement);
     CHECK(replacement->HasProgram());
+    // The first read, before the layer ran, built nothing and reported no failure.
+    CHECK_FALSE(log.Contains("fs shader failed"));
+    CHECK_FALSE(log.Contains("createShader: the layer is not initialised"));
     running.Tick(1);
 }

@@ -156,6 +156,10 @@ void Shader::Deserialize(const SerializationContext& context)
     if (context.IsResetting())
         return;
     UpdateFlagsFromDefines();
+    // Before the layer starts nothing can be built; the render system reads such shaders again
+    // once it runs.
+    if (!IsGraphicsLayerRunning())
+        return;
 
     // Documents are read through the database's text handle, which names the shader's file.
     auto* handle = dynamic_cast<AssetDatabase_TextImporterHandle*>(context.databaseHandle);

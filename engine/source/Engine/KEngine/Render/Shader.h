@@ -8,7 +8,8 @@
 // the binaries of every target renderer type from the converted-data cache
 // (BasicShaderAssetImporter::LoadShader); the program is created for the
 // running renderer only. A shader has a usable program exactly when `program`
-// is valid.
+// is valid. Before the graphics layer runs nothing is loaded or built (and no
+// error is logged): the render system reads such shaders again once it runs.
 //
 // The process-wide global defines are appended to every shader's defines when
 // its binaries are loaded; changing them affects shaders read afterwards.
