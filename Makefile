@@ -28,8 +28,10 @@ sanitize: deps
 test: build sanitize
 	@cd $(BUILD_DIR) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Converts the game's model, texture and shader sources into its cache ("library").
+# Writes the game's generated models and textures, then converts its model, texture and shader
+# sources into its cache ("library").
 convert: build
+	@$(BUILD_DIR)/bin/kelmir-contentgen assets
 	@$(BUILD_DIR)/bin/kelmir-convert assets assets/library
 
 # Starts the game from its asset folder; headless (SDL's offscreen driver) when no display exists.

@@ -39,12 +39,20 @@ if(TARGET KEngineBuiltinTests)
       FAIL_REGULAR_EXPRESSION "Requested object not found|Failed to deserialize"
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
   endforeach()
+  # The game's generated content and its converted cache, as `make run` prepares them.
+  add_test(NAME Kelmir.generate-game-content COMMAND kelmir-contentgen ${CMAKE_SOURCE_DIR}/assets)
+  add_test(NAME Kelmir.convert-game-assets
+    COMMAND kelmir-convert ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/assets/library)
+  set_tests_properties(Kelmir.generate-game-content PROPERTIES FIXTURES_SETUP game_content)
+  set_tests_properties(Kelmir.convert-game-assets PROPERTIES
+    FIXTURES_REQUIRED game_content FIXTURES_SETUP game_assets)
   # The game starts on the scene its configuration names, with its settings asset.
   add_test(NAME Kelmir.start-scene
     COMMAND Kelmir headless=true --setcfg enableSettingsSave false --quit 3
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
   set_tests_properties(Kelmir.start-scene PROPERTIES
     PASS_REGULAR_EXPRESSION "Loading scene 'scenes/start.asset'.*Engine Terminated"
-    FAIL_REGULAR_EXPRESSION "Failed to load scene|Asset file not found|Failed to find asset"
+    FAIL_REGULAR_EXPRESSION "Failed to load|Asset file not found|Failed to find|Requested object not found"
+    FIXTURES_REQUIRED game_assets
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endif()

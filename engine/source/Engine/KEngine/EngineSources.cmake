@@ -78,6 +78,7 @@ if(NOT KELMIR_SANITIZE)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
   set_tests_properties(Kelmir.game-config PROPERTIES PASS_REGULAR_EXPRESSION "Engine Terminated"
     FAIL_REGULAR_EXPRESSION "Failed to load lib"
+    FIXTURES_REQUIRED game_assets
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endif()
 # The scene model's sources join KEngine from their own file.
