@@ -3,6 +3,7 @@
 // (3 floats each) and activation state (i32). Bodies are listed in slot order.
 #include "KEngine/Physics/PhysicsWorld.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
@@ -39,6 +40,26 @@ namespace
     btVector3 Load3(const float* in)
     {
         return btVector3(in[0], in[1], in[2]);
+    }
+
+    bool AllFinite(const float* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (!isfinite(values[i]))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether a body can take the state: finite values, a rotation that can be normalised and one
+    // of Bullet's activation states.
+    bool IsUsable(const BodyState& state)
+    {
+        const float* r = state.rotation;
+        return AllFinite(state.origin, 3) && AllFinite(state.rotation, 4) && AllFinite(state.linearVelocity, 3) &&
+               AllFinite(state.angularVelocity, 3) && r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3] > 1e-6f &&
+               state.activationState >= ACTIVE_TAG && state.activationState <= DISABLE_SIMULATION;
     }
 
     ke::string ToString(const ke::string_view& text)
@@ -121,7 +142,8 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
     uint8_t version = 0;
     float gravity[3];
     if (!buffer.Read(magic) || !buffer.Read(version) || magic != kStateMagic || version != kStateVersion ||
-        !buffer.Read(gravity) || !buffer.Read(count) || count > buffer.GetSizeToReadLeft() / sizeof(BodyState))
+        !buffer.Read(gravity) || !AllFinite(gravity, 3) || !buffer.Read(count) ||
+        count > buffer.GetSizeToReadLeft() / sizeof(BodyState))
     {
         Log(LogLevel::Error, "Failed to load world state from '%s': not a world state of this version", path.c_str());
         return false;
@@ -135,14 +157,19 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
             Log(LogLevel::Error, "Failed to load world state from '%s': body %u is not in this world", path.c_str(), state.id);
             return false;
         }
+        if (!IsUsable(state))
+        {
+            Log(LogLevel::Error, "Failed to load world state from '%s': body %u has an invalid state", path.c_str(), state.id);
+            return false;
+        }
     }
 
     SetGravity(ke::Vector3(gravity[0], gravity[1], gravity[2]));
     for (const BodyState& state : states)
     {
         btRigidBody* body = GetBody(state.id);
-        const btTransform pose(btQuaternion(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]),
-                               Load3(state.origin));
+        const btQuaternion rotation(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]);
+        const btTransform pose(rotation.normalized(), Load3(state.origin));
         body->setWorldTransform(pose);
         body->setInterpolationWorldTransform(pose);
         body->setLinearVelocity(Load3(state.linearVelocity));
