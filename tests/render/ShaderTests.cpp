@@ -122,6 +122,7 @@ TEST_CASE("Shaders that cannot be built report why and stay without a program", 
         REQUIRE(shader);
         CHECK_FALSE(shader->HasProgram());
         CHECK(fixture.HasError("no shader"));
+        CHECK(fixture.HasError("Shader 'shaders/noFragment.asset' was not built"));
     }
     SECTION("an empty vertex reference")
     {
@@ -138,6 +139,20 @@ TEST_CASE("Shaders that cannot be built report why and stay without a program", 
         CHECK(fixture.CountErrors("Failed to load shader 'shaders/noCache.asset': previous conversion failed") == 2);
         CHECK(fixture.HasError("fs shader failed"));
         CHECK_FALSE(fixture.HasError("vs shader failed"));
+        CHECK(fixture.CountErrors("Shader 'shaders/noCache.asset' was not built") == 1);
+    }
+    SECTION("corrupt converted binaries")
+    {
+        ScratchFolder library("corruptCache");
+        library.Write("shaders/noCache.asset/noop_fragment", "not a shader binary");
+        library.Write("shaders/noCache.asset/noop_vertex", "not a shader binary");
+        library.MountAsLibrary();
+        tinystl::shared_ptr<Shader> shader = fixture.Load<Shader>("shaders/noCache.asset");
+        REQUIRE(shader);
+        CHECK_FALSE(shader->HasProgram());
+        CHECK(fixture.HasError("fs shader failed"));
+        // Nothing read from the cache failed, so only this line tells which shader it was.
+        CHECK(fixture.HasError("Shader 'shaders/noCache.asset' was not built"));
     }
     SECTION("forced re-conversion, which the engine cannot do")
     {
@@ -158,6 +173,7 @@ TEST_CASE("Shaders that cannot be built report why and stay without a program", 
         CHECK_FALSE(shader->HasProgram());
         CHECK(fixture.CountErrors("Failed to load shader 'shaders/noCache.asset': previous conversion failed") == 1);
         CHECK(fixture.HasError("vs shader failed"));
+        CHECK(fixture.HasError("Shader 'shaders/noCache.asset' was not built"));
         CHECK_FALSE(kgfx::isValid(shader->fsHandle));
         CHECK(CountNamedShaders() == 0);
     }

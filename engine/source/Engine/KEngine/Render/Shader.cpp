@@ -57,6 +57,12 @@ namespace
         return kgfx::getCaps() != nullptr;
     }
 
+    // Follows each failure message, whose text names no shader.
+    void LogNotBuilt(const AssetDatabase_BinaryImporterHandle& handle)
+    {
+        BasicShaderAssetImporter::LogShaderAssetError("Shader '%s' was not built", handle);
+    }
+
     template <typename Handle>
     void DestroyIfValid(Handle& handle)
     {
@@ -173,6 +179,7 @@ void Shader::Deserialize(const SerializationContext& context)
     if (vertex.systemPath.empty() || fragment.systemPath.empty())
     {
         Log(LogLevel::Error, "no shader");
+        LogNotBuilt(*handle);
         return;
     }
 
@@ -192,12 +199,14 @@ void Shader::Deserialize(const SerializationContext& context)
         if (!kgfx::isValid(newFragment))
         {
             Log(LogLevel::Error, "fs shader failed");
+            LogNotBuilt(*handle);
             continue;
         }
         kgfx::ShaderHandle newVertex = CreateShaderObject(vertexBytes);
         if (!kgfx::isValid(newVertex))
         {
             Log(LogLevel::Error, "vs shader failed");
+            LogNotBuilt(*handle);
             kgfx::destroy(newFragment);
             continue;
         }

@@ -36,13 +36,6 @@ namespace
     {
         return a.size() == b.size() && AllMatchFirstOfName(a, b) && AllMatchFirstOfName(b, a);
     }
-
-    void LogShaderAssetError(const char* format, const AssetDatabase_BinaryImporterHandle& handle)
-    {
-        const ke::string_view path = handle.GetAssetFilePath();
-        const ke::string text(path.data(), path.size());
-        Log(LogLevel::Error, format, text.c_str());
-    }
 }
 
 ReflectedTypeBase* AssetWithModificationDate::TypeOf()
@@ -97,6 +90,13 @@ bool BasicShaderAssetImporter::ImportAll(AssetDatabase_BinaryImporterHandle& han
     else if (extension == ke::string_view("sh"))
         handle.AddAssetNewToLoaded<ShaderInclude>("shaderInclude");
     return true;
+}
+
+void BasicShaderAssetImporter::LogShaderAssetError(const char* format, const AssetDatabase_BinaryImporterHandle& handle)
+{
+    const ke::string_view path = handle.GetAssetFilePath();
+    const ke::string text(path.data(), path.size());
+    Log(LogLevel::Error, format, text.c_str());
 }
 
 const char* BasicShaderAssetImporter::GetBackendName(kgfx::RendererType::Enum renderType)

@@ -61,6 +61,8 @@ public:
                            const AssetDatabase_BinaryImporterHandle& databaseHandle, bool isVertex, bool isDebug,
                            const ke::vector<ShaderDefine>& defines);
 
+    // Logs an Error from a format whose one %s is the handle's shader asset file path.
+    static void LogShaderAssetError(const char* format, const AssetDatabase_BinaryImporterHandle& handle);
     // "noop", "dx11", "dx12", "pssl", "metal", "nvn", "essl", "glsl", "spirv"; "???" otherwise.
     static const char* GetBackendName(kgfx::RendererType::Enum renderType);
     // backend + "_vertex" / "_fragment" + "_debug" when isDebug.
