@@ -25,7 +25,7 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
     ScratchDir scratch;
     render_test::WriteAssetTree("RenderSettings$0:\n  backend: 8\n", "forcedInitialScreenWidth: 96\nforcedInitialScreenHeight: 64\n");
     {
-        RunningEngine running({"--make_screenshot", "frame", "2"});
+        RunningEngine running({});
         REQUIRE(running.started);
         REQUIRE(kgfx::getRendererType() == kgfx::RendererType::OpenGL);
         Render* render = Render::Get();
@@ -34,6 +34,13 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
         running.Tick(3);
         CHECK(render->gameViewMax == render->windowSize);
         CHECK(std::string(kgfx::getViewName(Render::firstFrameViewId + 2)) == "Blit glBlit");
+
+        // A frame without the debug UI (ticks draw the on-screen debug text over the image): the
+        // back buffer holds the final blit alone.
+        render->BeginFrame();
+        render->DrawMain();
+        kgfx::requestScreenShot(kgfx::invalidHandle<kgfx::FrameBufferHandle>(), "frame");
+        render->SubmitFrame();
 
         // A frame by hand, as the tick runs it, with a debug window in the top-left corner.
         render->BeginDebugUiFrame();
