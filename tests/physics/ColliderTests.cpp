@@ -100,6 +100,21 @@ TEST_CASE("Mesh colliders: one shared triangle mesh per mesh, a fresh hull when 
     }
 }
 
+TEST_CASE("A storage system destroyed without Term leaves no handler behind")
+{
+    AssetDatabase engineDatabase{AssetDatabaseConfig{}};
+    const size_t handlersBefore = AssetDatabase::onBeforeUnloaded.GetSubscribersCount();
+    {
+        MeshColliderStorageSystem storage;
+        REQUIRE(storage.Init());
+    }
+    CHECK(AssetDatabase::onBeforeUnloaded.GetSubscribersCount() == handlersBefore);
+    // A handler left subscribed would clear the map of the destroyed system.
+    AssetDatabase::onBeforeUnloaded.Invoke(&engineDatabase);
+    MeshColliderStorageSystem next;
+    CHECK(MeshColliderStorageSystem::GetInternal() == &next);
+}
+
 TEST_CASE("Mesh shapes from raw data: 16- and 32-bit indices agree, bad data is refused")
 {
     ScopedPhysics physics;

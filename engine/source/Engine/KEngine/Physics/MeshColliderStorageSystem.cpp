@@ -7,6 +7,12 @@
 
 static SystemRegistrator<MeshColliderStorageSystem> meshColliderStorageSystemRegistrator("MeshColliderStorageSystem");
 
+MeshColliderStorageSystem::~MeshColliderStorageSystem()
+{
+    // The unload event is static: a handler left behind would reach a destroyed system.
+    AssetDatabase::onBeforeUnloaded.Unsubscribe(unloadHandle);
+}
+
 bool MeshColliderStorageSystem::Init()
 {
     unloadHandle = AssetDatabase::onBeforeUnloaded.Subscribe([this](AssetDatabase* database) {

@@ -23,6 +23,8 @@ public:
     GameEventHandle unloadHandle;
     ke::unordered_map<tinystl::shared_ptr<Mesh>, StoredMesh> meshes;
 
+    ~MeshColliderStorageSystem() override;
+
     // Subscribes to the asset database's unload event. Returns true.
     bool Init() override;
     void Term() override;
