@@ -76,6 +76,20 @@ TEST_CASE("A converted model with baked collision gives every mesh its shape")
     CHECK(read.precalculatePhysics);
 }
 
+TEST_CASE("A converted model with baked collision cut at any byte fails to load")
+{
+    ScopedPhysics physics;
+    CaptureSink sink;
+    const std::vector<uint8_t> bytes = Write(TwoMeshContent(true));
+    for (size_t size = 0; size < bytes.size(); ++size)
+    {
+        INFO("size " << size);
+        BinaryBuffer buffer(ke::vector<uint8_t>(bytes.data(), bytes.data() + size));
+        FullMeshAsset asset;
+        CHECK_FALSE(ReadMeshAssetContent(buffer, asset, "cut.glb"));
+    }
+}
+
 TEST_CASE("Without precalculatePhysics the model has no collision block")
 {
     ScopedPhysics physics;

@@ -2,6 +2,8 @@
 // meshes' physics data; bad records are skipped, a block that cannot be walked stops.
 #include "PhysicsTestSupport.h"
 
+#include <cstring>
+#include <utility>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 
@@ -105,5 +107,60 @@ TEST_CASE("Baked block: an unusable record is skipped, a broken block stops the 
         buffer.Write(zeros, sizeof(zeros));
         CHECK_FALSE(PhysicsSystem::DeserializeMeshPhysicsDataFromBuffer(meshes, buffer));
         CHECK(sink.Contains(LogLevel::Error, "Failed to read the baked collision block: the block does not start with its header"));
+    }
+}
+
+TEST_CASE("Baked block: a cut at any byte or a lying count never reads past the data")
+{
+    ScopedPhysics physics;
+    CaptureSink sink;
+    const ke::vector<uint8_t> good = WriteBlock(QuadTriangles()).ReleaseData();
+    const size_t blockSize = good.size() - 1;  // without the marker
+    const auto read = [](ke::vector<uint8_t> bytes, ke::vector<tinystl::shared_ptr<Mesh>>& meshes) {
+        BinaryBuffer buffer(static_cast<ke::vector<uint8_t>&&>(bytes));
+        const bool ok = PhysicsSystem::DeserializeMeshPhysicsDataFromBuffer(meshes, buffer);
+        return std::make_pair(ok, ReadMarker(buffer));
+    };
+
+    SECTION("cut at every byte")
+    {
+        for (size_t size = 0; size < blockSize; ++size)
+        {
+            INFO("size " << size);
+            auto meshes = ThreeMeshes();
+            CHECK_FALSE(read(ke::vector<uint8_t>(good.data(), good.data() + size), meshes).first);
+            CHECK_FALSE(meshes[2]->physicsData);
+        }
+    }
+    SECTION("lying lengths and counts in the first record")
+    {
+        // The first record starts after the header (5 bytes) and its flag.
+        constexpr size_t kLength = 6, kVertexCount = 12, kTriangleCount = 16 + 4 * 12;
+        struct Case
+        {
+            const char* what;
+            size_t offset;
+            uint32_t value;
+            bool blockReadable;
+        };
+        for (const Case& c : {Case{"a record length past the end", kLength, 0x7FFFFFFFu, false},
+                              Case{"a vertex count past the record", kVertexCount, 0x40000000u, true},
+                              Case{"a vertex count past 32 bits of bytes", kVertexCount, 0xFFFFFFFFu, true},
+                              Case{"a triangle count past the record", kTriangleCount, 1000u, true},
+                              Case{"a vertex count short of the record", kVertexCount, 1u, true}})
+        {
+            INFO(c.what);
+            ke::vector<uint8_t> bytes = good;
+            memcpy(&bytes[c.offset], &c.value, sizeof(c.value));
+            auto meshes = ThreeMeshes();
+            const auto result = read(bytes, meshes);
+            CHECK(result.first == c.blockReadable);
+            CHECK_FALSE(meshes[0]->physicsData);
+            if (c.blockReadable)
+            {
+                CHECK(meshes[2]->physicsData);
+                CHECK(result.second == 0xAB);
+            }
+        }
     }
 }
