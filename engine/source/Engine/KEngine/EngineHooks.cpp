@@ -1,8 +1,10 @@
 #include "KEngine/EngineHooks.h"
 
+#include "KEngine/Input/Input.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
+#include "KEngine/UI/UIDebugTextSystem.h"
 
 namespace EngineHooks
 {
@@ -34,6 +36,9 @@ namespace EngineHooks
 
     void EndDebugUiFrame()
     {
+        // The on-screen debug text goes over everything else of the frame's debug UI.
+        if (UIDebugTextSystemImpl* debugText = static_cast<UIDebugTextSystemImpl*>(UIDebugTextSystem::Get()))
+            debugText->DrawOverlay(nullptr);
         if (Render* render = Render::Get())
             render->EndDebugUiFrame();
     }
@@ -58,11 +63,12 @@ namespace EngineHooks
 
     bool InputQuitRequested()
     {
-        return false;
+        return Input::GetQuit();
     }
 
     void DebugText(const ke::string& text)
     {
-        (void)text;
+        if (UIDebugTextSystem* debugText = UIDebugTextSystem::Get())
+            debugText->AddText(ke::string_view(text.c_str(), text.size()));
     }
 }

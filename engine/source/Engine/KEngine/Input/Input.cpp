@@ -1,0 +1,430 @@
+#include "KEngine/Input/Input.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#include "KEngine/Engine.h"
+#include "KEngine/Input/InputDevices.h"
+#include "KEngine/Input/InputSettings.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Math/MathReflection.h"
+#include "KEngine/Profiler.h"
+#include "KEngine/Resources.h"
+#include "KEngine/TimeSystem.h"
+
+static TypeRegistrator inputSettingsTypeRegistrator(InputSettings::TypeOf());
+static TypeRegistrator inputTypeRegistrator(Input::TypeOf());
+static SystemRegistrator<Input> inputRegistrator("Input");
+
+namespace
+{
+    InputsState inputState;
+    InputsState inputRenderState;
+    tinystl::shared_ptr<InputSettings> settings;
+    InputDevices* devices = nullptr;
+
+    InputDevices& Devices()
+    {
+        return devices != nullptr ? *devices : InputDevices::Sdl();
+    }
+
+    // The render-frame state inside the render phase, the fixed-step state everywhere else.
+    InputsState& CurrentState()
+    {
+        const Engine* engine = Engine::Get();
+        return engine != nullptr && engine->IsInRenderUpdate() ? inputRenderState : inputState;
+    }
+
+    uint32_t MouseMaskOf(int button)
+    {
+        switch (MouseButton(button))
+        {
+        case MouseButton::Left: return mouseMaskLeft;
+        case MouseButton::Right: return mouseMaskRight;
+        case MouseButton::Middle: return mouseMaskMiddle;
+        default: return 0;
+        }
+    }
+
+    bool IsMouseHeld(const InputsState& state, int button)
+    {
+        return (state.mouseState & MouseMaskOf(button)) != 0;
+    }
+
+    int GamepadIndex(int button)
+    {
+        return button >= 0 && button < gamepadButtonsCount ? gamepadButtonsOffset + button : -1;
+    }
+
+    tinystl::shared_ptr<InputSettings> LoadSettings()
+    {
+        tinystl::shared_ptr<InputSettings> loaded;
+        if (Resources* resources = System<Resources>::GetInternal())
+            loaded = resources->Load<InputSettings>(ke::string_view("settings.asset"));
+        return loaded ? loaded : tinystl::make_shared<InputSettings>();
+    }
+
+    // Both states: the changes of one frame reach the render-frame and the fixed-step state alike.
+    template <class Change>
+    void ApplyToBoth(Change&& change)
+    {
+        change(inputState);
+        change(inputRenderState);
+    }
+
+    // The Dear ImGui platform backend keeps its data in the debug UI context; without it there
+    // is nobody to pass events to.
+    void PassToDebugUi(const SDL_Event& event)
+    {
+        if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().BackendPlatformUserData != nullptr)
+            ImGui_ImplSDL2_ProcessEvent(&event);
+    }
+
+    void ApplyEvent(const SDL_Event& event)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            ApplyToBoth([](InputsState& state) { state.quitPressed = true; });
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        {
+            const int scancode = int(event.key.keysym.scancode);
+            if (scancode < 0 || scancode >= keyboardButtonsCount)
+                break;
+            const bool down = event.type == SDL_KEYDOWN;
+            ApplyToBoth([&](InputsState& state) { state.SetButton(scancode, down); });
+            break;
+        }
+        case SDL_MOUSEMOTION:
+        {
+            const ke::Vector2 delta(float(event.motion.xrel), float(event.motion.yrel));
+            ApplyToBoth([&](InputsState& state) {
+                state.mouseDeltaPos = ke::Vector2(state.mouseDeltaPos.x + delta.x, state.mouseDeltaPos.y + delta.y);
+            });
+            break;
+        }
+        case SDL_MOUSEWHEEL:
+            ApplyToBoth([&](InputsState& state) { state.mouseScrollY += event.wheel.preciseY; });
+            break;
+        default:
+            break;
+        }
+    }
+
+    void DrainEvents()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+        {
+            PassToDebugUi(event);
+            ApplyEvent(event);
+        }
+    }
+
+    void ReadGamepadButtons(InputDevices& source)
+    {
+        source.SelectGamepad();
+        for (int button = 0; button < gamepadButtonsCount; ++button)
+        {
+            const bool down = source.IsGamepadButtonDown(button);
+            ApplyToBoth([&](InputsState& state) { state.SetButton(gamepadButtonsOffset + button, down); });
+        }
+    }
+
+    void ReadMouse(InputDevices& source)
+    {
+        ke::Vector2 position(0.0f, 0.0f);
+        const uint32_t mask = source.ReadMouse(position);
+        ApplyToBoth([&](InputsState& state) {
+            state.mouseState = mask;
+            state.mousePos = position;
+        });
+    }
+
+    // Both states hold the same keys and mouse mask at this point; the fixed-step one is read.
+    bool IsButtonMappingDown(const InputButtonMapping& mapping)
+    {
+        for (SDL_Scancode key : mapping.keyboardKeys)
+        {
+            if (inputState.IsPressed(int(key)))
+                return true;
+        }
+        for (MouseButton button : mapping.mouseKeys)
+        {
+            if (IsMouseHeld(inputState, int(button)))
+                return true;
+        }
+        for (SDL_GamepadButton button : mapping.gamepadKeys)
+        {
+            if (inputState.IsPressed(GamepadIndex(int(button))))
+                return true;
+        }
+        return false;
+    }
+
+    void EvaluateButtons()
+    {
+        for (const InputButtonMapping& mapping : settings->buttons)
+        {
+            const bool down = IsButtonMappingDown(mapping);
+            ApplyToBoth([&](InputsState& state) { state.buttonStates[mapping.name].Set(down); });
+        }
+    }
+
+    float CountHeld(const ke::vector<SDL_Scancode>& keys)
+    {
+        float count = 0.0f;
+        for (SDL_Scancode key : keys)
+            count += inputState.IsPressed(int(key)) ? 1.0f : 0.0f;
+        return count;
+    }
+
+    float CountHeld(const ke::vector<SDL_GamepadButton>& buttons)
+    {
+        float count = 0.0f;
+        for (SDL_GamepadButton button : buttons)
+            count += inputState.IsPressed(GamepadIndex(int(button))) ? 1.0f : 0.0f;
+        return count;
+    }
+
+    // The raw value mapped onto [-1, 1]; at rest (0) this is 1/65535, there is no dead zone.
+    float MappedAxisValue(InputDevices& source, SDL_GamepadAxis axis)
+    {
+        const float t = (float(source.GetGamepadAxis(int(axis))) + 32768.0f) / 65535.0f;
+        if (t > 1.0f)
+            return 1.0f;
+        if (t < 0.0f)
+            return -1.0f;
+        return 2.0f * t - 1.0f;
+    }
+
+    float SumAxes(InputDevices& source, const ke::vector<SDL_GamepadAxis>& axes)
+    {
+        float sum = 0.0f;
+        for (SDL_GamepadAxis axis : axes)
+            sum += MappedAxisValue(source, axis);
+        return sum;
+    }
+
+    float EvaluateAxis(InputDevices& source, const InputAxisMapping& mapping)
+    {
+        float value = CountHeld(mapping.positiveKeyboardKeys) - CountHeld(mapping.negativeKeyboardKeys);
+        value += CountHeld(mapping.positiveGamepadKeys) - CountHeld(mapping.negativeGamepadKeys);
+        value += SumAxes(source, mapping.positiveGamepadAxis) - SumAxes(source, mapping.negativeGamepadAxis);
+        return value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value;
+    }
+
+    void EvaluateAxes(InputDevices& source)
+    {
+        for (const InputAxisMapping& mapping : settings->axis)
+        {
+            const float value = EvaluateAxis(source, mapping);
+            ApplyToBoth([&](InputsState& state) { state.axisStates[mapping.name] = value; });
+        }
+    }
+
+    // Once on, touch mode stays on until the states are cleared.
+    void UpdateTouchMode(InputDevices& source)
+    {
+        const bool touch = source.HasTouchScreen() || settings->forceTouchMode;
+        ApplyToBoth([&](InputsState& state) { state.isTouchModeActive = state.isTouchModeActive || touch; });
+    }
+
+    ButtonState GetButtonStateWithChecks(const InputsState& state, const ke::string& name)
+    {
+        const auto found = state.buttonStates.find(name);
+        if (found == state.buttonStates.end())
+        {
+            Log(LogLevel::Warning, "Unknown button name: %s", name.c_str());
+            return ButtonState();
+        }
+        return found->second;
+    }
+}
+
+ReflectedTypeBase* Input::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Input>(staticType, "Input", [](ReflectedTypeBase* t) {
+        ReflectUtils::SetParentType<Input, SystemBase>(t);
+        using NameArg = const ke::string&;
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetButtonDown", types<bool, void, NameArg>{}, &Input::GetButtonDown, "buttonName"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetButton", types<bool, void, NameArg>{}, &Input::GetButton, "buttonName"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetButtonUp", types<bool, void, NameArg>{}, &Input::GetButtonUp, "buttonName"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetAxis", types<float, void, NameArg>{}, &Input::GetAxis, "axisName"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetMousePosition", types<ke::Vector2, void>{}, &Input::GetMousePosition));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetKeyDown", types<bool, void, SDL_Scancode>{}, &Input::GetKeyDown, "key"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetKeyUp", types<bool, void, SDL_Scancode>{}, &Input::GetKeyUp, "key"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetKey", types<bool, void, SDL_Scancode>{}, &Input::GetKey, "key"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetGamepadKeyDown", types<bool, void, SDL_GamepadButton>{},
+                                                         &Input::GetGamepadKeyDown, "key"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetGamepadKeyUp", types<bool, void, SDL_GamepadButton>{},
+                                                         &Input::GetGamepadKeyUp, "key"));
+        ReflectUtils::AddMethod(t, GenerateMethodBinding("GetGamepadKey", types<bool, void, SDL_GamepadButton>{},
+                                                         &Input::GetGamepadKey, "key"));
+    });
+}
+
+bool Input::Init()
+{
+    KPROFILE_FUNCTION();
+    settings = LoadSettings();
+    inputState.Clear();
+    inputRenderState.Clear();
+    return true;
+}
+
+void Input::RenderUpdate()
+{
+    KPROFILE_FUNCTION();
+    if (!settings)
+        Init();
+    if (inputState.consumed)
+    {
+        inputState.ClearEdges(true);
+        inputState.consumed = false;
+    }
+    inputState.renderFrameRecorded = Time::renderFramesCount();
+    inputRenderState.ClearEdges(true);
+
+    InputDevices& source = Devices();
+    DrainEvents();
+    ReadGamepadButtons(source);
+    ReadMouse(source);
+    EvaluateButtons();
+    EvaluateAxes(source);
+    UpdateTouchMode(source);
+}
+
+void Input::Update()
+{
+    // A second step since the last rendered frame sees held keys only; the quit request stays
+    // until the next frame.
+    if (inputState.consumed)
+        inputState.ClearEdges(false);
+    inputState.consumed = true;
+}
+
+void Input::Term()
+{
+    KPROFILE_FUNCTION();
+    inputState.Clear();
+    inputRenderState.Clear();
+    Devices().CloseGamepad();
+    // Loaded assets do not outlive the engine run; the next Init loads them again.
+    settings.reset();
+}
+
+void Input::SetDevices(InputDevices* newDevices)
+{
+    Devices().CloseGamepad();
+    devices = newDevices;
+}
+
+bool Input::GetKey(SDL_Scancode key)
+{
+    return int(key) < keyboardButtonsCount && CurrentState().IsPressed(int(key));
+}
+
+bool Input::GetKeyDown(SDL_Scancode key)
+{
+    return int(key) < keyboardButtonsCount && CurrentState().IsJustPressed(int(key));
+}
+
+bool Input::GetKeyUp(SDL_Scancode key)
+{
+    return int(key) < keyboardButtonsCount && CurrentState().IsJustReleased(int(key));
+}
+
+bool Input::GetGamepadKey(SDL_GamepadButton key)
+{
+    return CurrentState().IsPressed(GamepadIndex(int(key)));
+}
+
+bool Input::GetGamepadKeyDown(SDL_GamepadButton key)
+{
+    return CurrentState().IsJustPressed(GamepadIndex(int(key)));
+}
+
+bool Input::GetGamepadKeyUp(SDL_GamepadButton key)
+{
+    return CurrentState().IsJustReleased(GamepadIndex(int(key)));
+}
+
+bool Input::GetMouseButton(int button)
+{
+    return IsMouseHeld(CurrentState(), button);
+}
+
+bool Input::GetMouseButtonDown(int button)
+{
+    const InputsState& state = CurrentState();
+    const uint32_t mask = MouseMaskOf(button);
+    return (state.mouseState & mask) != 0 && (state.prevMouseState & mask) == 0;
+}
+
+bool Input::GetMouseButtonUp(int button)
+{
+    const InputsState& state = CurrentState();
+    const uint32_t mask = MouseMaskOf(button);
+    return (state.mouseState & mask) == 0 && (state.prevMouseState & mask) != 0;
+}
+
+ke::Vector2 Input::GetMousePosition()
+{
+    return CurrentState().mousePos;
+}
+
+ke::Vector2 Input::GetMouseDeltaPosition()
+{
+    return CurrentState().mouseDeltaPos;
+}
+
+float Input::GetMouseScrollY()
+{
+    return CurrentState().mouseScrollY;
+}
+
+bool Input::IsTouchModeActive()
+{
+    return CurrentState().isTouchModeActive;
+}
+
+bool Input::GetQuit()
+{
+    return CurrentState().quitPressed;
+}
+
+bool Input::GetButton(const ke::string& name)
+{
+    return GetButtonStateWithChecks(CurrentState(), name).isPressed;
+}
+
+bool Input::GetButtonDown(const ke::string& name)
+{
+    return GetButtonStateWithChecks(CurrentState(), name).justPressed;
+}
+
+bool Input::GetButtonUp(const ke::string& name)
+{
+    return GetButtonStateWithChecks(CurrentState(), name).justReleased;
+}
+
+float Input::GetAxis(const ke::string& name)
+{
+    const InputsState& state = CurrentState();
+    const auto found = state.axisStates.find(name);
+    if (found == state.axisStates.end())
+    {
+        Log(LogLevel::Warning, "Unknown axis name: %s", name.c_str());
+        return 0.0f;
+    }
+    return found->second;
+}
+
+InputsState& Input::GetInputState()
+{
+    return CurrentState();
+}
