@@ -1,6 +1,7 @@
 #include "RenderSystemTestSupport.h"
 
 #include <filesystem>
+#include <limits>
 #include <stb_image.h>
 #include "KEngine/Render/Render.h"
 #include "KEngine/Render/RenderCallbacks.h"
@@ -69,6 +70,22 @@ TEST_CASE("The game resolution scales the window, a preset's scale wins, a fixed
         const ke::Vector2Int size = render.CalcGameResolution();
         INFO("window " << c.window.x << "x" << c.window.y << " scale " << c.scale << " preset " << c.presetScale);
         CHECK(size == c.expected);
+    }
+}
+
+TEST_CASE("A preset's absurd resolution scale gives the largest targets the layer can create")
+{
+    ScratchDir scratch;
+    RunningEngine running({"headless=true"});
+    REQUIRE(running.started);
+    Render* render = Render::Get();
+    render->renderSettings->preset = tinystl::make_shared<RenderPreset>();
+    const int32_t maxSide = int32_t(kgfx::getCaps()->limits.maxTextureSize);
+    for (float scale : {1e10f, std::numeric_limits<float>::infinity()})
+    {
+        render->renderSettings->preset->resolutionScale = scale;
+        INFO("scale " << scale);
+        CHECK(render->CalcGameResolution() == ke::Vector2Int(maxSide, maxSide));
     }
 }
 

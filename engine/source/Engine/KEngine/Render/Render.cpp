@@ -420,19 +420,26 @@ void Render::ApplyWindowScaleToDebugUi()
     ImGui::GetStyle().TouchExtraPadding = ImVec2(0.0f, 0.0f);
 }
 
+// pixels * scale, truncated; a product beyond maxSide (or infinite) gives maxSide.
+static int32_t ScaleSide(int32_t pixels, float scale, int32_t maxSide)
+{
+    const float scaled = float(pixels) * scale;
+    return scaled >= float(maxSide) ? maxSide : int32_t(scaled);
+}
+
 ke::Vector2Int Render::CalcGameResolution() const
 {
     const RenderSettings& settings = Settings();
+    const kgfx::Caps* caps = kgfx::getCaps();
+    const int32_t maxSide = caps && caps->limits.maxTextureSize > 0 ? int32_t(caps->limits.maxTextureSize) : INT32_MAX;
     ke::Vector2Int size = windowSizeInPixels;
     const float scale = settings.GetResolutionScale();
     if (scale > 0.0f)
-        size = ke::Vector2Int(int32_t(float(windowSizeInPixels.x) * scale), int32_t(float(windowSizeInPixels.y) * scale));
+        size = ke::Vector2Int(ScaleSide(windowSizeInPixels.x, scale, maxSide), ScaleSide(windowSizeInPixels.y, scale, maxSide));
     if (settings.fixGameResolution)
         size = settings.fixedGameResolution;
     // A minimised window or a tiny scale must still give drawable targets, a huge fixed size
     // targets the layer can create.
-    const kgfx::Caps* caps = kgfx::getCaps();
-    const int32_t maxSide = caps && caps->limits.maxTextureSize > 0 ? int32_t(caps->limits.maxTextureSize) : INT32_MAX;
     size.x = size.x < 1 ? 1 : size.x > maxSide ? maxSide : size.x;
     size.y = size.y < 1 ? 1 : size.y > maxSide ? maxSide : size.y;
     return size;
