@@ -2,6 +2,7 @@
 // and rebuilding after its fields are read again.
 #include "PhysicsTestSupport.h"
 
+#include <cmath>
 #include <btBulletDynamicsCommon.h>
 
 namespace
@@ -195,6 +196,42 @@ TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
         CHECK(pose.GetColumn(3).x == Approx(1.0f));
         CHECK(pose.ScaleVector3D().x == Approx(1.0f));
         CHECK(pose(0, 0) == Approx(turn.ToMatrix()(0, 0)));
+    }
+}
+
+TEST_CASE("Damping slows a body by 1 - damping * dt per step")
+{
+    struct Case
+    {
+        float linear, angular;
+    };
+    for (const Case& c : {Case{0.6f, 0.8f}, Case{0.1f, 0.4f}, Case{2.0f, 0.0f}})
+    {
+        INFO("damping " << c.linear << ", " << c.angular);
+        ScopedPhysics physics;
+        auto scene = MakePhysicsScene();
+        BodyDesc desc;
+        desc.colliders = {Sphere(0.5f)};
+        desc.configure = [&](RigidBody& rb) {
+            rb.gravityFactor = 0.0f;
+            rb.linearDamping = c.linear;
+        };
+        auto body = AddBody(*scene, desc);
+        body->SetAngularDamping(c.angular);
+        body->SetLinearVelocity({10.0f, 0.0f, 0.0f});
+        body->SetAngularVelocity({0.0f, 5.0f, 0.0f});
+        const int steps = 30;
+        StepScene(*scene, steps);
+        const float dt = 1.0f / 60.0f;
+        CHECK(body->GetLinearVelocity().x == Approx(10.0f * std::pow(1.0f - c.linear * dt, float(steps))).epsilon(0.01));
+        CHECK(body->GetAngularVelocity().y == Approx(5.0f * std::pow(1.0f - c.angular * dt, float(steps))).epsilon(0.01));
+        CHECK(body->GetLinearDamping() == c.linear);
+
+        // Damping set back to zero stops slowing the body.
+        body->SetLinearDamping(0.0f);
+        const float speed = body->GetLinearVelocity().x;
+        StepScene(*scene, 5);
+        CHECK(body->GetLinearVelocity().x == Approx(speed));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "KEngine/Physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
@@ -183,10 +184,12 @@ void PhysicsWorld::Update()
         return;
     {
         KPROFILE_SCOPE("JoltPhysicsSystem::Update");
+        const float dt = Time::deltaTime();
+        ApplyDamping(dt);
         btAlignedObjectArray<SweptBody> swept;
         CollectSweptBodies(swept);
         // No substeps: exactly one step of the fixed delta.
-        dynamicsWorld->stepSimulation(btScalar(Time::deltaTime()), 0);
+        dynamicsWorld->stepSimulation(btScalar(dt), 0);
         ClampSweptBodies(swept);
     }
     TrackContacts();
@@ -278,6 +281,8 @@ PhysicsBodyId PhysicsWorld::AddBody(btRigidBody* body, RigidBody* owner, int obj
     }
     slot.body = body;
     slot.gravityFactor = gravityFactor;
+    slot.linearDamping = 0.0f;
+    slot.angularDamping = 0.0f;
     ++bodyCount;
 
     body->setUserPointer(owner);
@@ -332,6 +337,29 @@ void PhysicsWorld::SetGravityFactor(PhysicsBodyId id, float gravityFactor)
         return;
     slots[id & 0xFFFFu].gravityFactor = gravityFactor;
     body->setGravity(dynamicsWorld->getGravity() * gravityFactor);
+}
+
+void PhysicsWorld::SetDamping(PhysicsBodyId id, float linearDamping, float angularDamping)
+{
+    if (!GetBody(id))
+        return;
+    BodySlot& slot = slots[id & 0xFFFFu];
+    slot.linearDamping = linearDamping;
+    slot.angularDamping = angularDamping;
+}
+
+void PhysicsWorld::ApplyDamping(float dt)
+{
+    if (dt <= 0.0f)
+        return;
+    const auto toBullet = [dt](float damping) {
+        return damping > 0.0f ? 1.0f - std::pow(std::max(0.0f, 1.0f - damping * dt), 1.0f / dt) : 0.0f;
+    };
+    for (const BodySlot& slot : slots)
+    {
+        if (slot.body)
+            slot.body->setDamping(toBullet(slot.linearDamping), toBullet(slot.angularDamping));
+    }
 }
 
 void PhysicsWorld::CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const

@@ -103,6 +103,8 @@ class PhysicsWorld : public Object
     RigidBody* GetUserData(PhysicsBodyId id) const;
     // Re-applies gravity times the factor to one body.
     void SetGravityFactor(PhysicsBodyId id, float gravityFactor);
+    // Damping slows a body by max(0, 1 - damping * dt) each step; 0 for a new body.
+    void SetDamping(PhysicsBodyId id, float linearDamping, float angularDamping);
     size_t GetBodyCount() const { return bodyCount; }
 
     // Queries between steps. The casts cover dir * maxDistance (dir need not be unit length), see
@@ -129,6 +131,8 @@ private:
     {
         btRigidBody* body = nullptr;
         float gravityFactor = 1.0f;
+        float linearDamping = 0.0f;
+        float angularDamping = 0.0f;
         uint16_t generation = 0;
     };
 
@@ -139,6 +143,9 @@ private:
         btVector3 from;
     };
 
+    // Hands Bullet, whose damping factor per step is (1 - c)^dt, the coefficients that give the
+    // bodies' own factor for a step of dt.
+    void ApplyDamping(float dt);
     void CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const;
     // Moves each body that passed something during the step back to where its sweep hit it.
     void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);

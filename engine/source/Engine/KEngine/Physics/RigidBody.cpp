@@ -330,8 +330,6 @@ void RigidBody::OnEnable()
     btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, compoundShape.get(), inertia);
     info.m_friction = friction;
     info.m_restitution = restitution;
-    info.m_linearDamping = linearDamping;
-    info.m_angularDamping = angularDamping;
     info.m_linearSleepingThreshold = kSleepLinearVelocity;
     info.m_angularSleepingThreshold = kSleepAngularVelocity;
     prevPos = transform->GetMatrix().GetColumn(3).xyz();
@@ -354,6 +352,7 @@ void RigidBody::OnEnable()
     const PhysicsSystem* physics = PhysicsSystem::GetInternal();
     const int objectLayer = physics ? physics->GetLayerIndex(ke::string_view(layer.c_str(), layer.size())) : 0;
     pBody = world->AddBody(body, this, objectLayer, activateOnCreation, gravityFactor);
+    world->SetDamping(pBody, linearDamping, angularDamping);
     bodyWorld = world;
 
     const FLAGS skipFlags = IGNORE_RENDER_UPDATE | IGNORE_UPDATE;
@@ -410,15 +409,15 @@ void RigidBody::SetGravityFactor(float value)
 void RigidBody::SetLinearDamping(float value)
 {
     linearDamping = value;
-    if (btRigidBody* body = GetLiveBody())
-        body->setDamping(linearDamping, angularDamping);
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->SetDamping(pBody, linearDamping, angularDamping);
 }
 
 void RigidBody::SetAngularDamping(float value)
 {
     angularDamping = value;
-    if (btRigidBody* body = GetLiveBody())
-        body->setDamping(linearDamping, angularDamping);
+    if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
+        world->SetDamping(pBody, linearDamping, angularDamping);
 }
 
 void RigidBody::SetAllowedDOFs(AllowedDOFs dofs)
