@@ -372,6 +372,36 @@ TEST_CASE("A material index outside the model's materials gives no material and 
                        "BlenderSceneLoader: material index 9 of mesh 'Wall' is outside the 2 materials of the model"));
 }
 
+TEST_CASE("A stored loader reads its settings under their keys", "[model-scene][loader]")
+{
+    std::vector<std::string> keys;
+    for (const ReflectedField& field : BlenderSceneLoader::TypeOf()->fields)
+        keys.push_back(field.name.c_str());
+    CHECK(keys == std::vector<std::string>{"materialMapping", "forceNonStaticMeshes", "scene", "addRigidBodies",
+                                           "dynamicRigidBodies", "disableCreation", "lightmapMeshIndices"});
+    CHECK(BlenderSceneLoader::TypeOf()->FindAttribute(ExecuteInEditModeAttribute::TypeOf()) != nullptr);
+
+    kyaml::Tree tree;
+    REQUIRE(kyaml::Parse(tree, "materialMapping:\n  - from: WallMat\n  - from: ''\n"
+                               "forceNonStaticMeshes: [Crate, Door]\n"
+                               "addRigidBodies: false\ndynamicRigidBodies: true\ndisableCreation: true\n"
+                               "lightmapMeshIndices: [3, 7]\n"));
+    BlenderSceneLoader loader;
+    BlenderSceneLoader::TypeOf()->Deserialize(SerializationContext(tree.Root()), &loader);
+    REQUIRE(loader.materialMapping.size() == 2);
+    CHECK(loader.materialMapping[0].from == "WallMat");
+    CHECK(loader.materialMapping[1].from.empty());
+    CHECK_FALSE(loader.materialMapping[0].to);
+    REQUIRE(loader.forceNonStaticMeshes.size() == 2);
+    CHECK(loader.forceNonStaticMeshes[1] == "Door");
+    CHECK_FALSE(loader.addRigidBodies);
+    CHECK(loader.dynamicRigidBodies);
+    CHECK(loader.disableCreation);
+    REQUIRE(loader.lightmapMeshIndices.size() == 2);
+    CHECK(loader.lightmapMeshIndices[1] == 7);
+    CHECK_FALSE(loader.scene);
+}
+
 TEST_CASE("The renderer and loader types register by name in their order", "[model-scene][loader]")
 {
     std::vector<std::string> names;
