@@ -1,6 +1,7 @@
 // Collider shapes and the shared triangle-mesh shapes of mesh colliders.
 #include "PhysicsTestSupport.h"
 
+#include <cmath>
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/AssetDatabase.h"
 #include "KEngine/Physics/MeshColliderStorageSystem.h"
@@ -51,6 +52,38 @@ TEST_CASE("Primitive colliders make shapes of their documented size")
 
     CHECK(Extent(*Sphere(0.75f)->CreateShape()).x() == Approx(1.5f));
     CHECK(Box({1, 2, 3}, {1, 0, 0})->GetAABBWithoutTransform().max == ke::Vector3(1.5f, 1.0f, 1.5f));
+}
+
+TEST_CASE("Primitive colliders with negative or non-finite sizes give no shape and say why")
+{
+    ScopedPhysics physics;
+    const float nan = std::nanf("");
+    auto capsule = tinystl::make_shared<CapsuleCollider>();
+    capsule->height = -1.0f;
+    auto meshCollider = MeshColliderOf(MakeCubeMesh(), false);
+    meshCollider->center = {0.0f, nan, 0.0f};
+    struct Case
+    {
+        const char* what;
+        tinystl::shared_ptr<Collider> collider;
+    };
+    for (const Case& c : {Case{"a negative box", Box({-1.0f, 1.0f, 1.0f})}, Case{"a box of NaN", Box({nan, 1.0f, 1.0f})},
+                          Case{"a negative sphere", Sphere(-0.5f)}, Case{"a capsule of negative height", capsule},
+                          Case{"an infinite centre", Sphere(1.0f, {INFINITY, 0.0f, 0.0f})},
+                          Case{"a mesh collider with a NaN centre", meshCollider}})
+    {
+        INFO(c.what);
+        auto scene = MakePhysicsScene();
+        CaptureSink sink;
+        BodyDesc desc;
+        desc.colliders = {c.collider};
+        auto body = AddBody(*scene, desc);
+        CHECK_FALSE(body->HasBody());
+        REQUIRE(sink.messages.size() == 1);
+        CHECK(sink.messages[0].level == LogLevel::Error);
+        CHECK(sink.messages[0].text.find("Failed to create") == 0);
+        CHECK(sink.messages[0].text.find("GameObject ''") != std::string::npos);
+    }
 }
 
 TEST_CASE("Mesh colliders: one shared triangle mesh per mesh, a fresh hull when convex")

@@ -99,7 +99,7 @@ namespace
 tinystl::shared_ptr<btCollisionShape> MeshCollider::CreateShape() const
 {
     KPROFILE_SCOPE("MeshCollider::CreateShape");
-    if (!mesh)
+    if (!mesh || !AreSizesUsable(isConvex ? "hull" : "mesh", {}))
         return {};
     if (isConvex)
         return CreateHull(*mesh);

@@ -41,11 +41,15 @@ static TypeRegistrator capsuleColliderRegistrator(CapsuleCollider::TypeOf());
 
 tinystl::shared_ptr<btCollisionShape> SphereCollider::CreateShape() const
 {
+    if (!AreSizesUsable("sphere", {radius}))
+        return {};
     return tinystl::shared_ptr<btCollisionShape>(new btSphereShape(radius));
 }
 
 tinystl::shared_ptr<btCollisionShape> BoxCollider::CreateShape() const
 {
+    if (!AreSizesUsable("box", {size.x, size.y, size.z}))
+        return {};
     // Bullet keeps the outer half extents given here and places the margin inside them.
     // A box thinner than twice the convex radius gets a smaller radius.
     const btVector3 halfExtents = btVector3(size.x, size.y, size.z) * 0.5f;
@@ -65,5 +69,7 @@ AABB BoxCollider::GetAABBWithoutTransform() const
 
 tinystl::shared_ptr<btCollisionShape> CapsuleCollider::CreateShape() const
 {
+    if (!AreSizesUsable("capsule", {radius, height}))
+        return {};
     return tinystl::shared_ptr<btCollisionShape>(new btCapsuleShape(radius, height));
 }
