@@ -124,6 +124,29 @@ TEST_CASE("A blit without a usable material draws nothing and says why")
     CHECK(fixture.render->currentFreeViewId == Render::firstFrameViewId);
 }
 
+TEST_CASE("A blit without transient memory for its quad draws nothing and fails")
+{
+    BlitFixture fixture;
+    tinystl::shared_ptr<Material> material = render_test::MakeBlitMaterial("starved");
+    kgfx::TransientIndexBuffer rest;
+    REQUIRE(kgfx::allocTransientIndexBuffer(&rest, kgfx::getAvailTransientIndexBuffer(UINT32_MAX)));
+    int viewId = -1;
+    CHECK_FALSE(Graphics::Blit(material, fixture.source, fixture.target, ke::Vector2Int(64, 32), &viewId, -1, false));
+    CHECK(viewId == -1);
+    CHECK(fixture.log.Contains("Blit: out of transient vertex or index memory this frame"));
+    CHECK(fixture.render->currentFreeViewId == Render::firstFrameViewId);
+
+    // A game-view blit keeps its image where it is.
+    RenderData& renderData = fixture.render->GetMainRenderData();
+    fixture.render->m_currentlyRenderingRenderData = &renderData;
+    CHECK_FALSE(Graphics::BlitGameView(material));
+    CHECK_FALSE(renderData.gBuffer.flippedBuffer);
+    fixture.render->m_currentlyRenderingRenderData = nullptr;
+
+    for (const kgfx::CapturedView& view : fixture.Submit().views)
+        CHECK(view.draws.empty());
+}
+
 TEST_CASE("Game-view blits ping-pong between the two colour targets of the render data being drawn")
 {
     BlitFixture fixture;

@@ -92,6 +92,12 @@ bool Graphics::Blit(tinystl::shared_ptr<Material> material, const kgfx::TextureH
         return false;
     }
 
+    // Without its quad the draw would show nothing, so it is not made at all.
+    if (!SetScreenSpaceQuadBuffer(targetPos, targetSize))
+    {
+        Log(LogLevel::Error, "Blit: out of transient vertex or index memory this frame");
+        return false;
+    }
     s_render->ApplyMaterialProperties(material.get());
     kgfx::setTexture(0, s_render->s_texColor, sourceTexture);
 
@@ -99,7 +105,6 @@ bool Graphics::Blit(tinystl::shared_ptr<Material> material, const kgfx::TextureH
     if (zwrite)
         state |= KGFX_STATE_WRITE_Z;
     kgfx::setState(state);
-    SetScreenSpaceQuadBuffer(targetPos, targetSize);
 
     kgfx::ViewId viewId = kgfx::ViewId(requestedViewId);
     if (requestedViewId == -1)

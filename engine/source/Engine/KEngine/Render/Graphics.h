@@ -39,7 +39,8 @@ public:
     // Draws sourceTexture through the material (null: the default blit material) times tint into
     // the target rectangle (UV units of the target); the target is not cleared. The view is
     // requestedViewId, or a new one named "Blit <shader>" when it is -1, stored in outBlitViewId.
-    // The whole source is sampled: sourcePos and sourceSize have no effect.
+    // The whole source is sampled: sourcePos and sourceSize have no effect. False, with an Error,
+    // and nothing drawn without a shader program or without transient memory for the quad.
     static bool Blit(tinystl::shared_ptr<Material> material, const kgfx::TextureHandle& sourceTexture,
                      const kgfx::FrameBufferHandle& targetBuffer, ke::Vector2Int targetBufferSize,
                      ke::Vector2 sourcePos, ke::Vector2 sourceSize, ke::Vector2 targetPos, ke::Vector2 targetSize,
