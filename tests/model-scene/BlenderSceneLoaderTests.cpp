@@ -363,13 +363,18 @@ TEST_CASE("The loader makes nothing without a model or with creation disabled", 
 
 TEST_CASE("A material index outside the model's materials gives no material and a warning", "[model-scene][loader]")
 {
-    CaptureSink log;
-    LoaderFixture f;
-    f.model->rootNode.childNodes[0].materialIndex = 9;
-    f.Build();
-    CHECK_FALSE(f.RendererMaterial("Wall"));
-    CHECK(log.Contains(LogLevel::Warning,
-                       "BlenderSceneLoader: material index 9 of mesh 'Wall' is outside the 2 materials of the model"));
+    for (const int index : {9, 2, -5})
+    {
+        INFO("material index " << index);
+        CaptureSink log;
+        LoaderFixture f;
+        f.model->rootNode.childNodes[0].materialIndex = index;
+        f.Build();
+        CHECK_FALSE(f.RendererMaterial("Wall"));
+        const std::string expected = "BlenderSceneLoader: material index " + std::to_string(index) +
+                                     " of mesh 'Wall' is outside the 2 materials of the model";
+        CHECK(log.Contains(LogLevel::Warning, expected.c_str()));
+    }
 }
 
 TEST_CASE("A stored loader reads its settings under their keys", "[model-scene][loader]")

@@ -1,5 +1,6 @@
 #include "KEngine/BlenderSceneLoader.h"
 
+#include <algorithm>
 #include <string.h>
 #include "KEngine/Animation.h"
 #include "KEngine/GameObject.h"
@@ -157,15 +158,16 @@ tinystl::shared_ptr<Material> BlenderSceneLoader::FindMaterial(const FullMeshAss
 {
     tinystl::shared_ptr<Material> material;
     const int32_t index = node.materialIndex;
-    if (index >= 0)
+    const size_t materialCount = std::max(scene->materialNames.size(), scene->materials.size());
+    if (index < -1 || (index >= 0 && size_t(index) >= materialCount))
+        Log(LogLevel::Warning, "BlenderSceneLoader: material index %d of mesh '%s' is outside the %d materials of the model",
+            int(index), node.mesh->name.c_str(), int(materialCount));
+    else if (index >= 0)
     {
         if (size_t(index) < scene->materialNames.size())
             materialName = scene->materialNames[size_t(index)];
         if (size_t(index) < scene->materials.size())
             material = scene->materials[size_t(index)];
-        if (size_t(index) >= scene->materialNames.size() && size_t(index) >= scene->materials.size())
-            Log(LogLevel::Warning, "BlenderSceneLoader: material index %d of mesh '%s' is outside the %d materials of the model",
-                int(index), node.mesh->name.c_str(), int(scene->materials.size()));
     }
     for (const BlenderClassLoaderMaterialMapping& mapping : materialMapping)
         if (mapping.from == materialName)
