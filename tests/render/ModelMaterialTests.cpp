@@ -60,3 +60,23 @@ TEST_CASE("Imported materials are read from their records and get the alpha-cuto
     CHECK_FALSE(painted->IsBaked());
     CHECK(model->materialNames[1] == "Plain");
 }
+
+TEST_CASE("A model whose material records break off leaves no reference pending into its dropped materials", "[render][model]")
+{
+    ShaderFixture fixture;
+    ScratchFolder library("brokenModel");
+    resources_test::TestContent content;
+    // The first material asks for an object of another file; the second record is cut short.
+    content.materials.push_back({"Textured", "params:\n  textures:\n    - name: sparam_albedo\n      value: shaders/probe.asset$0\n"});
+    content.materials.push_back({"Cut", "{}"});
+    std::vector<uint8_t> bytes = resources_test::WriteContent(content);
+    bytes.resize(bytes.size() - 4);
+    const BinaryBuffer file = resources_test::Compress(bytes);
+    library.Write("models/cut.glb/MeshAsset", file.GetData().data(), file.GetData().size());
+    library.MountAsLibrary();
+
+    CHECK_FALSE(fixture.Load<FullMeshAsset>("models/cut.glb$FullMeshAsset"));
+    CHECK_FALSE(fixture.Load<Material>("models/cut.glb$Textured"));
+    // The file the dropped material asked for still loads normally.
+    CHECK(fixture.Load<Shader>("shaders/probe.asset"));
+}

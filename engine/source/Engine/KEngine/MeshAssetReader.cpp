@@ -105,6 +105,14 @@ namespace
         const char* error = nullptr;
     };
 
+    // Drops the pending references of the load that would land in [at, at + size).
+    void IgnoreRequestsInto(const AssetDatabase_BinaryImporterHandle& handle, void* at, size_t size)
+    {
+        AssetDatabase_TextImporterHandle requests;
+        requests.database = handle.database;
+        requests.IgnoreRequestedPointers(at, size);
+    }
+
     void MeshAssetParser::RemoveRegisteredObjects() const
     {
         if (handle == nullptr)
@@ -117,7 +125,12 @@ namespace
             if (texture)
                 handle->RemoveObjectFromAsset(texture);
         for (const tinystl::shared_ptr<Material>& material : asset.materials)
+        {
+            // The textures its text names would otherwise be written into it once it is gone.
+            for (MaterialProperty_Texture& texture : material->params.textures)
+                IgnoreRequestsInto(*handle, &texture.value, sizeof(texture.value));
             handle->RemoveObjectFromAsset(material);
+        }
     }
 
     // Reads a count that must be non-negative and whose records, at minBytesEach
@@ -349,9 +362,7 @@ namespace
         {
             handle->DeserializeFromText(material, ke::string_view(materialYaml.c_str(), materialYaml.size()));
             // A reference the text made to a shader would land once the load resolves references.
-            AssetDatabase_TextImporterHandle requests;
-            requests.database = handle->database;
-            requests.IgnoreRequestedPointers(&material->shader, sizeof(material->shader));
+            IgnoreRequestsInto(*handle, &material->shader, sizeof(material->shader));
         }
         const Render* render = System<Render>::GetInternal();
         material->shader = render && render->defaultAssets ? render->defaultAssets->defaultPbrShaderAlphaCutOff : tinystl::shared_ptr<Shader>();
