@@ -147,3 +147,62 @@ TEST_CASE("A handler removing its own object during delivery is safe")
     StepScene(*scene, 2);
     CHECK(floor->bodiesInContact.empty());
 }
+
+TEST_CASE("Handlers removing the other body's rigid body or object during delivery are safe")
+{
+    for (bool removeObject : {false, true})
+    {
+        INFO("remove object " << removeObject);
+        ScopedPhysics physics;
+        auto scene = MakePhysicsScene();
+        auto floor = AddFloor(*scene);
+        BodyDesc desc;
+        desc.position = {0.0f, 0.6f, 0.0f};
+        desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+        auto box = AddBody(*scene, desc);
+        tinystl::weak_ptr<RigidBody> watchedBox = box;
+        int boxEvents = 0;
+        box->onCollision.Subscribe([&](const OnCollisionEvent&) { ++boxEvents; });
+        // The floor's handler runs first for the floor-first pair; it takes the box away at once.
+        floor->onCollisionEnter.Subscribe([&, removeObject](const OnCollisionEvent& e) {
+            const tinystl::shared_ptr<GameObject> other = e.bodyB->gameObject();
+            if (!other)
+                return;
+            if (removeObject)
+                scene->RemoveGameObject(other);
+            else
+                other->RemoveComponent(e.bodyB);
+        });
+        box = {};
+        StepUntil(*scene, [&] { return !floor->bodiesInContact.empty() || boxEvents > 0; });
+        CHECK(boxEvents > 0);
+        StepScene(*scene, 2);
+        CHECK(floor->bodiesInContact.empty());
+        CHECK(scene->physicsWorld->GetBodyCount() == 1);
+        CHECK_FALSE(watchedBox.lock());
+    }
+}
+
+TEST_CASE("A triangle-mesh shape outlives its mesh while a body uses it")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    auto floorCollider = tinystl::make_shared<MeshCollider>();
+    floorCollider->mesh = MakeQuadMesh(10.0f, 2);
+    BodyDesc floorDesc;
+    floorDesc.isStatic = true;
+    floorDesc.layer = "staticGeom";
+    floorDesc.colliders = {floorCollider};
+    auto floor = AddBody(*scene, floorDesc);
+    REQUIRE(floor->HasBody());
+    // The mesh goes away as if its asset was unloaded: only the body holds the shape now.
+    floorCollider->mesh = {};
+    BodyDesc boxDesc;
+    boxDesc.position = {0.0f, 2.0f, 0.0f};
+    boxDesc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    auto box = AddBody(*scene, boxDesc);
+    StepScene(*scene, 120);
+    CHECK(box->GetPosition().y == Approx(0.5f).margin(0.03f));
+    scene->Term();
+    CHECK_FALSE(floor->HasBody());
+}
