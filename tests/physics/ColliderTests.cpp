@@ -170,6 +170,7 @@ TEST_CASE("Mesh shapes from raw data: 16- and 32-bit indices agree, bad data is 
         {"index out of range", MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 3}, 2)},
         {"only degenerate triangles", MakeMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2, 0, 0, 1}, 4)},
         {"no triangle", MakeMesh({{0, 0, 0}}, {}, 2)},
+        {"a position that is not a number", MakeMesh({{0, 0, 0}, {std::nanf(""), 0, 0}, {0, 0, 1}}, {0, 1, 2}, 2)},
     };
     for (const Case& c : bad)
     {

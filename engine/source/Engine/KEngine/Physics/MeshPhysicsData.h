@@ -17,7 +17,7 @@ class Mesh;
 class TriangleMeshShape
 {
 public:
-    // Empty when there is no triangle left or an index is out of range; `error` says why.
+    // Empty when the triangles do not validate or none is left; `error` says why.
     static tinystl::shared_ptr<TriangleMeshShape> Create(MeshTriangles triangles, ke::string& error);
     ~TriangleMeshShape();
     TriangleMeshShape(const TriangleMeshShape&) = delete;
@@ -46,5 +46,5 @@ public:
 // layout has no position or the bytes are not whole vertices.
 bool ExtractMeshPositions(const Mesh& mesh, ke::vector<float>& out, ke::string& error);
 // The triangles of a mesh's raw vertex and index data; false with `error` set when the positions
-// cannot be read, the index size is not 2 or 4, or an index is out of range.
+// cannot be read or are not finite, the index size is not 2 or 4, or an index is out of range.
 bool ExtractMeshTriangles(const Mesh& mesh, MeshTriangles& out, ke::string& error);

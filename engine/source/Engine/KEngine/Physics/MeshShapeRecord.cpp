@@ -1,5 +1,6 @@
 #include "KEngine/Physics/MeshShapeRecord.h"
 
+#include <math.h>
 #include <string.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
@@ -60,6 +61,14 @@ bool MeshTriangles::Validate(ke::string& error) const
     {
         error = "the vertex or index count is not a multiple of 3";
         return false;
+    }
+    for (float coordinate : vertices)
+    {
+        if (!isfinite(coordinate))
+        {
+            error = "a vertex position is not finite";
+            return false;
+        }
     }
     const uint32_t vertexCount = GetVertexCount();
     for (uint32_t index : indices)

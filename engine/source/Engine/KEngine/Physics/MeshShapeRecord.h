@@ -21,8 +21,8 @@ struct MeshTriangles
     uint32_t GetTriangleCount() const { return uint32_t(indices.size() / 3); }
     // Drops triangles with a repeated index or a zero area; indices must be in range.
     void DropDegenerateTriangles();
-    // False with `error` set when the arrays are not whole vertices and triangles or an index is
-    // out of range.
+    // False with `error` set when the arrays are not whole vertices and triangles, a position is
+    // not finite or an index is out of range.
     bool Validate(ke::string& error) const;
 };
 
