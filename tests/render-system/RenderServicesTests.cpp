@@ -73,6 +73,40 @@ TEST_CASE("The game resolution scales the window, a preset's scale wins, a fixed
     }
 }
 
+TEST_CASE("A preset decides the pipeline switches over the settings' own; without one shadows are always on")
+{
+    RenderSettings settings;
+    settings.ssao = false;
+    settings.zPrepass = false;
+    settings.disablePostProcess = true;
+    settings.resolutionScale = 0.5f;
+    CHECK(settings.HasShadows());
+    CHECK_FALSE(settings.HasSSAO());
+    CHECK_FALSE(settings.HasZPrepass());
+    CHECK_FALSE(settings.HasPostProcess());
+    CHECK(settings.GetResolutionScale() == 0.5f);
+
+    // A default preset turns on what the settings turn off.
+    settings.preset = tinystl::make_shared<RenderPreset>();
+    CHECK(settings.HasShadows());
+    CHECK(settings.HasSSAO());
+    CHECK(settings.HasZPrepass());
+    CHECK(settings.HasPostProcess());
+    CHECK(settings.GetResolutionScale() == 1.0f);
+
+    settings.ssao = true;
+    settings.zPrepass = true;
+    settings.disablePostProcess = false;
+    settings.preset->hasShadows = false;
+    settings.preset->hasSSAO = false;
+    settings.preset->hasZPrepass = false;
+    settings.preset->disablePostProcess = true;
+    CHECK_FALSE(settings.HasShadows());
+    CHECK_FALSE(settings.HasSSAO());
+    CHECK_FALSE(settings.HasZPrepass());
+    CHECK_FALSE(settings.HasPostProcess());
+}
+
 TEST_CASE("A preset's absurd resolution scale gives the largest targets the layer can create")
 {
     ScratchDir scratch;
