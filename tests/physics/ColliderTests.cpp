@@ -196,6 +196,11 @@ TEST_CASE("A hull that cannot be made is logged; the same mesh still works as a 
     CHECK_FALSE(MeshColliderOf(flat, true)->CreateShape());
     CHECK(sink.Contains(LogLevel::Error, "Failed to create hull shape: all points lie in a plane"));
     CHECK(MeshColliderOf(flat, false)->CreateShape());
+    auto broken = MakeCubeMesh();
+    const float nan = std::nanf("");
+    memcpy(broken->rawVertices.data() + sizeof(float), &nan, sizeof(nan));
+    CHECK_FALSE(MeshColliderOf(broken, true)->CreateShape());
+    CHECK(sink.Contains(LogLevel::Error, "Failed to create hull shape: a vertex position is not finite"));
 
     // A body made of that collider alone has no body; a box next to it still makes one.
     auto scene = MakePhysicsScene();

@@ -72,13 +72,15 @@ namespace
 
     tinystl::shared_ptr<btCollisionShape> CreateHull(const Mesh& mesh)
     {
-        ke::vector<float> positions;
+        // A point cloud without triangles, validated as triangle data is.
+        MeshTriangles cloud;
         ke::string error;
-        if (!ExtractMeshPositions(mesh, positions, error))
+        if (!ExtractMeshPositions(mesh, cloud.vertices, error) || !cloud.Validate(error))
         {
             Log(LogLevel::Error, "Failed to create hull shape: %s", error.c_str());
             return {};
         }
+        const ke::vector<float>& positions = cloud.vertices;
         btAlignedObjectArray<btVector3> points;
         points.reserve(int(positions.size() / 3));
         for (size_t i = 0; i + 2 < positions.size(); i += 3)
