@@ -84,6 +84,22 @@ TEST_CASE("A headless engine runs the render system on the Noop layer and shuts 
         CHECK(line.find("invalid") == std::string::npos);
 }
 
+TEST_CASE("Default render assets that name a white texture still get the generated one")
+{
+    ScratchDir scratch;
+    render_test::WriteAssetTree("RenderSettings$0:\n  backend: 0\n");
+    ScratchDir::WriteFile("assets/resources/defaultRenderAssets.asset",
+                          "DefaultRenderAssets$0:\n  whiteTexture: runtime/textures/black$0\n");
+    LogCapture log;
+    RunningEngine running({});
+    REQUIRE(running.started);
+    CHECK_FALSE(log.Contains("Failed to find default assets"));
+    const DefaultRenderAssets& assets = *Render::Get()->defaultAssets;
+    REQUIRE(assets.whiteTexture);
+    CHECK(assets.whiteTexture != assets.blackTexture);
+    CHECK(AssetDatabase::Get()->Load<Texture>(ke::string_view("runtime/textures/white")) == assets.whiteTexture);
+}
+
 TEST_CASE("The settings choose the backend and the headless configuration forces Noop")
 {
     struct Case
