@@ -16,6 +16,10 @@ namespace
       mouseKeys: [1]
       gamepadKeys: [10]
     - name: idle
+    - name: use
+      keyboardKeys: [8]
+    - name: use
+      keyboardKeys: [9]
   axis:
     - name: balance
       positiveKeyboardKeys: [4]
@@ -97,15 +101,19 @@ TEST_CASE("Named buttons are down while any of their keys, mouse buttons or game
         const char* what;
         Held held;
         bool fire;
+        bool use;
     };
     const Case cases[] = {
-        {"nothing", {}, false},
-        {"its key", {{SDL_SCANCODE_Z}}, true},
-        {"another key", {{SDL_SCANCODE_X}}, false},
-        {"its mouse button (right)", {{}, 4}, true},
-        {"another mouse button (left)", {{}, 1}, false},
-        {"its gamepad button", {{}, 0, {SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}}, true},
-        {"key and gamepad button", {{SDL_SCANCODE_Z}, 0, {SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}}, true},
+        {"nothing", {}, false, false},
+        {"its key", {{SDL_SCANCODE_Z}}, true, false},
+        {"another key", {{SDL_SCANCODE_X}}, false, false},
+        {"its mouse button (right)", {{}, 4}, true, false},
+        {"another mouse button (left)", {{}, 1}, false, false},
+        {"its gamepad button", {{}, 0, {SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}}, true, false},
+        {"key and gamepad button", {{SDL_SCANCODE_Z}, 0, {SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER}}, true, false},
+        {"the first of two mappings of one name", {{SDL_SCANCODE_E}}, false, true},
+        {"the second of them", {{SDL_SCANCODE_F}}, false, true},
+        {"both of them", {{SDL_SCANCODE_E, SDL_SCANCODE_F}}, false, true},
     };
     for (const Case& c : cases)
     {
@@ -113,10 +121,14 @@ TEST_CASE("Named buttons are down while any of their keys, mouse buttons or game
         Hold(input, c.held, true);
         CHECK(Input::GetButton("fire") == c.fire);
         CHECK(Input::GetButtonDown("fire") == c.fire);
+        CHECK(Input::GetButton("use") == c.use);
+        CHECK(Input::GetButtonDown("use") == c.use);
+        CHECK_FALSE(Input::GetButtonUp("use"));
         CHECK_FALSE(Input::GetButton("idle"));
         Hold(input, c.held, false);
         CHECK_FALSE(Input::GetButton("fire"));
         CHECK(Input::GetButtonUp("fire") == c.fire);
+        CHECK(Input::GetButtonUp("use") == c.use);
     }
 }
 

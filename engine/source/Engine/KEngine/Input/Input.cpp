@@ -164,12 +164,38 @@ namespace
         return false;
     }
 
+    bool IsFirstOfItsName(const ke::vector<InputButtonMapping>& mappings, size_t index)
+    {
+        for (size_t earlier = 0; earlier < index; ++earlier)
+        {
+            if (mappings[earlier].name == mappings[index].name)
+                return false;
+        }
+        return true;
+    }
+
+    bool IsNamedButtonDown(const ke::vector<InputButtonMapping>& mappings, size_t first)
+    {
+        for (size_t index = first; index < mappings.size(); ++index)
+        {
+            if (mappings[index].name == mappings[first].name && IsButtonMappingDown(mappings[index]))
+                return true;
+        }
+        return false;
+    }
+
+    // Mappings that share a name make one button, down while any of them is down; set one after
+    // the other, a released mapping would undo a held one and raise both edges every frame.
     void EvaluateButtons()
     {
-        for (const InputButtonMapping& mapping : settings->buttons)
+        const ke::vector<InputButtonMapping>& mappings = settings->buttons;
+        for (size_t index = 0; index < mappings.size(); ++index)
         {
-            const bool down = IsButtonMappingDown(mapping);
-            ApplyToBoth([&](InputsState& state) { state.buttonStates[mapping.name].Set(down); });
+            if (!IsFirstOfItsName(mappings, index))
+                continue;
+            const bool down = IsNamedButtonDown(mappings, index);
+            const ke::string& name = mappings[index].name;
+            ApplyToBoth([&](InputsState& state) { state.buttonStates[name].Set(down); });
         }
     }
 
