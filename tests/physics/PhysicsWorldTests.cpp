@@ -156,6 +156,23 @@ TEST_CASE("Bodies leave the world when their components are disabled or their ob
     CHECK_FALSE(world.IsLive());
 }
 
+TEST_CASE("Ids of bodies a world released never name the bodies of its next life")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    auto box = AddBody(*scene, FallingBox(1.0f));
+    const PhysicsBodyId oldId = box->pBody;
+    PhysicsWorld& world = *scene->physicsWorld;
+    REQUIRE(world.Init(scene));
+    CHECK(world.GetBody(oldId) == nullptr);
+    auto next = AddBody(*scene, FallingBox(3.0f));
+    REQUIRE(next->HasBody());
+    CHECK(next->pBody != oldId);
+    // The stale component going away leaves the new body alone.
+    scene->RemoveGameObject(box->gameObject());
+    CHECK(world.GetBody(next->pBody) != nullptr);
+}
+
 TEST_CASE("A box rests on a triangle-mesh floor and meets it once")
 {
     ScopedPhysics physics;

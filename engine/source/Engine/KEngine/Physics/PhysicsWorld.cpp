@@ -224,17 +224,12 @@ void PhysicsWorld::Term()
 
 void PhysicsWorld::ReleaseBodies()
 {
-    for (BodySlot& slot : slots)
+    // The slots stay, one generation on, so that ids held by components name no later body.
+    for (uint32_t index = 0; index < uint32_t(slots.size()); ++index)
     {
-        if (!slot.body)
-            continue;
-        dynamicsWorld->removeRigidBody(slot.body);
-        delete slot.body;
-        slot.body = nullptr;
+        if (slots[index].body)
+            RemoveBody((PhysicsBodyId(slots[index].generation) << 16) | index);
     }
-    slots.clear();
-    freeSlots.clear();
-    bodyCount = 0;
 }
 
 ke::Vector3 PhysicsWorld::GetGravity() const
