@@ -144,7 +144,7 @@ TEST_CASE("Mouse motion and scroll add up until one fixed step takes them")
     CHECK(samples[1].scroll == 0.0f);
 }
 
-TEST_CASE("Mouse buttons are read from the mask; their edges compare it with the last hand-over")
+TEST_CASE("Mouse buttons are read from the mask, their edges compare it with the last hand-over")
 {
     InputEngine input;
     struct Case
@@ -211,7 +211,7 @@ TEST_CASE("A quit request ends the main loop after its tick and survives extra f
     CHECK_FALSE(quitInRender);
 }
 
-TEST_CASE("Gamepad buttons have edges like keys; keys and buttons out of range read as released")
+TEST_CASE("Gamepad buttons have edges like keys, keys and buttons out of range read as released")
 {
     InputEngine input;
     input.devices.buttons[SDL_GAMEPAD_BUTTON_SOUTH] = true;
