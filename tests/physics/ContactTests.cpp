@@ -187,16 +187,13 @@ TEST_CASE("A triangle-mesh shape outlives its mesh while a body uses it")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    auto floorCollider = tinystl::make_shared<MeshCollider>();
-    floorCollider->mesh = MakeQuadMesh(10.0f, 2);
-    BodyDesc floorDesc;
-    floorDesc.isStatic = true;
-    floorDesc.layer = "staticGeom";
-    floorDesc.colliders = {floorCollider};
-    auto floor = AddBody(*scene, floorDesc);
+    auto floor = AddMeshFloor(*scene, 10.0f, 2);
     REQUIRE(floor->HasBody());
     // The mesh goes away as if its asset was unloaded: only the body holds the shape now.
+    auto floorCollider = floor->gameObject()->GetComponent<MeshCollider>();
+    const tinystl::weak_ptr<Mesh> mesh = floorCollider->mesh;
     floorCollider->mesh = {};
+    REQUIRE_FALSE(mesh.lock());
     BodyDesc boxDesc;
     boxDesc.position = {0.0f, 2.0f, 0.0f};
     boxDesc.colliders = {Box({1.0f, 1.0f, 1.0f})};

@@ -5,13 +5,7 @@ TEST_CASE("Physics step benchmarks", "[!benchmark]")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    auto floorCollider = tinystl::make_shared<MeshCollider>();
-    floorCollider->mesh = MakeQuadMesh(60.0f, 2);
-    BodyDesc floor;
-    floor.isStatic = true;
-    floor.layer = "staticGeom";
-    floor.colliders = {floorCollider};
-    AddBody(*scene, floor);
+    AddMeshFloor(*scene, 60.0f, 2);
     for (int i = 0; i < 500; ++i)
     {
         BodyDesc sphere;

@@ -115,6 +115,17 @@ tinystl::shared_ptr<RigidBody> AddFloor(Scene& scene)
     return AddBody(scene, floor);
 }
 
+tinystl::shared_ptr<RigidBody> AddMeshFloor(Scene& scene, float halfSize, int bytesPerIndex)
+{
+    auto collider = tinystl::make_shared<MeshCollider>();
+    collider->mesh = MakeQuadMesh(halfSize, bytesPerIndex);
+    BodyDesc floor;
+    floor.isStatic = true;
+    floor.layer = "staticGeom";
+    floor.colliders = {collider};
+    return AddBody(scene, floor);
+}
+
 tinystl::shared_ptr<Mesh> MakeMesh(const std::vector<ke::Vector3>& positions, const std::vector<uint32_t>& indices, int bytesPerIndex)
 {
     auto mesh = tinystl::make_shared<Mesh>();

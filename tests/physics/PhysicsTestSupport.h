@@ -73,6 +73,8 @@ tinystl::shared_ptr<SphereCollider> Sphere(float radius, ke::Vector3 center = {0
 tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodyDesc& desc);
 // A static 20 x 1 x 20 box whose top face is at y = 0.
 tinystl::shared_ptr<RigidBody> AddFloor(Scene& scene);
+// A static triangle-mesh quad of `halfSize` at y = 0 (MakeQuadMesh) on the layer "staticGeom".
+tinystl::shared_ptr<RigidBody> AddMeshFloor(Scene& scene, float halfSize, int bytesPerIndex);
 
 // A horizontal quad of `halfSize` at y = 0 as two triangles, with 2- or 4-byte indices.
 tinystl::shared_ptr<Mesh> MakeQuadMesh(float halfSize, int bytesPerIndex);

@@ -177,13 +177,7 @@ TEST_CASE("A box rests on a triangle-mesh floor and meets it once")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
-    auto floorCollider = tinystl::make_shared<MeshCollider>();
-    floorCollider->mesh = MakeQuadMesh(10.0f, 4);
-    BodyDesc floorDesc;
-    floorDesc.isStatic = true;
-    floorDesc.layer = "staticGeom";
-    floorDesc.colliders = {floorCollider};
-    auto floor = AddBody(*scene, floorDesc);
+    auto floor = AddMeshFloor(*scene, 10.0f, 4);
     auto box = AddBody(*scene, FallingBox(2.0f));
     EventLog log;
     log.Attach(*box);
