@@ -152,6 +152,9 @@ TEST_CASE("Layer filters: broad-phase choice, static layers, asymmetric pairs, u
     CHECK_FALSE(pairs.ShouldCollide(reserved, b));
     CHECK(physics.system.IsLayerColisionEnabled(int(a), int(b)) == pairs.ShouldCollide(a, b));
     CHECK(physics.system.IsStaticLayer(int(ground)));
+    CHECK(Physics::GetLayerAsMask("B") == 2);
+    CHECK(Physics::GetLayerCollisionMask("A") == ~4);
+    CHECK(Physics::GetLayerCollisionMask("C") == 16);
     CHECK_FALSE(physics.system.IsStaticLayer(int(a)));
 
     CaptureSink sink;

@@ -11,6 +11,21 @@ namespace
         const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
         return scene ? scene->physicsWorld.get() : nullptr;
     }
+
+    struct LayerBits
+    {
+        int group = 0;
+        int mask = 0;
+    };
+
+    // Both 0 without a physics system or for an unknown name.
+    LayerBits LayerBitsOf(const ke::string& name)
+    {
+        LayerBits bits;
+        if (const PhysicsSystem* physics = PhysicsSystem::GetInternal())
+            physics->GetGroupAndMask(name, bits.group, bits.mask);
+        return bits;
+    }
 }
 
 ke::Vector3 Physics::GetGravity()
@@ -27,16 +42,10 @@ void Physics::SetGravity(const ke::Vector3& gravity)
 
 int Physics::GetLayerAsMask(const ke::string& name)
 {
-    int group = 0, mask = 0;
-    if (const PhysicsSystem* physics = PhysicsSystem::GetInternal())
-        physics->GetGroupAndMask(name, group, mask);
-    return group;
+    return LayerBitsOf(name).group;
 }
 
 int Physics::GetLayerCollisionMask(const ke::string& name)
 {
-    int group = 0, mask = 0;
-    if (const PhysicsSystem* physics = PhysicsSystem::GetInternal())
-        physics->GetGroupAndMask(name, group, mask);
-    return mask;
+    return LayerBitsOf(name).mask;
 }
