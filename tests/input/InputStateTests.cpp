@@ -254,8 +254,17 @@ TEST_CASE("Touch mode stays on after the touch screen is gone, until the engine 
         input.devices.touchScreen = false;
         input.Tick(1);
         CHECK(Input::IsTouchModeActive());
+        // Left pending at shutdown: none of it may reach the next run.
+        InputEngine::PushQuit();
+        InputEngine::PushMouseMotion(5, 5);
+        InputEngine::PushKey(SDL_SCANCODE_A, true);
+        input.Tick(0);
+        REQUIRE(Input::GetQuit());
     }
     CHECK_FALSE(Input::IsTouchModeActive());
+    CHECK_FALSE(Input::GetQuit());
+    CHECK_FALSE(Input::GetKey(SDL_SCANCODE_A));
+    CHECK(Input::GetMouseDeltaPosition().x == 0.0f);
 
     InputEngine forced("InputSettings$0:\n  forceTouchMode: true\n");
     forced.Tick(0);

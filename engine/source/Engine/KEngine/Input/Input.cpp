@@ -336,8 +336,10 @@ void Input::Update()
 void Input::Term()
 {
     KPROFILE_FUNCTION();
-    inputState.Clear();
-    inputRenderState.Clear();
+    // Fresh records rather than Clear(): a quit request, mouse motion or named buttons of this
+    // run must not reach the next engine run in the process.
+    inputState = InputsState();
+    inputRenderState = InputsState();
     Devices().CloseGamepad();
     // Loaded assets do not outlive the engine run; the next Init loads them again.
     settings.reset();
