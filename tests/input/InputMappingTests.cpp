@@ -267,3 +267,18 @@ TEST_CASE("Input types: fields, enum entries, script methods and registration or
     CHECK(registered == std::vector<std::string>{"SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton",
                                                  "InputButtonMapping", "InputAxisMapping", "InputSettings", "Input"});
 }
+
+TEST_CASE("Input and the debug text system register at their places among the engine's systems")
+{
+    std::vector<std::string> names;
+    for (SystemRegistratorBase* registrator :
+         static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get()).systemRegistrators)
+        names.push_back(registrator->systemName);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    REQUIRE(at("Input") < std::ptrdiff_t(names.size()));
+    REQUIRE(at("UIDebugTextSystem") < std::ptrdiff_t(names.size()));
+    CHECK(at("Input") + 1 == at("Graphics"));
+    CHECK(at("Render") < at("Input"));
+    CHECK(at("UIDebugTextSystem") + 1 == at("StringsStorageSystem"));
+    CHECK(at("MeshColliderStorageSystem") < at("UIDebugTextSystem"));
+}
