@@ -166,3 +166,17 @@ TEST_CASE("The engine draws the overlay into its debug UI frame")
     REQUIRE(window != nullptr);
     CHECK(window->Active);
 }
+
+TEST_CASE("With a window the debug UI receives every event the input system drains")
+{
+    InputEngine input("RenderSettings$0:\n  backend: 8\n", true);
+    REQUIRE(ImGui::GetCurrentContext() != nullptr);
+    REQUIRE(ImGui::GetIO().BackendPlatformUserData != nullptr);
+    InputEngine::PushKey(SDL_SCANCODE_A, true);
+    input.Tick(0);
+    CHECK(ImGui::GetIO().KeysDown[SDL_SCANCODE_A]);
+    CHECK(Input::GetKey(SDL_SCANCODE_A));
+    InputEngine::PushKey(SDL_SCANCODE_A, false);
+    input.Tick(0);
+    CHECK_FALSE(ImGui::GetIO().KeysDown[SDL_SCANCODE_A]);
+}

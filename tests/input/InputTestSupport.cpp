@@ -40,7 +40,7 @@ namespace
     }
 }
 
-InputEngine::InputEngine(const std::string& settingsAsset)
+InputEngine::InputEngine(const std::string& settingsAsset, bool withWindow)
 {
     REQUIRE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -51,7 +51,13 @@ InputEngine::InputEngine(const std::string& settingsAsset)
     if (!settingsAsset.empty())
         ScratchDir::WriteFile("assets/resources/settings.asset", settingsAsset);
     Input::SetDevices(&devices);
-    const char* argv[] = {"input-tests", "headless=true"};
+    if (withWindow)
+    {
+        // Mesa's GL driver is not unloaded between engine runs; reloading it is slow and leaks.
+        static const bool glLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+        REQUIRE(glLoaded);
+    }
+    const char* argv[] = {"input-tests", withWindow ? "headless=false" : "headless=true"};
     started = engine.Initialize(2, argv);
     REQUIRE(started);
     // The first tick finds both clocks at zero and runs one step; from then on the render clock

@@ -47,11 +47,12 @@ struct ProbeHooks
 
 // A started headless engine on a frozen clock, SDL's event queue up and the fake devices in
 // place. The working directory is a scratch folder whose "assets/resources/settings.asset" holds
-// the given text (no file when empty).
+// the given text (no file when empty). With a window the engine renders through OpenGL on SDL's
+// offscreen driver instead of the headless no-op layer.
 class InputEngine
 {
 public:
-    explicit InputEngine(const std::string& settingsAsset = std::string());
+    explicit InputEngine(const std::string& settingsAsset = std::string(), bool withWindow = false);
     ~InputEngine();
 
     // One main-loop tick that runs `fixedSteps` fixed steps before its render phase.
