@@ -15,6 +15,15 @@ namespace
         return desc;
     }
 
+    // A unit box just above the floor of AddFloor, touching it within a few steps.
+    BodyDesc BoxAboveFloor()
+    {
+        BodyDesc desc;
+        desc.position = {0.0f, 0.6f, 0.0f};
+        desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+        return desc;
+    }
+
     // Steps until `done` holds, at most `limit` steps; the steps taken.
     int StepUntil(Scene& scene, const std::function<bool()>& done, int limit = 240)
     {
@@ -132,10 +141,7 @@ TEST_CASE("A handler removing its own object during delivery is safe")
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
     auto floor = AddFloor(*scene);
-    BodyDesc desc;
-    desc.position = {0.0f, 0.6f, 0.0f};
-    desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
-    auto body = AddBody(*scene, desc);
+    auto body = AddBody(*scene, BoxAboveFloor());
     int calls = 0;
     body->onCollision.Subscribe([&](const OnCollisionEvent& e) {
         ++calls;
@@ -156,10 +162,7 @@ TEST_CASE("Handlers removing the other body's rigid body or object during delive
         ScopedPhysics physics;
         auto scene = MakePhysicsScene();
         auto floor = AddFloor(*scene);
-        BodyDesc desc;
-        desc.position = {0.0f, 0.6f, 0.0f};
-        desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
-        auto box = AddBody(*scene, desc);
+        auto box = AddBody(*scene, BoxAboveFloor());
         tinystl::weak_ptr<RigidBody> watchedBox = box;
         int boxEvents = 0;
         box->onCollision.Subscribe([&](const OnCollisionEvent&) { ++boxEvents; });
