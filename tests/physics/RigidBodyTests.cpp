@@ -122,6 +122,32 @@ TEST_CASE("Mass and inertia: scaled to the mass, kept by a live centre-of-mass c
     CHECK(body->GetCenterOfMassOffset() == ke::Vector3(0.0f, 0.5f, 0.0f));
 }
 
+TEST_CASE("A convex mesh collider's mass centre is that of its points, not its origin")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    // A unit cube whose origin is a corner, as meshes pivoted at their base are.
+    std::vector<ke::Vector3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f, (i & 4) ? 1.0f : 0.0f});
+    auto hull = tinystl::make_shared<MeshCollider>();
+    hull->mesh = MakeMesh(corners, {0, 1, 2}, 2);
+    hull->isConvex = true;
+    BodyDesc desc;
+    desc.position = {0.0f, 5.0f, 0.0f};
+    desc.scale = {2.0f, 2.0f, 2.0f};
+    desc.colliders = {hull};
+    desc.configure = [](RigidBody& rb) { rb.activateOnCreation = false; };
+    auto body = AddBody(*scene, desc);
+    REQUIRE(body->HasBody());
+    CHECK(body->shapesCenterOfMass.x == Approx(1.0f).margin(0.02f));
+    CHECK(body->shapesCenterOfMass.y == Approx(1.0f).margin(0.02f));
+    CHECK(body->GetCenterOfMassWorld().y == Approx(6.0f).margin(0.02f));
+    CHECK(body->GetPosition().y == Approx(5.0f));
+    // Inertia about that centre: a cube of side 2.
+    CHECK(body->originalIntertia.x == Approx(body->mass * 8.0f / 12.0f).epsilon(0.05));
+}
+
 TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
 {
     ScopedPhysics physics;

@@ -96,10 +96,11 @@ namespace
         return engine && engine->IsEditorMode();
     }
 
-    // Volume (unit density) and diagonal inertia about the shape's own centre.
+    // Volume (unit density), mass centre in the shape's own frame and diagonal inertia about it.
     struct ShapeMass
     {
         float volume = 0.0f;
+        btVector3 center{0, 0, 0};
         btVector3 inertia{0, 0, 0};
     };
 
@@ -109,8 +110,8 @@ namespace
         return btVector3(e2.y() + e2.z(), e2.x() + e2.z(), e2.x() + e2.y()) * (volume / 12.0f);
     }
 
-    // Boxes, spheres and capsules exactly; other convex shapes as their bounding box; triangle
-    // meshes have no mass.
+    // Boxes, spheres and capsules exactly; other convex shapes (hulls, whose points need not be
+    // centred on their origin) as their bounding box; triangle meshes have no mass.
     ShapeMass MassOf(const btCollisionShape& shape)
     {
         ShapeMass result;
@@ -151,6 +152,7 @@ namespace
                 shape.getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
                 const btVector3 extents = aabbMax - aabbMin;
                 result.volume = extents.x() * extents.y() * extents.z();
+                result.center = (aabbMin + aabbMax) * 0.5f;
                 result.inertia = BoxInertia(result.volume, extents);
             }
             break;
@@ -163,6 +165,8 @@ namespace
         btCollisionShape* shape;
         btVector3 position;
         ShapeMass mass;
+
+        btVector3 MassCenter() const { return position + mass.center; }
     };
 }
 
@@ -257,7 +261,7 @@ bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
     for (const CompoundChild& child : children)
     {
         totalVolume += child.mass.volume;
-        weightedCenter += child.position * child.mass.volume;
+        weightedCenter += child.MassCenter() * child.mass.volume;
     }
     const btVector3 shapesCenter = totalVolume > 0.0f ? weightedCenter / totalVolume : btVector3(0, 0, 0);
     shapesCenterOfMass = FromBullet(shapesCenter);
@@ -267,7 +271,7 @@ bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
     btVector3 inertia(0, 0, 0);
     for (const CompoundChild& child : children)
     {
-        const btVector3 d = child.position - shapesCenter;
+        const btVector3 d = child.MassCenter() - shapesCenter;
         const btVector3 d2 = d * d;
         inertia += child.mass.inertia + btVector3(d2.y() + d2.z(), d2.x() + d2.z(), d2.x() + d2.y()) * child.mass.volume;
     }
