@@ -1,5 +1,6 @@
 // Key, mouse and quit edges as the fixed steps and the rendered frames see them.
 #include "InputTestSupport.h"
+#include "KEngine/Render/Render.h"
 
 namespace
 {
@@ -269,4 +270,35 @@ TEST_CASE("Touch mode stays on after the touch screen is gone, until the engine 
     InputEngine forced("InputSettings$0:\n  forceTouchMode: true\n");
     forced.Tick(0);
     CHECK(Input::IsTouchModeActive());
+}
+
+TEST_CASE("Alt+Enter toggles full screen once per Return press, Return alone does nothing")
+{
+    InputEngine input;
+    input.Tick(0);
+    const bool startedFullScreen = Render::IsFullScreen();
+    // The render frame starts before its events are pumped, so a press acts one frame later.
+    auto pressReturn = [&] {
+        InputEngine::PushKey(SDL_SCANCODE_RETURN, true);
+        input.Tick(0);
+        input.Tick(0);
+        InputEngine::PushKey(SDL_SCANCODE_RETURN, false);
+        input.Tick(0);
+    };
+
+    pressReturn();
+    CHECK(Render::IsFullScreen() == startedFullScreen);
+
+    InputEngine::PushKey(SDL_SCANCODE_LALT, true);
+    input.Tick(0);
+    pressReturn();
+    CHECK(Render::IsFullScreen() != startedFullScreen);
+    input.Tick(0);
+    CHECK(Render::IsFullScreen() != startedFullScreen);
+
+    InputEngine::PushKey(SDL_SCANCODE_LALT, false);
+    InputEngine::PushKey(SDL_SCANCODE_RALT, true);
+    input.Tick(0);
+    pressReturn();
+    CHECK(Render::IsFullScreen() == startedFullScreen);
 }

@@ -11,6 +11,7 @@
 #include "KEngine/Dbg.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/Engine.h"
+#include "KEngine/Input/Input.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
@@ -389,6 +390,11 @@ void Render::BeginFrame()
     currentFreeViewId = firstFrameViewId;
     viewOverflowReported = false;
 
+    // The render-frame input state still holds the previous frame's events here.
+    const bool altHeld = Input::GetKey(SDL_SCANCODE_LALT) || Input::GetKey(SDL_SCANCODE_RALT);
+    if (altHeld && Input::GetKeyDown(SDL_SCANCODE_RETURN))
+        SetFullScreen(!IsFullScreen());
+
     const RenderSettings& settings = Settings();
     uint32_t debugFlags = KGFX_DEBUG_TEXT;
     if (settings.bgfxDebugStats)
@@ -416,8 +422,9 @@ void Render::ApplyWindowScaleToDebugUi()
                                         float(windowSizeInPixels.y) / float(windowSize.y));
     // SDL2 reports no display scale of its own: the font follows the pixel density alone.
     const float pixelDensity = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
-    io.FontGlobalScale = 1.0f / pixelDensity;
-    ImGui::GetStyle().TouchExtraPadding = ImVec2(0.0f, 0.0f);
+    const bool touchMode = Input::IsTouchModeActive();
+    io.FontGlobalScale = (touchMode ? 2.0f : 1.0f) / pixelDensity;
+    ImGui::GetStyle().TouchExtraPadding = touchMode ? ImVec2(10.0f, 10.0f) : ImVec2(0.0f, 0.0f);
 }
 
 // pixels * scale, truncated; a product beyond maxSide (or infinite) gives maxSide.
@@ -567,6 +574,8 @@ void Render::BeginDebugUiFrame()
         return;
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigWindowsMoveFromTitleBarOnly = true;
+    if (Input::IsTouchModeActive())
+        io.ConfigFlags |= ImGuiConfigFlags_IsTouchScreen;
     // Keyboard navigation needs the key map of the platform backend.
     if (imguiPlatformInited)
     {
