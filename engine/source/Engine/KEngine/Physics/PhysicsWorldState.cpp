@@ -142,10 +142,14 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
     uint8_t version = 0;
     float gravity[3];
     if (!buffer.Read(magic) || !buffer.Read(version) || magic != kStateMagic || version != kStateVersion ||
-        !buffer.Read(gravity) || !AllFinite(gravity, 3) || !buffer.Read(count) ||
-        count > buffer.GetSizeToReadLeft() / sizeof(BodyState))
+        !buffer.Read(gravity) || !buffer.Read(count) || count > buffer.GetSizeToReadLeft() / sizeof(BodyState))
     {
         Log(LogLevel::Error, "Failed to load world state from '%s': not a world state of this version", path.c_str());
+        return false;
+    }
+    if (!AllFinite(gravity, 3))
+    {
+        Log(LogLevel::Error, "Failed to load world state from '%s': its gravity is not finite", path.c_str());
         return false;
     }
     ke::vector<BodyState> states(count);
