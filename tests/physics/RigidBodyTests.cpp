@@ -148,6 +148,30 @@ TEST_CASE("A convex mesh collider's mass centre is that of its points, not its o
     CHECK(body->originalIntertia.x == Approx(body->mass * 8.0f / 12.0f).epsilon(0.05));
 }
 
+TEST_CASE("A convex hull's mass and inertia are those of its solid, not of its bounds")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    // The octahedron |x| + |y| + |z| <= 1: volume 4/3, inertia 0.2 m about every axis.
+    auto hull = tinystl::make_shared<MeshCollider>();
+    hull->mesh = MakeMesh({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}, {0, 2, 4}, 2);
+    hull->isConvex = true;
+    // A unit box beside it at x = 3: the hull holds 4/7 of the volume.
+    BodyDesc desc;
+    desc.colliders = {hull, Box({1.0f, 1.0f, 1.0f}, {3.0f, 0.0f, 0.0f})};
+    desc.configure = [](RigidBody& rb) {
+        rb.mass = 7.0f;
+        rb.activateOnCreation = false;
+    };
+    auto body = AddBody(*scene, desc);
+    REQUIRE(body->HasBody());
+    CHECK(body->shapesCenterOfMass.x == Approx(3.0f * 3.0f / 7.0f).epsilon(0.01));
+    // Hull: mass 4, inertia 0.8 about x; box: mass 3, inertia 0.5; plus the parallel axes for y.
+    CHECK(body->originalIntertia.x == Approx(0.8f + 0.5f).epsilon(0.02));
+    const float dHull = 9.0f / 7.0f, dBox = 3.0f - 9.0f / 7.0f;
+    CHECK(body->originalIntertia.y == Approx(0.8f + 0.5f + 4.0f * dHull * dHull + 3.0f * dBox * dBox).epsilon(0.02));
+}
+
 TEST_CASE("Setters: stored fields reach the next body, live ones act at once")
 {
     ScopedPhysics physics;

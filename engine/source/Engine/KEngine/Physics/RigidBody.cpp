@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/Physics/BulletConversions.h"
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include "KEngine/Engine.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Math/MathReflection.h"
@@ -110,8 +111,59 @@ namespace
         return btVector3(e2.y() + e2.z(), e2.x() + e2.z(), e2.x() + e2.y()) * (volume / 12.0f);
     }
 
-    // Boxes, spheres and capsules exactly; other convex shapes (hulls, whose points need not be
-    // centred on their origin) as their bounding box; triangle meshes have no mass.
+    // Adds the solid tetrahedron (p0, p1, p2, p3): its volume, its volume-weighted centre and the
+    // integrals of x^2, y^2 and z^2 over it.
+    void AddTetrahedron(const btVector3 (&p)[4], ShapeMass& sum, btVector3& weightedCenter, btVector3& squares)
+    {
+        const float volume = btFabs((p[1] - p[0]).dot((p[2] - p[0]).cross(p[3] - p[0]))) / 6.0f;
+        const btVector3 total = p[0] + p[1] + p[2] + p[3];
+        const btVector3 ownSquares = p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + p[3] * p[3];
+        sum.volume += volume;
+        weightedCenter += total * (volume * 0.25f);
+        squares += (ownSquares + total * total) * (volume / 20.0f);
+    }
+
+    // The solid hull of the shape's scaled points, in tetrahedra fanned from a point inside it.
+    ShapeMass HullMass(const btConvexHullShape& hull)
+    {
+        ShapeMass result;
+        btAlignedObjectArray<btVector3> points;
+        points.resize(hull.getNumPoints());
+        for (int i = 0; i < points.size(); ++i)
+            points[i] = hull.getScaledPoint(i);
+        btConvexHullComputer computer;
+        if (points.size() == 0 || computer.compute(&points[0].x(), sizeof(btVector3), points.size(), 0, 0) < 0 ||
+            computer.vertices.size() == 0)
+            return result;
+        btVector3 inside(0, 0, 0);
+        for (int i = 0; i < computer.vertices.size(); ++i)
+            inside += computer.vertices[i];
+        inside /= btScalar(computer.vertices.size());
+
+        btVector3 weightedCenter(0, 0, 0), squares(0, 0, 0);
+        for (int face = 0; face < computer.faces.size(); ++face)
+        {
+            const btConvexHullComputer::Edge* first = &computer.edges[computer.faces[face]];
+            const int corner = first->getSourceVertex();
+            for (const btConvexHullComputer::Edge* edge = first->getNextEdgeOfFace(); edge->getTargetVertex() != corner;
+                 edge = edge->getNextEdgeOfFace())
+            {
+                const btVector3 tetrahedron[4] = {inside, computer.vertices[corner], computer.vertices[edge->getSourceVertex()],
+                                                  computer.vertices[edge->getTargetVertex()]};
+                AddTetrahedron(tetrahedron, result, weightedCenter, squares);
+            }
+        }
+        if (result.volume <= 0.0f)
+            return ShapeMass();
+        result.center = weightedCenter / result.volume;
+        // Second moments about the centre, then the inertia about its axes.
+        const btVector3 central = squares - result.center * result.center * result.volume;
+        result.inertia = btVector3(central.y() + central.z(), central.x() + central.z(), central.x() + central.y());
+        return result;
+    }
+
+    // Boxes, spheres, capsules and hulls exactly (hulls' points need not be centred on their
+    // origin); other convex shapes as their bounding box; triangle meshes have no mass.
     ShapeMass MassOf(const btCollisionShape& shape)
     {
         ShapeMass result;
@@ -145,6 +197,9 @@ namespace
             result.inertia = btVector3(lateral, axial, lateral);
             break;
         }
+        case CONVEX_HULL_SHAPE_PROXYTYPE:
+            result = HullMass(static_cast<const btConvexHullShape&>(shape));
+            break;
         default:
             if (shape.isConvex())
             {
