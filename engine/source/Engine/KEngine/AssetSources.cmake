@@ -52,7 +52,7 @@ if(TARGET KEngineBuiltinTests)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
   set_tests_properties(Kelmir.start-scene PROPERTIES
     PASS_REGULAR_EXPRESSION "Loading scene 'scenes/start.asset'.*Engine Terminated"
-    FAIL_REGULAR_EXPRESSION "Failed to load|Asset file not found|Failed to find|Requested object not found"
+    FAIL_REGULAR_EXPRESSION "Failed to load|Asset file not found|Failed to find asset|Failed to find default assets|Requested object not found|was not built"
     FIXTURES_REQUIRED game_assets
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endif()
