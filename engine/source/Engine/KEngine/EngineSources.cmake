@@ -88,6 +88,26 @@ endif()
 include(${KENGINE_DIR}/ResourceSources.cmake)
 # The asset database, Resources and the scene manager join KEngine from their own file.
 include(${KENGINE_DIR}/AssetSources.cmake)
+# Static registrators run in source order: puts the given registering sources in front of the
+# first KEngine source whose path matches `before_regex`, or appends them when none matches.
+function(kengine_insert_registering_sources before_regex)
+  get_target_property(sources KEngine SOURCES)
+  set(at -1)
+  set(index 0)
+  foreach(source ${sources})
+    if(at EQUAL -1 AND source MATCHES "${before_regex}")
+      set(at ${index})
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  if(at EQUAL -1)
+    list(APPEND sources ${ARGN})
+  else()
+    list(INSERT sources ${at} ${ARGN})
+  endif()
+  set_property(TARGET KEngine PROPERTY SOURCES ${sources})
+endfunction()
+
 # Rendering, physics and the model scene loader join KEngine from their own files, in this order.
 foreach(sources Render/ShaderSources Render/RenderSystemSources Physics/PhysicsSources ModelSceneSources
     Input/InputSources UI/UISources)
