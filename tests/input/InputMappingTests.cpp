@@ -181,6 +181,44 @@ TEST_CASE("Unknown button and axis names warn on every call and read as released
     CHECK_FALSE(log.Contains("Unknown axis name: forward"));
 }
 
+TEST_CASE("Stored keys out of range are named with their mapping at load and never read as held")
+{
+    const char* const outOfRangeAsset = R"(InputSettings$0:
+  buttons:
+    - name: fire
+      keyboardKeys: [600, 29]
+      mouseKeys: [3]
+      gamepadKeys: [26]
+  axis:
+    - name: steer
+      negativeGamepadAxis: [6]
+)";
+    {
+        LogCapture log;
+        InputEngine input(outOfRangeAsset);
+        const char* const expected[] = {
+            "Input mapping 'fire' in settings.asset: mouseKeys holds 3, outside 0..2; it is ignored",
+            "Input mapping 'fire' in settings.asset: keyboardKeys holds 600, outside 0..511; it is ignored",
+            "Input mapping 'fire' in settings.asset: gamepadKeys holds 26, outside 0..25; it is ignored",
+            "Input mapping 'steer' in settings.asset: negativeGamepadAxis holds 6, outside 0..5; it is ignored",
+        };
+        for (const char* line : expected)
+            CHECK(log.Contains(line));
+
+        input.devices.mouseMask = 7;
+        input.Tick(1);
+        CHECK_FALSE(Input::GetButton("fire"));
+        CHECK(Input::GetAxis("steer") == 0.0f);
+        // The valid key of the same mapping still works.
+        Hold(input, Held({SDL_SCANCODE_Z}), true);
+        CHECK(Input::GetButton("fire"));
+    }
+
+    LogCapture validLog;
+    InputEngine valid(mappingsAsset);
+    CHECK_FALSE(validLog.Contains("Input mapping"));
+}
+
 TEST_CASE("Mappings store every key as its number")
 {
     InputButtonMapping mapping;

@@ -56,12 +56,49 @@ namespace
         return button >= 0 && button < gamepadButtonsCount ? gamepadButtonsOffset + button : -1;
     }
 
+    // A stored key outside its range never reads as held; say which mapping names it.
+    template <class Key>
+    void WarnAboutKeysOutOfRange(const ke::string& mapping, const char* field, const ke::vector<Key>& keys, int64_t count)
+    {
+        for (Key key : keys)
+        {
+            const int64_t value = int64_t(key);
+            if (value < 0 || value >= count)
+                Log(LogLevel::Warning, "Input mapping '%s' in settings.asset: %s holds %lld, outside 0..%lld; it is ignored",
+                    mapping.c_str(), field, (long long)value, (long long)(count - 1));
+        }
+    }
+
+    void WarnAboutKeysOutOfRange(const InputSettings& loaded)
+    {
+        constexpr int64_t mouseButtonsCount = int64_t(MouseButton::Count);
+        constexpr int64_t gamepadAxesCount = int64_t(SDL_GAMEPAD_AXIS_COUNT);
+        for (const InputButtonMapping& m : loaded.buttons)
+        {
+            WarnAboutKeysOutOfRange(m.name, "mouseKeys", m.mouseKeys, mouseButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "keyboardKeys", m.keyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "gamepadKeys", m.gamepadKeys, gamepadButtonsCount);
+        }
+        for (const InputAxisMapping& m : loaded.axis)
+        {
+            WarnAboutKeysOutOfRange(m.name, "positiveKeyboardKeys", m.positiveKeyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "negativeKeyboardKeys", m.negativeKeyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "positiveGamepadKeys", m.positiveGamepadKeys, gamepadButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "negativeGamepadKeys", m.negativeGamepadKeys, gamepadButtonsCount);
+            WarnAboutKeysOutOfRange(m.name, "positiveGamepadAxis", m.positiveGamepadAxis, gamepadAxesCount);
+            WarnAboutKeysOutOfRange(m.name, "negativeGamepadAxis", m.negativeGamepadAxis, gamepadAxesCount);
+        }
+    }
+
     tinystl::shared_ptr<InputSettings> LoadSettings()
     {
         tinystl::shared_ptr<InputSettings> loaded;
         if (Resources* resources = System<Resources>::GetInternal())
             loaded = resources->Load<InputSettings>(ke::string_view("settings.asset"));
-        return loaded ? loaded : tinystl::make_shared<InputSettings>();
+        if (!loaded)
+            return tinystl::make_shared<InputSettings>();
+        WarnAboutKeysOutOfRange(*loaded);
+        return loaded;
     }
 
     // Both states: the changes of one frame reach the render-frame and the fixed-step state alike.
@@ -226,11 +263,15 @@ namespace
         return 2.0f * t - 1.0f;
     }
 
+    // Axes outside SDL's list are no axis at all; they add nothing, not the value at rest.
     float SumAxes(InputDevices& source, const ke::vector<SDL_GamepadAxis>& axes)
     {
         float sum = 0.0f;
         for (SDL_GamepadAxis axis : axes)
-            sum += MappedAxisValue(source, axis);
+        {
+            if (axis >= 0 && axis < SDL_GAMEPAD_AXIS_COUNT)
+                sum += MappedAxisValue(source, axis);
+        }
         return sum;
     }
 
