@@ -2,6 +2,8 @@
 #include "InputTestSupport.h"
 #include "KEngine/Render/Render.h"
 
+#include <imgui.h>
+
 namespace
 {
     struct Sample
@@ -270,6 +272,26 @@ TEST_CASE("Touch mode stays on after the touch screen is gone, until the engine 
     InputEngine forced("InputSettings$0:\n  forceTouchMode: true\n");
     forced.Tick(0);
     CHECK(Input::IsTouchModeActive());
+}
+
+TEST_CASE("In touch mode the debug UI is a touch screen with a doubled font scale and padded touch targets")
+{
+    const char* const windowSettings = "RenderSettings$0:\n  backend: 8\n";
+    const std::string touchSettings = std::string(windowSettings) + "InputSettings$1:\n  forceTouchMode: true\n";
+    for (bool touch : {false, true})
+    {
+        INFO("touch mode " << touch);
+        InputEngine input(touch ? touchSettings : std::string(windowSettings), true);
+        input.Tick(0);
+        REQUIRE(Input::IsTouchModeActive() == touch);
+        const ImGuiIO& io = ImGui::GetIO();
+        const float pixelDensity = io.DisplayFramebufferScale.x > 0.0f ? io.DisplayFramebufferScale.x : 1.0f;
+        CHECK(io.FontGlobalScale == Approx((touch ? 2.0f : 1.0f) / pixelDensity));
+        const float padding = touch ? 10.0f : 0.0f;
+        CHECK(ImGui::GetStyle().TouchExtraPadding.x == padding);
+        CHECK(ImGui::GetStyle().TouchExtraPadding.y == padding);
+        CHECK(((io.ConfigFlags & ImGuiConfigFlags_IsTouchScreen) != 0) == touch);
+    }
 }
 
 TEST_CASE("Alt+Enter toggles full screen once per Return press, Return alone does nothing")
