@@ -1,6 +1,7 @@
 // Key, mouse and quit edges as the fixed steps and the rendered frames see them.
 #include "InputTestSupport.h"
 #include "KEngine/Render/Render.h"
+#include "KEngine/TimeSystem.h"
 
 #include <imgui.h>
 
@@ -87,6 +88,7 @@ TEST_CASE("The edges of several frames reach exactly one fixed step")
     CHECK(samples[2].held);
     // Outside a tick the fixed-step state answers: not yet taken over.
     CHECK(Input::GetKeyDown(SDL_SCANCODE_A));
+    CHECK(Input::GetInputState().renderFrameRecorded == Time::renderFramesCount());
 
     input.Tick(2);
     samples = sampler.Take();
