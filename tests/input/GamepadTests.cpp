@@ -57,6 +57,8 @@ TEST_CASE("The first game controller's buttons and sticks reach the input, and i
     CHECK(Input::GetGamepadKeyDown(SDL_GAMEPAD_BUTTON_SOUTH));
     CHECK_FALSE(Input::GetGamepadKey(SDL_GAMEPAD_BUTTON_EAST));
     CHECK(Input::GetAxis("stick") == 1.0f);
+    // Face buttons by position, as the gamepad button names say.
+    CHECK_FALSE(SDL_GetHintBoolean(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, SDL_TRUE));
 
     input.Tick(1);
     controller.Detach();

@@ -30,6 +30,9 @@ namespace
                 if (!IsOpen(SDL_JoystickGetDeviceInstanceID(index)))
                 {
                     CloseGamepad();
+                    // Button 0 is the bottom face button on every controller, whatever its label;
+                    // SDL's default follows the labels, which swaps A/B and X/Y on Nintendo pads.
+                    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
                     gameController = SDL_GameControllerOpen(index);
                 }
                 return;
