@@ -73,20 +73,20 @@ namespace
     {
         constexpr int64_t mouseButtonsCount = int64_t(MouseButton::Count);
         constexpr int64_t gamepadAxesCount = int64_t(SDL_GAMEPAD_AXIS_COUNT);
-        for (const InputButtonMapping& m : loaded.buttons)
+        for (const InputButtonMapping& mapping : loaded.buttons)
         {
-            WarnAboutKeysOutOfRange(m.name, "mouseKeys", m.mouseKeys, mouseButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "keyboardKeys", m.keyboardKeys, keyboardButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "gamepadKeys", m.gamepadKeys, gamepadButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "mouseKeys", mapping.mouseKeys, mouseButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "keyboardKeys", mapping.keyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "gamepadKeys", mapping.gamepadKeys, gamepadButtonsCount);
         }
-        for (const InputAxisMapping& m : loaded.axis)
+        for (const InputAxisMapping& mapping : loaded.axis)
         {
-            WarnAboutKeysOutOfRange(m.name, "positiveKeyboardKeys", m.positiveKeyboardKeys, keyboardButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "negativeKeyboardKeys", m.negativeKeyboardKeys, keyboardButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "positiveGamepadKeys", m.positiveGamepadKeys, gamepadButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "negativeGamepadKeys", m.negativeGamepadKeys, gamepadButtonsCount);
-            WarnAboutKeysOutOfRange(m.name, "positiveGamepadAxis", m.positiveGamepadAxis, gamepadAxesCount);
-            WarnAboutKeysOutOfRange(m.name, "negativeGamepadAxis", m.negativeGamepadAxis, gamepadAxesCount);
+            WarnAboutKeysOutOfRange(mapping.name, "positiveKeyboardKeys", mapping.positiveKeyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "negativeKeyboardKeys", mapping.negativeKeyboardKeys, keyboardButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "positiveGamepadKeys", mapping.positiveGamepadKeys, gamepadButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "negativeGamepadKeys", mapping.negativeGamepadKeys, gamepadButtonsCount);
+            WarnAboutKeysOutOfRange(mapping.name, "positiveGamepadAxis", mapping.positiveGamepadAxis, gamepadAxesCount);
+            WarnAboutKeysOutOfRange(mapping.name, "negativeGamepadAxis", mapping.negativeGamepadAxis, gamepadAxesCount);
         }
     }
 
