@@ -43,8 +43,9 @@ namespace
 
 TEST_CASE("The first game controller's buttons and sticks reach the input, and its loss releases them")
 {
-    InputEngine input(stickAsset);
+    // Attached first, so the engine closes its gamepad before SDL's controller subsystem goes.
     VirtualController controller;
+    InputEngine input(stickAsset);
     REQUIRE(SDL_IsGameController(controller.deviceIndex));
     Input::SetDevices(nullptr);
 
