@@ -109,7 +109,7 @@ function(kengine_insert_registering_sources before_regex)
 endfunction()
 
 # Rendering, physics and the model scene loader join KEngine from their own files, in this order.
-foreach(sources Render/ShaderSources Render/RenderSystemSources Physics/PhysicsSources ModelSceneSources
+foreach(sources Render/ShaderSources Render/RenderSystemSources Render/SceneViewSources Physics/PhysicsSources ModelSceneSources
     Input/InputSources UI/UISources)
   if(EXISTS ${KENGINE_DIR}/${sources}.cmake)
     include(${KENGINE_DIR}/${sources}.cmake)

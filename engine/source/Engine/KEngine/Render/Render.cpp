@@ -15,6 +15,7 @@
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
+#include "KEngine/Render/Camera.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Graphics.h"
 #include "KEngine/Render/RenderCallbacks.h"
@@ -504,7 +505,10 @@ void Render::DrawMain()
     const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
     if (!scene)
         Dbg::Text("NO SCENE");
-    if (!scene || scene->cameras.empty())
+    const tinystl::shared_ptr<Camera> mainCamera = Camera::GetMain(scene);
+    if (mainCamera)
+        mainCamera->OnBeforeRender(m_renderData.gBuffer.size);
+    else
         Dbg::Text("NO CAMERA");
 
     kgfx::setViewFrameBuffer(imguiViewId, kgfx::invalidHandle<kgfx::FrameBufferHandle>());
