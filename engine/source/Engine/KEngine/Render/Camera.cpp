@@ -58,18 +58,26 @@ void ICamera::OnBeforeRender(const ke::Vector2Int&)
 
 float ICamera::GetNearPlane() const
 {
-    const ke::Matrix4& p = GetProjectionMatrix();
-    const float a = p(2, 2);
-    const float b = p(2, 3);
-    return UsesHomogeneousDepth() ? -b / (a + 1.0f) : -b / a;
+    return NearPlaneOf(GetProjectionMatrix(), UsesHomogeneousDepth());
 }
 
 float ICamera::GetFarPlane() const
 {
-    const ke::Matrix4& p = GetProjectionMatrix();
-    const float a = p(2, 2);
-    const float b = p(2, 3);
-    return UsesHomogeneousDepth() ? -b / (a - 1.0f) : b / (1.0f - a);
+    return FarPlaneOf(GetProjectionMatrix(), UsesHomogeneousDepth());
+}
+
+float ICamera::NearPlaneOf(const ke::Matrix4& projection, bool homogeneousDepth)
+{
+    const float a = projection(2, 2);
+    const float b = projection(2, 3);
+    return homogeneousDepth ? -b / (a + 1.0f) : -b / a;
+}
+
+float ICamera::FarPlaneOf(const ke::Matrix4& projection, bool homogeneousDepth)
+{
+    const float a = projection(2, 2);
+    const float b = projection(2, 3);
+    return homogeneousDepth ? -b / (a - 1.0f) : b / (1.0f - a);
 }
 
 bool ICamera::IsVisible(const Sphere& sphere) const
@@ -116,7 +124,12 @@ ReflectedTypeBase* Camera::TypeOf()
         ReflectUtils::AddVar(t, "fovType", &Camera::fovType);
         ReflectUtils::AddVar(t, "nearPlane", &Camera::nearPlane);
         ReflectUtils::AddVar(t, "farPlane", &Camera::farPlane);
-        ReflectUtils::AddVar(t, "filter", &Camera::filter);
+        // filter belongs to the ICamera base, which does not start the object: its offset is
+        // measured on a camera rather than taken from the base's member pointer.
+        Camera probe;
+        const size_t filterOffset = size_t(reinterpret_cast<const char*>(&probe.filter) -
+                                           reinterpret_cast<const char*>(&probe));
+        ReflectUtils::AddField(t, GetReflectedType<uint64_t>(), "filter", filterOffset);
         using ToScreen = ke::Vector2 (Camera::*)(const ke::Vector3&) const;
         ReflectUtils::AddMethod(t, GenerateMethodBinding("WorldPointToScreen", types<ke::Vector2, Camera, const ke::Vector3&>{},
                                                          static_cast<ToScreen>(&Camera::WorldPointToScreen), "point"));

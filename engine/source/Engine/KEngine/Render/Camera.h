@@ -51,6 +51,9 @@ public:
 
     // Whether the renderer in use clips depth to -1..1 (true without one).
     static bool UsesHomogeneousDepth();
+    // The clip distances of a perspective projection with clip depth -1..1 (homogeneous) or 0..1.
+    static float NearPlaneOf(const ke::Matrix4& projection, bool homogeneousDepth);
+    static float FarPlaneOf(const ke::Matrix4& projection, bool homogeneousDepth);
 };
 
 // A camera whose matrices are set directly.
