@@ -97,6 +97,9 @@ bool ICamera::IsVisible(const AABB& box) const
 bool ICamera::IsVisible(const MeshRendererAbstract& renderer) const
 {
     const tinystl::shared_ptr<GameObject> owner = renderer.gameObject();
+    // Listed renderers always have all three; anything else has nothing to show.
+    if (!owner || !renderer.mesh || !renderer.m_transform)
+        return false;
     if ((filter & (1ull << (owner->layer % 64))) == 0)
         return false;
     Transform& transform = *renderer.m_transform;
