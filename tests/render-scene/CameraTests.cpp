@@ -1,4 +1,5 @@
 #include <math.h>
+#include <cmath>
 #include <vector>
 #include <kyaml/kyaml.h>
 #include "KEngine/Math/BxMath.h"
@@ -278,6 +279,37 @@ TEST_CASE("Screen points and world points convert through the game view rectangl
         const ke::Vector2 back = camera->WorldPointToScreen(ray.GetPoint(7.0f), view);
         CHECK(back.x == Approx(point.x).margin(0.05f));
         CHECK(back.y == Approx(point.y).margin(0.05f));
+    }
+    scene->Term();
+}
+
+TEST_CASE("An empty target or game view still gives finite matrices and unit rays", "[render-scene][camera]")
+{
+    tinystl::shared_ptr<Scene> scene = MakeInitedScene();
+    tinystl::shared_ptr<Camera> camera = AddWithObject<Camera>(*scene);
+    camera->fovType = CameraFovType::Horizontal;
+    Place(*camera, {0.0f, 1.0f, 0.0f}, ke::Quaternion::FromAngleAxis(0.3f, {0.0f, 1.0f, 0.0f}));
+    struct Case
+    {
+        const char* name;
+        ke::Vector2Int targetSize;
+        RectInt view;
+    };
+    const Case cases[] = {
+        {"minimised window", {0, 0}, RectInt({0, 0}, {0, 0})},
+        {"no height", {640, 0}, RectInt({10, 20}, {650, 20})},
+        {"no width", {0, 480}, RectInt({10, 20}, {10, 500})},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.name);
+        camera->OnBeforeRender(c.targetSize);
+        for (int e = 0; e < 16; ++e)
+            CHECK(std::isfinite(camera->GetViewProjectionMatrix()(e)));
+        const Ray ray = camera->ScreenPointToRay({12.0f, 21.0f}, c.view);
+        CHECK(std::isfinite(ray.dir.x));
+        CHECK(std::isfinite(ray.dir.y));
+        CHECK(ray.dir.Length() == Approx(1.0f).epsilon(1e-5));
     }
     scene->Term();
 }

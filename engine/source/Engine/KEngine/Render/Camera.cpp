@@ -36,6 +36,13 @@ namespace
         return owner ? owner->transform() : tinystl::shared_ptr<Transform>();
     }
 
+    // An empty extent (a minimised window, an unset game view) counts as one pixel, so aspects
+    // and half sizes never divide by zero.
+    float PixelExtent(int from, int to)
+    {
+        return float(std::max(to - from, 1));
+    }
+
     // The world matrix with the scale taken out of its rotation.
     ke::Matrix4 WithoutScale(const ke::Matrix4& m)
     {
@@ -183,8 +190,7 @@ void Camera::OnBeforeRender(const ke::Vector2Int& screenSize)
         const float t = float(Time::getRenderInterpolationFactor());
         viewMatrix = WithoutScale(transform->GetInterpolatedRenderMatrix(t)).Inverse();
     }
-    // An empty target (a minimised window) counts as one pixel wide and high.
-    const float aspect = float(std::max(screenSize.x, 1)) / float(std::max(screenSize.y, 1));
+    const float aspect = PixelExtent(0, screenSize.x) / PixelExtent(0, screenSize.y);
     float projection[16];
     ke::bx::mtxProj(projection, VerticalFovDegrees(aspect), aspect, nearPlane, farPlane, UsesHomogeneousDepth());
     projectionMatrix = ke::Matrix4(projection);
@@ -204,8 +210,8 @@ Ray Camera::ScreenPointToRay(const ke::Vector2& point) const
 
 Ray Camera::ScreenPointToRay(const ke::Vector2& point, const RectInt& rect) const
 {
-    const float hw = float(rect.max.x - rect.min.x) * 0.5f;
-    const float hh = float(rect.max.y - rect.min.y) * 0.5f;
+    const float hw = PixelExtent(rect.min.x, rect.max.x) * 0.5f;
+    const float hh = PixelExtent(rect.min.y, rect.max.y) * 0.5f;
     const float cx = float(rect.min.x + rect.max.x) * 0.5f;
     const float cy = float(rect.min.y + rect.max.y) * 0.5f;
     const float aspect = hw / hh;
