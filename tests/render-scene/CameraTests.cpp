@@ -330,7 +330,9 @@ TEST_CASE("Enabled cameras are listed in enabling order, in edit-mode scenes too
               std::vector<Camera*>{a.get(), c.get()});
         Camera stray;
         stray.OnDisable();
-        CHECK(scene->cameras.size() == 2);
+        b->OnDisable();
+        CHECK(std::vector<Camera*>(scene->cameras.begin(), scene->cameras.end()) ==
+              std::vector<Camera*>{a.get(), c.get()});
         scene->Term();
         CHECK(scene->cameras.empty());
     }

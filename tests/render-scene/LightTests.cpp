@@ -66,6 +66,9 @@ TEST_CASE("Each light kind is listed in its own scene list in enabling order", "
     {
         dirA->SetEnabled(false);
         CHECK(Entries(scene->dirLights) == std::vector<DirLight*>{dirB.get()});
+        // No longer listed: a further disable must not take another light's entry.
+        dirA->OnDisable();
+        CHECK(Entries(scene->dirLights) == std::vector<DirLight*>{dirB.get()});
         SECTION("and enabling it again appends it")
         {
             dirA->SetEnabled(true);
