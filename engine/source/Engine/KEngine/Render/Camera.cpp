@@ -19,11 +19,6 @@ namespace
 {
     constexpr float kPi = 3.1415927f;
 
-    float PlaneDistance(const ke::Vector4& plane, const ke::Vector3& p)
-    {
-        return plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w;
-    }
-
     tinystl::shared_ptr<Scene> SceneOf(const Component& component)
     {
         const tinystl::shared_ptr<GameObject> owner = component.gameObject();
@@ -89,10 +84,7 @@ float ICamera::FarPlaneOf(const ke::Matrix4& projection, bool homogeneousDepth)
 
 bool ICamera::IsVisible(const Sphere& sphere) const
 {
-    for (const ke::Vector4& plane : frustum.frustumPlanes)
-        if (PlaneDistance(plane, sphere.pos) + sphere.radius < 0.0f)
-            return false;
-    return true;
+    return frustum.IsOverlapingSphere(sphere);
 }
 
 bool ICamera::IsVisible(const AABB& box) const
