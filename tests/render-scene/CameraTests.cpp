@@ -250,6 +250,19 @@ TEST_CASE("Mesh renderers are culled by the layer filter and their scaled boundi
         go->transform()->SetScale(c.scale);
         CHECK(camera.IsVisible(*renderer) == c.visible);
     }
+
+    SECTION("a renderer missing its mesh, transform or object is not drawn")
+    {
+        camera.filter = ~0ull;
+        MeshRenderer detached;
+        detached.mesh = mesh;
+        CHECK_FALSE(camera.IsVisible(detached));
+        renderer->mesh = nullptr;
+        CHECK_FALSE(camera.IsVisible(*renderer));
+        renderer->mesh = mesh;
+        renderer->m_transform = nullptr;
+        CHECK_FALSE(camera.IsVisible(*renderer));
+    }
 }
 
 TEST_CASE("Screen points and world points convert through the game view rectangle", "[render-scene][camera]")
