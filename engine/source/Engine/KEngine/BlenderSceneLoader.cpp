@@ -76,8 +76,7 @@ void BlenderSceneLoader::OnEnable()
 void BlenderSceneLoader::OnDisable()
 {
     KPROFILE_SCOPE("void BlenderSceneLoader::OnDisable()");
-    const tinystl::shared_ptr<GameObject> owner = gameObject();
-    const tinystl::shared_ptr<Scene> ownScene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    const tinystl::shared_ptr<Scene> ownScene = GetScene();
     // Outside a scene the objects are only children: they are detached instead.
     for (const tinystl::shared_ptr<GameObject>& created : createdObjects)
     {

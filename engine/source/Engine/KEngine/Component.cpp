@@ -14,12 +14,15 @@ ReflectedTypeBase* Component::TypeOf()
     });
 }
 
-void Component::SetEnabled(bool isEnabled)
+tinystl::shared_ptr<Scene> Component::GetScene() const
 {
     const tinystl::shared_ptr<GameObject> owner = gameObject();
-    if (!owner)
-        return;
-    if (const tinystl::shared_ptr<Scene> scene = owner->GetScene())
+    return owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+}
+
+void Component::SetEnabled(bool isEnabled)
+{
+    if (const tinystl::shared_ptr<Scene> scene = GetScene())
         scene->SetComponentEnabledInternal(this, isEnabled);
 }
 

@@ -14,6 +14,7 @@
 #include "KEngine/SimpleFieldAttributes.h"
 
 class GameObject;
+class Scene;
 
 class Component : public Object
 {
@@ -52,6 +53,8 @@ class Component : public Object
 
     // Empty when there is no game object or it is gone.
     tinystl::shared_ptr<GameObject> gameObject() const { return m_gameObject.lock(); }
+    // The game object's scene; empty without a game object or a scene.
+    tinystl::shared_ptr<Scene> GetScene() const;
 
     bool IsEnabled() const { return HasFlag(IS_ENABLED); }
     bool HasFlag(FLAGS flag) const { return (flags & flag) != 0; }

@@ -11,10 +11,5 @@ void* scene_system_detail::FindInScene(const tinystl::shared_ptr<Scene>& scene, 
 
 void* scene_system_detail::FindForComponent(const Component* component, const ReflectedTypeBase* type)
 {
-    if (!component)
-        return nullptr;
-    const tinystl::shared_ptr<GameObject> gameObject = component->gameObject();
-    if (!gameObject)
-        return nullptr;
-    return FindInScene(gameObject->GetScene(), type);
+    return component ? FindInScene(component->GetScene(), type) : nullptr;
 }

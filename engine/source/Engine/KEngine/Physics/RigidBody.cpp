@@ -266,8 +266,7 @@ RigidBody::~RigidBody()
 
 PhysicsWorld* RigidBody::GetSceneWorld() const
 {
-    const tinystl::shared_ptr<GameObject> owner = gameObject();
-    const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    const tinystl::shared_ptr<Scene> scene = GetScene();
     return scene ? scene->physicsWorld.get() : nullptr;
 }
 
@@ -364,7 +363,7 @@ void RigidBody::OnEnable()
 {
     RemoveBody();
     const tinystl::shared_ptr<GameObject> owner = gameObject();
-    const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    const tinystl::shared_ptr<Scene> scene = GetScene();
     const tinystl::shared_ptr<PhysicsWorld> world = scene ? scene->physicsWorld : tinystl::shared_ptr<PhysicsWorld>();
     if (!world || !world->IsLive())
         return;

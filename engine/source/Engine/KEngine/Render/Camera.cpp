@@ -19,12 +19,6 @@ namespace
 {
     constexpr float kPi = 3.1415927f;
 
-    tinystl::shared_ptr<Scene> SceneOf(const Component& component)
-    {
-        const tinystl::shared_ptr<GameObject> owner = component.gameObject();
-        return owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
-    }
-
     tinystl::shared_ptr<Transform> TransformOf(const Component& component)
     {
         const tinystl::shared_ptr<GameObject> owner = component.gameObject();
@@ -143,14 +137,14 @@ ReflectedTypeBase* Camera::TypeOf()
 
 void Camera::OnEnable()
 {
-    const tinystl::shared_ptr<Scene> scene = SceneOf(*this);
+    const tinystl::shared_ptr<Scene> scene = GetScene();
     if (scene)
         scene->cameras.push_back(this);
 }
 
 void Camera::OnDisable()
 {
-    const tinystl::shared_ptr<Scene> scene = SceneOf(*this);
+    const tinystl::shared_ptr<Scene> scene = GetScene();
     if (!scene)
         return;
     for (Camera** it = scene->cameras.begin(); it != scene->cameras.end(); ++it)

@@ -24,18 +24,12 @@ namespace
     template <>
     ke::vector<SpotLight*>* ListOf<SpotLight>(Scene& scene) { return &scene.spotLights; }
 
-    tinystl::shared_ptr<Scene> SceneOf(const Component& light)
-    {
-        const tinystl::shared_ptr<GameObject> owner = light.gameObject();
-        return owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
-    }
-
     // The concrete light types do not run in edit mode themselves, but their reflected types
     // inherit Light's ExecuteInEditModeAttribute, so the scene still enables them there.
     template <class L>
     void EnterList(L& light)
     {
-        const tinystl::shared_ptr<Scene> scene = SceneOf(light);
+        const tinystl::shared_ptr<Scene> scene = light.GetScene();
         if (scene && !scene->isEditMode)
             ListOf<L>(*scene)->push_back(&light);
     }
@@ -44,7 +38,7 @@ namespace
     template <class L>
     void LeaveList(L& light)
     {
-        const tinystl::shared_ptr<Scene> scene = SceneOf(light);
+        const tinystl::shared_ptr<Scene> scene = light.GetScene();
         if (!scene)
             return;
         ke::vector<L*>* list = ListOf<L>(*scene);

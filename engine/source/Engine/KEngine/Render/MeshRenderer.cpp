@@ -44,8 +44,7 @@ void MeshRendererAbstract::OnEnable()
     ResizeBoneLists(mesh->bones.size());
     if (!material || !m_transform)
         return;
-    const tinystl::shared_ptr<GameObject> owner = gameObject();
-    const tinystl::shared_ptr<Scene> scene = owner ? owner->GetScene() : tinystl::shared_ptr<Scene>();
+    const tinystl::shared_ptr<Scene> scene = GetScene();
     if (!scene)
         return;
     scene->enabledMeshRenderers.Insert(this);
