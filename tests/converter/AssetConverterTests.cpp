@@ -87,7 +87,7 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
     tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
     tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
     const ConvertSummary summary = tree.Run();
-    REQUIRE(summary.converted == 7);
+    REQUIRE(summary.converted == 12);
     REQUIRE(summary.failed == 0);
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
@@ -95,9 +95,12 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
         "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
         "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
         "models/character.glb/MeshAsset", "models/character.glb/meta", "models/sphere.glb/MeshAsset",
-        "models/sphere.glb/meta", "textures/bricks.png/meta", "textures/bricks.png/texture",
-        "textures/checker.png/meta", "textures/checker.png/texture", "textures/gradient.png/meta",
-        "textures/gradient.png/texture"});
+        "models/sphere.glb/meta", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
+        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/blueNoise.png/meta",
+        "textures/blueNoise.png/texture", "textures/brdfLut.png/meta", "textures/brdfLut.png/texture",
+        "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/checker.png/meta",
+        "textures/checker.png/texture", "textures/gradient.png/meta", "textures/gradient.png/texture",
+        "textures/white.png/meta", "textures/white.png/texture"});
 
     LibraryMeshMeta meshMeta;
     REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meshMeta));
@@ -153,15 +156,15 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
 {
     Tree tree;
     WriteGeneratedContent(tree);
-    REQUIRE(tree.Run().converted == 7);
-    REQUIRE(tree.Run().upToDate == 7);
+    REQUIRE(tree.Run().converted == 12);
+    REQUIRE(tree.Run().upToDate == 12);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-        REQUIRE(summary.upToDate == 6);
+        REQUIRE(summary.upToDate == 11);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -192,7 +195,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-        REQUIRE(tree.Run(true).converted == 7);
+        REQUIRE(tree.Run(true).converted == 12);
     }
 }
 

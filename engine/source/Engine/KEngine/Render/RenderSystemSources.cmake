@@ -15,3 +15,13 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/Render/RenderUniforms.cpp
   ${KENGINE_DIR}/TexturePacker.cpp
 )
+# The scene draw: passes, light lists, mesh drawing, render events, gameplay render data and the
+# scene environment (part of the OBJECT library KEngine).
+target_sources(KEngine PRIVATE
+  ${KENGINE_DIR}/Render/RenderScene.cpp
+  ${KENGINE_DIR}/Render/RenderLights.cpp
+  ${KENGINE_DIR}/Render/RenderMeshes.cpp
+  ${KENGINE_DIR}/Render/RenderEvents.cpp
+  ${KENGINE_DIR}/Render/GameplayRenderData.cpp
+  ${KENGINE_DIR}/Render/SceneEnvironment.cpp
+)
