@@ -30,13 +30,16 @@ void main()
         return;
     }
     vec3 center = viewPositionAt(v_texcoord0);
-    vec3 normal = normalize(cross(dFdx(center), dFdy(center)));
+    vec3 normal = cross(dFdx(center), dFdy(center));
+    normal = dot(normal, normal) > 1e-12 ? normalize(normal) : vec3(0.0, 0.0, -1.0);
     if (dot(normal, center) > 0.0)
         normal = -normal;
     vec2 noiseUv = gl_FragCoord.xy / vec2(textureSize(s_texBlueNoise, 0));
     vec3 noise = texture(s_texBlueNoise, noiseUv).rgb;
-    vec3 tangent = normalize(vec3(noise.x * 2.0 - 1.0, noise.y * 2.0 - 1.0, 0.3));
-    tangent = normalize(tangent - normal * dot(tangent, normal));
+    vec3 tangent = vec3(noise.x * 2.0 - 1.0, noise.y * 2.0 - 1.0, 0.3);
+    tangent -= normal * dot(tangent, normal);
+    // A rotation vector along the normal leaves no tangent: any perpendicular one does.
+    tangent = dot(tangent, tangent) > 1e-6 ? normalize(tangent) : normalize(cross(normal, vec3(0.0, 1.0, 0.1)));
     vec3 bitangent = cross(normal, tangent);
 
     float occlusion = 0.0;
