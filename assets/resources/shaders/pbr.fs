@@ -24,7 +24,7 @@ void main()
     s.albedo = albedo.rgb;
     s.metallic = clamp(uparam_metallicRoughness.x, 0.0, 1.0);
     s.roughness = clamp(uparam_metallicRoughness.y, 0.04, 1.0);
-    s.normal = normalize(gl_FrontFacing ? v_normal : -v_normal);
+    s.normal = normalize(v_normal);
     s.toEye = normalize(u_invView[3].xyz - v_worldPos);
     vec3 color = shadeSurface(s, v_worldPos, v_texcoord1);
     color += texture(sparam_emissiveTexture, v_texcoord0).rgb * uparam_emissiveColor.rgb;

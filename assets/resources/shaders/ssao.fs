@@ -11,7 +11,9 @@ uniform mat4 u_gameProj;
 uniform vec4 u_ssaoParams;
 
 const int SAMPLES = 12;
-const float RADIUS = 0.6;
+const float RADIUS = 1.0;
+// Occluded share that turns the ambient fully dark.
+const float FULL_OCCLUSION = 0.5;
 
 vec3 viewPositionAt(vec2 uv)
 {
@@ -60,6 +62,6 @@ void main()
         float inRange = smoothstep(0.0, 1.0, RADIUS / max(abs(center.z - found.z), 1e-4));
         occlusion += (found.z < samplePos.z - 0.02 ? 1.0 : 0.0) * inRange;
     }
-    float visibility = pow(clamp(1.0 - occlusion / float(SAMPLES), 0.0, 1.0), max(u_ssaoParams.y, 0.01));
+    float visibility = pow(clamp(1.0 - occlusion / (float(SAMPLES) * FULL_OCCLUSION), 0.0, 1.0), max(u_ssaoParams.y, 0.01));
     o_color = vec4(visibility, 0.0, 0.0, 1.0);
 }
