@@ -1,6 +1,8 @@
 // The pass structure of a scene draw, read from the Noop layer's capture.
 #include "RenderDrawTestSupport.h"
 
+#include "KEngine/Dbg.h"
+#include "KEngine/Physics/PhysicsDebugDraw.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/RenderEvents.h"
@@ -174,4 +176,24 @@ TEST_CASE("Without a scene or a camera the frame is drawn from an empty scene th
     CHECK(geometry->draws.empty());
     CHECK(geometry->clearColor[0][0] == 0.0f);
     CHECK(geometry->clearColor[0][3] == 1.0f);
+}
+
+TEST_CASE("With dbg_drawPhysShapes the physics shapes of the scene are queued as debug lines")
+{
+    ScratchDir scratch;
+    draw_test::WriteTree(draw_test::NoopSettings(), "", 160, 90, "scenes/start.asset");
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(2);
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    REQUIRE(scene);
+    for (const bool draw : {false, true})
+    {
+        dbg_drawPhysShapes = draw;
+        Dbg::ClearAll();
+        scene->RenderUpdate();
+        CHECK(Dbg::GetRays().startEnd.empty() != draw);
+    }
+    dbg_drawPhysShapes = false;
+    Dbg::ClearAll();
 }

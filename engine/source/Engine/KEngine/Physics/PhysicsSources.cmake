@@ -23,6 +23,7 @@ target_sources(KEngine PRIVATE
   ${physics_dir}/Collider.cpp
   ${physics_dir}/PrimitiveColliders.cpp
   ${physics_dir}/MeshPhysicsData.cpp
+  ${physics_dir}/PhysicsDebugDraw.cpp
 )
 target_link_libraries(KEngine PUBLIC PkgConfig::BULLET)
 
