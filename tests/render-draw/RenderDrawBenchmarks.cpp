@@ -1,5 +1,5 @@
 // Frame times of scene drawing, each beside the empty frame B of the same run (the same engine
-// and settings with nothing but the camera active) and as a ratio to it.
+// with nothing but the camera active and no optional passes) and as a ratio to it.
 #include "RenderDrawTestSupport.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
-#include "KEngine/Transform.h"
 
 using draw_test::SceneText;
 using render_test::RunningEngine;
@@ -43,18 +42,36 @@ namespace
     {
         const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
         REQUIRE(scene);
-        for (const tinystl::shared_ptr<GameObject>& object : scene->GetAllGameObjects())
+        // A copy: changing activity may reorder the scene's set.
+        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
+        for (const tinystl::shared_ptr<GameObject>& object : objects)
         {
-            if (!object->GetComponent<Camera>() && !object->transform()->GetParentTransform())
+            if (!object->GetParent() && !object->GetComponent<Camera>())
                 scene->SetGameObjectActive(object, active);
         }
     }
 
+    // B: nothing but the camera, and no prepass, occlusion or post-processing: the clears and
+    // blits every frame has.
+    double EmptyFrameMs(Render& render, int frames)
+    {
+        RenderSettings& settings = *render.renderSettings;
+        const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
+        settings.zPrepass = false;
+        settings.ssao = false;
+        settings.disablePostProcess = true;
+        SetSceneContentActive(false);
+        const double ms = FrameMs(render, frames);
+        SetSceneContentActive(true);
+        settings.zPrepass = zPrepass;
+        settings.ssao = ssao;
+        settings.disablePostProcess = disablePostProcess;
+        return ms;
+    }
+
     void PrintAgainstEmptyFrame(const char* what, Render& render, int frames, double limitRatio)
     {
-        SetSceneContentActive(false);
-        const double empty = FrameMs(render, frames);
-        SetSceneContentActive(true);
+        const double empty = EmptyFrameMs(render, frames);
         const double drawn = FrameMs(render, frames);
         std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit %.0f B)\n", what, drawn, empty,
                     drawn / empty, limitRatio);
