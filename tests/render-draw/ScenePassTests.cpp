@@ -5,6 +5,7 @@
 #include "KEngine/Physics/PhysicsDebugDraw.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/GameplayRenderData.h"
 #include "KEngine/Render/RenderEvents.h"
 #include "KEngine/Render/SceneEnvironment.h"
 #include "KEngine/Scene.h"
@@ -120,6 +121,12 @@ TEST_CASE("A scene draw raises the game-view event, restores the preset and clea
     DrawSceneCaptured(params);
     CHECK(raised == 1);
     RenderEvents::Get()->onGameViewRendered.Unsubscribe(handle);
+    // Gameplay sees the game view of the last fixed step.
+    running.Tick(1);
+    const GameplayRenderData* gameplay = SceneSystem<GameplayRenderData>::Get(scene);
+    REQUIRE(gameplay != nullptr);
+    CHECK(gameplay->GetWindowRect().min == render->gameViewMin);
+    CHECK(gameplay->GetWindowRect().max == render->gameViewMax);
 
     // A debug view draws with the debug preset (whose occlusion the settings do not ask for)
     // and restores the configured one afterwards.

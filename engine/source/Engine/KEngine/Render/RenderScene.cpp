@@ -200,7 +200,8 @@ void Render::CopyDepthForMaterials(const RenderData& renderData, kgfx::ViewId vi
                    uint16_t(gBuffer.size.y));
         return;
     }
-    // Without texture blits a shader copies the depth; the blit shader writes gl_FragDepth.
+    // Without texture blits the default blit material copies it: its shader writes the source's
+    // red channel as the depth.
     Graphics::Blit(tinystl::shared_ptr<Material>(), gBuffer.depthTexture, gBuffer.depthTextureBlittedBuffer, gBuffer.size,
                    nullptr, int(view), true);
 }
