@@ -44,8 +44,18 @@ namespace
         return IsFinite(out);
     }
 
-    RenderData::DecalOrLightData LightRecord(const Light& light, const ke::Vector3& pos, float radius)
+    // A point or spot light with range and colour, a sound transform and a sphere the camera sees.
+    bool IsListed(const Light& light, float radius, const ICamera& camera, float t, ke::Matrix4& matrix)
     {
+        if (!(radius > 0.0f) || !isfinite(radius) || !HasLight(light.color) || !RenderMatrixOf(light, t, matrix))
+            return false;
+        return camera.IsVisible(Sphere(matrix.GetColumn(3).xyz(), radius));
+    }
+
+    // Position, range and colour of a light record; the rest zero.
+    RenderData::DecalOrLightData LightRecord(const Light& light, const ke::Matrix4& matrix, float radius)
+    {
+        const ke::Vector3 pos = matrix.GetColumn(3).xyz();
         RenderData::DecalOrLightData record;
         memset(&record, 0, sizeof(record));
         RenderData::LightData& data = record.light;
@@ -116,18 +126,14 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
         for (const PointLight* light : scene->pointLights)
         {
             ke::Matrix4 matrix;
-            if (!(light->radius > 0.0f) || !isfinite(light->radius) || !HasLight(light->color) ||
-                !RenderMatrixOf(*light, t, matrix))
-                continue;
-            const ke::Vector3 pos = matrix.GetColumn(3).xyz();
-            if (!camera.IsVisible(Sphere(pos, light->radius)))
+            if (!IsListed(*light, light->radius, camera, t, matrix))
                 continue;
             if (records.size() >= size_t(maxLightsCount))
             {
                 overflow = true;
                 break;
             }
-            RenderData::DecalOrLightData record = LightRecord(*light, pos, light->radius);
+            RenderData::DecalOrLightData record = LightRecord(*light, matrix, light->radius);
             record.light.halfDeltaAngleInv = 100.0f;
             record.light.dir[2] = 1.0f;
             record.light.halfInnerAngle = 100.0f;
@@ -136,18 +142,14 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
         for (const SpotLight* light : scene->spotLights)
         {
             ke::Matrix4 matrix;
-            if (!(light->radius > 0.0f) || !isfinite(light->radius) || !HasLight(light->color) ||
-                !RenderMatrixOf(*light, t, matrix))
-                continue;
-            const ke::Vector3 pos = matrix.GetColumn(3).xyz();
-            if (!camera.IsVisible(Sphere(pos, light->radius)))
+            if (!IsListed(*light, light->radius, camera, t, matrix))
                 continue;
             if (records.size() >= size_t(maxLightsCount))
             {
                 overflow = true;
                 break;
             }
-            RenderData::DecalOrLightData record = LightRecord(*light, pos, light->radius);
+            RenderData::DecalOrLightData record = LightRecord(*light, matrix, light->radius);
             const float halfOuter = light->outerAngle * 0.5f * kDegreesToRadians;
             const float halfInner = light->innerAngle * 0.5f * kDegreesToRadians;
             const float delta = halfOuter - halfInner;
