@@ -69,6 +69,26 @@ namespace
         return record;
     }
 
+    // Appends the records of the listed lights of the list, each completed by fill; false when the
+    // records ran out.
+    template <class L, class Fill>
+    bool AppendLightRecords(const ke::vector<L*>& lights, const ICamera& camera, float t,
+                            ke::vector<RenderData::DecalOrLightData>& records, Fill&& fill)
+    {
+        for (const L* light : lights)
+        {
+            ke::Matrix4 matrix;
+            if (!IsListed(*light, light->radius, camera, t, matrix))
+                continue;
+            if (records.size() >= size_t(Render::maxLightsCount))
+                return false;
+            RenderData::DecalOrLightData record = LightRecord(*light, matrix, light->radius);
+            fill(*light, matrix, record.light);
+            records.push_back(record);
+        }
+        return true;
+    }
+
     bool SphereTouches(const Frustum& frustum, const float pos[3], float radius)
     {
         for (const ke::Vector4& plane : frustum.frustumPlanes)
@@ -79,7 +99,7 @@ namespace
         return true;
     }
 
-    // The part of the view-projection that covers cluster (x, y) of the 16 x 8 grid.
+    // The part of the view-projection that covers cluster (x, y) of the grid.
     ke::Matrix4 ClusterProjection(int x, int y)
     {
         ke::Matrix4 c = ke::Matrix4::Identity();
@@ -90,12 +110,66 @@ namespace
         c(2, 3) = -0.0f;
         return c;
     }
+
+    // Lists every record whose sphere touches a cluster after the cluster headers; false when a
+    // count or the item texture ran out.
+    bool AppendClusterItems(const ke::vector<RenderData::DecalOrLightData>& records, const ke::Matrix4& viewProjection,
+                            ke::vector<RenderData::ClusterOrItemData>& texels)
+    {
+        bool fits = true;
+        for (int x = 0; x < Render::clusterWidth; ++x)
+        {
+            for (int y = 0; y < Render::clusterHeight; ++y)
+            {
+                Frustum cluster;
+                cluster.SetFromViewProjection(ClusterProjection(x, y) * viewProjection);
+                RenderData::LightClusterData header{};
+                header.offset = uint32_t(texels.size());
+                for (size_t i = 0; i < records.size(); ++i)
+                {
+                    const RenderData::LightData& light = records[i].light;
+                    if (!SphereTouches(cluster, light.pos, light.radius))
+                        continue;
+                    if (header.numLights == UINT8_MAX || texels.size() >= kMaxItemTexels)
+                    {
+                        fits = false;
+                        break;
+                    }
+                    RenderData::ClusterOrItemData item{};
+                    item.item.lightIdx = uint32_t(i);
+                    item.item.lightType = uint32_t(light.halfInnerAngle > 10.0f ? RenderData::LightType::Point
+                                                                                : RenderData::LightType::Spot);
+                    texels.push_back(item);
+                    ++header.numLights;
+                }
+                texels[size_t(x * Render::clusterHeight + y)].cluster = header;
+            }
+        }
+        return fits;
+    }
+
+    // The texels in rows of itemsDiv (the last row zero-padded) and the records in one row.
+    void UploadLightLists(const RenderData& renderData, const ke::vector<RenderData::DecalOrLightData>& records,
+                          ke::vector<RenderData::ClusterOrItemData>& texels)
+    {
+        const size_t count = texels.size();
+        const size_t rowLength = size_t(Render::itemsDiv);
+        const uint16_t width = uint16_t(count < rowLength ? count : rowLength);
+        const uint16_t height = uint16_t((count - 1) / rowLength + 1);
+        texels.resize(size_t(width) * height, RenderData::ClusterOrItemData{});
+        kgfx::updateTexture2D(renderData.clustersAndItemsListTex, 0, 0, 0, 0, width, height,
+                              kgfx::copy(texels.data(), uint32_t(texels.size() * sizeof(RenderData::ClusterOrItemData))));
+        if (!records.empty())
+            kgfx::updateTexture2D(renderData.lightsListTex, 0, 0, 0, 0, uint16_t(records.size() * Render::texelsPerLight), 1,
+                                  kgfx::copy(records.data(), uint32_t(records.size() * sizeof(RenderData::DecalOrLightData))));
+    }
 }
 
 void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const ICamera& cameraForShadowRenderers,
                            const tinystl::shared_ptr<Scene>& scene, bool disableShadows)
 {
     KPROFILE_SCOPE("Render::PrepareLights");
+    // No shadow maps are drawn here: the shadow camera and switch have no use yet.
     (void)cameraForShadowRenderers;
     (void)disableShadows;
     const bool useFirstPair = renderData.lightDataFlipped;
@@ -105,8 +179,7 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
         useFirstPair ? renderData.lightClustersAndItemDataTemp : renderData.lightClustersAndItemDataTemp2;
     records.clear();
     texels.clear();
-    const RenderData::ClusterOrItemData zero{};
-    texels.resize(clustersCount, zero);
+    texels.resize(clustersCount, RenderData::ClusterOrItemData{});
     const float t = float(Time::getRenderInterpolationFactor());
     bool overflow = false;
 
@@ -123,75 +196,29 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
                                              light->color.b * light->intensity, 1.0f);
             renderData.dirLightDir = matrix.GetColumn(2).xyz();
         }
-        for (const PointLight* light : scene->pointLights)
-        {
-            ke::Matrix4 matrix;
-            if (!IsListed(*light, light->radius, camera, t, matrix))
-                continue;
-            if (records.size() >= size_t(maxLightsCount))
-            {
-                overflow = true;
-                break;
-            }
-            RenderData::DecalOrLightData record = LightRecord(*light, matrix, light->radius);
-            record.light.halfDeltaAngleInv = 100.0f;
-            record.light.dir[2] = 1.0f;
-            record.light.halfInnerAngle = 100.0f;
-            records.push_back(record);
-        }
-        for (const SpotLight* light : scene->spotLights)
-        {
-            ke::Matrix4 matrix;
-            if (!IsListed(*light, light->radius, camera, t, matrix))
-                continue;
-            if (records.size() >= size_t(maxLightsCount))
-            {
-                overflow = true;
-                break;
-            }
-            RenderData::DecalOrLightData record = LightRecord(*light, matrix, light->radius);
-            const float halfOuter = light->outerAngle * 0.5f * kDegreesToRadians;
-            const float halfInner = light->innerAngle * 0.5f * kDegreesToRadians;
-            const float delta = halfOuter - halfInner;
-            record.light.halfDeltaAngleInv = delta < 0.001f ? 1.0f / 0.001f : 1.0f / delta;
-            const ke::Vector4& forward = matrix.GetColumn(2);
-            record.light.dir[0] = forward.x;
-            record.light.dir[1] = forward.y;
-            record.light.dir[2] = forward.z;
-            record.light.halfInnerAngle = halfInner;
-            records.push_back(record);
-        }
+        const bool pointsFit = AppendLightRecords(scene->pointLights, camera, t, records,
+                                                  [](const PointLight&, const ke::Matrix4&, RenderData::LightData& data) {
+                                                      data.halfDeltaAngleInv = 100.0f;
+                                                      data.dir[2] = 1.0f;
+                                                      data.halfInnerAngle = 100.0f;
+                                                  });
+        const bool spotsFit = AppendLightRecords(scene->spotLights, camera, t, records,
+                                                 [](const SpotLight& light, const ke::Matrix4& matrix, RenderData::LightData& data) {
+                                                     const float halfOuter = light.outerAngle * 0.5f * kDegreesToRadians;
+                                                     const float halfInner = light.innerAngle * 0.5f * kDegreesToRadians;
+                                                     const float delta = halfOuter - halfInner;
+                                                     data.halfDeltaAngleInv = delta < 0.001f ? 1.0f / 0.001f : 1.0f / delta;
+                                                     const ke::Vector4& forward = matrix.GetColumn(2);
+                                                     data.dir[0] = forward.x;
+                                                     data.dir[1] = forward.y;
+                                                     data.dir[2] = forward.z;
+                                                     data.halfInnerAngle = halfInner;
+                                                 });
+        overflow = !pointsFit || !spotsFit;
     }
 
-    const size_t lightCount = records.size();
-    for (int x = 0; x < clusterWidth; ++x)
-    {
-        for (int y = 0; y < clusterHeight; ++y)
-        {
-            Frustum cluster;
-            cluster.SetFromViewProjection(ClusterProjection(x, y) * camera.GetViewProjectionMatrix());
-            RenderData::LightClusterData header{};
-            header.offset = uint32_t(texels.size());
-            for (size_t i = 0; i < lightCount; ++i)
-            {
-                const RenderData::LightData& light = records[i].light;
-                if (!SphereTouches(cluster, light.pos, light.radius))
-                    continue;
-                if (header.numLights == UINT8_MAX || texels.size() >= kMaxItemTexels)
-                {
-                    overflow = true;
-                    break;
-                }
-                RenderData::ClusterOrItemData item{};
-                item.item.lightIdx = uint32_t(i);
-                item.item.lightType = uint32_t(light.halfInnerAngle > 10.0f ? RenderData::LightType::Point
-                                                                            : RenderData::LightType::Spot);
-                texels.push_back(item);
-                ++header.numLights;
-            }
-            texels[size_t(x * clusterHeight + y)].cluster = header;
-        }
-    }
+    if (!AppendClusterItems(records, camera.GetViewProjectionMatrix(), texels))
+        overflow = true;
     if (overflow && !lightListOverflowReported)
     {
         Log(LogLevel::Warning, "Too many lights for the light list (at most %d records, %d per cluster, %d items): the "
@@ -199,13 +226,5 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
         lightListOverflowReported = true;
     }
 
-    const size_t count = texels.size();
-    const uint16_t width = uint16_t(count < size_t(itemsDiv) ? count : size_t(itemsDiv));
-    const uint16_t height = uint16_t((count - 1) / size_t(itemsDiv) + 1);
-    texels.resize(size_t(width) * height, zero);
-    kgfx::updateTexture2D(renderData.clustersAndItemsListTex, 0, 0, 0, 0, width, height,
-                          kgfx::copy(texels.data(), uint32_t(texels.size() * sizeof(RenderData::ClusterOrItemData))));
-    if (!records.empty())
-        kgfx::updateTexture2D(renderData.lightsListTex, 0, 0, 0, 0, uint16_t(records.size() * texelsPerLight), 1,
-                              kgfx::copy(records.data(), uint32_t(records.size() * sizeof(RenderData::DecalOrLightData))));
+    UploadLightLists(renderData, records, texels);
 }
