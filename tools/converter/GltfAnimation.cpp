@@ -126,6 +126,11 @@ namespace kconvert
             for (size_t i = 0; i < output.Count(); ++i)
                 for (int c = 0; c < sampler.components; ++c)
                     sampler.values.push_back(output.Float(i, c));
+            if (!AreFiniteFloats(sampler.values.data(), sampler.values.size()))
+            {
+                error = "animation values must be finite";
+                return false;
+            }
             return true;
         }
 
@@ -194,7 +199,10 @@ namespace kconvert
             }
             Sampler sampler;
             if (!ReadSampler(model, animation.samplers[size_t(source.sampler)], path, sampler, error))
+            {
+                error = "node '" + NodeName(model, source.target_node) + "': " + error;
                 return false;
+            }
             if (samplersOfNode.count(source.target_node) == 0)
                 nodeOrder.push_back(source.target_node);
             samplersOfNode[source.target_node].push_back(std::move(sampler));
@@ -206,6 +214,13 @@ namespace kconvert
             for (size_t i = 0; i < pathsOfNode[node].size(); ++i)
                 samplers[pathsOfNode[node][i]] = &samplersOfNode[node][i];
             clip.channels.push_back(BuildChannel(model, node, samplers));
+            // Finite keys can still interpolate past the float range.
+            for (const Keyframe& key : clip.channels.back().keyframes)
+                if (!AreFiniteFloats(key.position, 3) || !AreFiniteFloats(key.rotation, 4) || !AreFiniteFloats(key.scale, 3))
+                {
+                    error = "node '" + NodeName(model, node) + "': an animated transform is not finite";
+                    return false;
+                }
         }
         return true;
     }
