@@ -98,15 +98,23 @@ namespace kconvert
 
     bool AssetConverter::ListAssets(std::vector<std::string>& assets) const
     {
+        fs::path cacheInsideAssets;
+        std::string error;
+        CheckCacheRoot(m_options.assetsRoot, m_options.cacheRoot, cacheInsideAssets, error);
+        return ListConvertible(m_options.assetsRoot, cacheInsideAssets, assets);
+    }
+
+    bool AssetConverter::ListConvertible(const fs::path& root, const fs::path& skipped, std::vector<std::string>& assets)
+    {
         assets.clear();
         std::error_code ec;
-        fs::recursive_directory_iterator it(m_options.assetsRoot, fs::directory_options::skip_permission_denied, ec);
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
         for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
         {
-            const fs::path relative = it->path().lexically_relative(m_options.assetsRoot);
+            const fs::path relative = it->path().lexically_relative(root);
             std::error_code statusError;
             const bool isDirectory = it->is_directory(statusError);
-            if (IsHidden(relative) || (!m_cacheInsideAssets.empty() && relative == m_cacheInsideAssets))
+            if (IsHidden(relative) || (!skipped.empty() && relative == skipped))
             {
                 if (isDirectory)
                     it.disable_recursion_pending();
@@ -120,11 +128,11 @@ namespace kconvert
         std::sort(assets.begin(), assets.end());
         if (!ec)
             return true;
-        Log(LogLevel::Error, "Failed to list the assets in '%s': %s", m_options.assetsRoot.c_str(), ec.message().c_str());
+        Log(LogLevel::Error, "Failed to list the assets in '%s': %s", root.c_str(), ec.message().c_str());
         return false;
     }
 
-    bool AssetConverter::CheckFolders()
+    bool AssetConverter::CheckFolders() const
     {
         std::error_code ec;
         if (!fs::is_directory(m_options.assetsRoot, ec))
@@ -133,17 +141,17 @@ namespace kconvert
             return false;
         }
         std::string error;
-        if (!CheckCacheRoot(m_options.assetsRoot, m_options.cacheRoot, m_cacheInsideAssets, error))
+        fs::path cacheInsideAssets;
+        if (!CheckCacheRoot(m_options.assetsRoot, m_options.cacheRoot, cacheInsideAssets, error))
         {
             Log(LogLevel::Error, "Refusing to convert: %s", error.c_str());
             return false;
         }
-        if (m_cacheInsideAssets.empty())
+        if (cacheInsideAssets.empty() || !fs::exists(m_options.cacheRoot, ec))
             return true;
         // Sources inside the cache folder would be skipped and could be replaced by entries.
-        const AssetConverter cacheWalk({m_options.cacheRoot, {}, false});
         std::vector<std::string> sources;
-        if (!cacheWalk.ListAssets(sources) || !sources.empty())
+        if (!ListConvertible(m_options.cacheRoot, {}, sources) || !sources.empty())
         {
             Log(LogLevel::Error, "Refusing to convert: the cache folder '%s' inside the asset folder holds sources ('%s')",
                 m_options.cacheRoot.c_str(), sources.empty() ? "?" : sources.front().c_str());

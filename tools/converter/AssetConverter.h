@@ -53,7 +53,10 @@ namespace kconvert
         bool ListAssets(std::vector<std::string>& assets) const;
 
     private:
-        bool CheckFolders();
+        // The convertible files below root but those in its subfolder skipped.
+        static bool ListConvertible(const std::filesystem::path& root, const std::filesystem::path& skipped,
+                                    std::vector<std::string>& assets);
+        bool CheckFolders() const;
         ConvertResult ConvertListed(const std::string& assetPath);
         bool IsUpToDate(const std::string& assetPath, bool isModel) const;
         template<typename Buffer>
@@ -69,6 +72,5 @@ namespace kconvert
         std::filesystem::path CachePath(const std::string& assetPath) const { return m_options.cacheRoot / assetPath; }
 
         ConvertOptions m_options;
-        std::filesystem::path m_cacheInsideAssets;  // relative to the assets root, empty when outside
     };
 }

@@ -15,6 +15,7 @@ namespace shaderc
         // Lines read over all files and includes of one run: includes reached by
         // many paths would otherwise multiply the work without any deep nesting.
         constexpr size_t kMaxLinesRead = size_t(1) << 20;
+        constexpr size_t kMaxFilesRead = 4096;
 
         std::string trim(const std::string& text)
         {
@@ -117,6 +118,7 @@ namespace shaderc
         m_onceFiles.clear();
         m_conditionals.clear();
         m_linesRead = 0;
+        m_filesRead = 0;
         for (const ShaderDefine& define : m_defines)
         {
             if (!isIdentifier(define.name))
@@ -139,6 +141,11 @@ namespace shaderc
 
     bool ShaderPreprocessor::processFile(const std::string& path, std::string& error)
     {
+        if (++m_filesRead > kMaxFilesRead)
+        {
+            error = path + ": the source reads more than " + std::to_string(kMaxFilesRead) + " files through its includes";
+            return false;
+        }
         std::string text, reason;
         const FileReadResult read = readRegularFile(path, text, reason);
         if (read != FileReadResult::Read)
