@@ -216,6 +216,7 @@ TEST_CASE("Sources that cannot be converted are reported and leave no entry", "[
         {"models/badimage.glb", glbWithBadImage, "embedded texture 'crate_checker'"},
         {"textures/broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}, "does not decode"},
         {"textures/empty.tga", {}, "the image is empty"},
+        {"textures/short.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0, 1, 2, 3}, "the TGA image is truncated"},
         {"textures/short.dds", std::vector<uint8_t>{'D', 'D', 'S', ' ', 124, 0, 0, 0}, "not a DDS file"},
     };
     for (const auto& c : cases)
