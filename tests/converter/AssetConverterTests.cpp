@@ -292,7 +292,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
         REQUIRE(entry.path().filename().string()[0] != '.');
 }
 
-TEST_CASE("Cache records that are no regular files are converted again, not read", "[converter][tool]")
+TEST_CASE("Cache records that are no regular files are converted again instead of read", "[converter][tool]")
 {
     Tree tree;
     WriteGeneratedContent(tree);

@@ -17,32 +17,6 @@ using namespace kconvert;
 
 namespace
 {
-    std::vector<uint8_t> GlbFromJson(std::string json, std::vector<uint8_t> bin)
-    {
-        while (json.size() % 4 != 0)
-            json += ' ';
-        while (bin.size() % 4 != 0)
-            bin.push_back(0);
-        std::vector<uint8_t> glb;
-        auto put32 = [&glb](size_t value) {
-            for (int i = 0; i < 4; ++i)
-                glb.push_back(uint8_t(value >> (8 * i)));
-        };
-        put32(0x46546c67);
-        put32(2);
-        put32(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size()));
-        put32(json.size());
-        put32(0x4e4f534a);
-        glb.insert(glb.end(), json.begin(), json.end());
-        if (!bin.empty())
-        {
-            put32(bin.size());
-            put32(0x004e4942);
-            glb.insert(glb.end(), bin.begin(), bin.end());
-        }
-        return glb;
-    }
-
     void Replace(std::string& text, const std::string& key, const std::string& value)
     {
         const size_t at = text.find(key);
@@ -195,20 +169,11 @@ TEST_CASE("Deep JSON nesting is refused before the parser recurses into it", "[c
 TEST_CASE("Long node chains are checked in one walk", "[converter][mesh]")
 {
     // 100,000 nodes, each the parent of the next: one walk up from every node would take 5e9 steps.
-    constexpr int kNodes = 100000;
-    auto chain = [](bool closed) {
-        std::string nodes;
-        for (int n = 0; n < kNodes; ++n)
-        {
-            const int child = n + 1 < kNodes ? n + 1 : (closed ? 0 : -1);
-            nodes += (n ? ",{" : "{") + (child >= 0 ? "\"children\":[" + std::to_string(child) + "]" : std::string()) + "}";
-        }
-        return GlbFromJson(R"({"asset":{"version":"2.0"},"nodes":[)" + nodes + "]}", {});
-    };
+    constexpr size_t kNodes = 100000;
     std::string error;
-    CHECK_FALSE(Convert(chain(false), error));
+    CHECK_FALSE(Convert(NodeChainGlb(kNodes, false), error));
     CHECK(error == "the node tree is deeper than 256");
-    CHECK_FALSE(Convert(chain(true), error));
+    CHECK_FALSE(Convert(NodeChainGlb(kNodes, true), error));
     CHECK(error.find("is its own ancestor") != std::string::npos);
 }
 

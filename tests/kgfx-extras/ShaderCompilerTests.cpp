@@ -196,7 +196,7 @@ TEST_CASE("Shader sources the compiler refuses name the file and line", "[shader
     }
 }
 
-TEST_CASE("Shader sources whose work has no bound are refused, not followed", "[shaderc]")
+TEST_CASE("Shader sources whose work has no bound are refused instead of followed", "[shaderc]")
 {
     ShaderLogCapture log;
     ScratchFolder folder;
