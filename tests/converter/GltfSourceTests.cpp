@@ -195,3 +195,33 @@ TEST_CASE("Unique names stay unique and cheap when one name is claimed many time
     // A suffixed name claimed later still gets a name of its own.
     CHECK(names.Claim("Mesh_4") == "Mesh_4_2");
 }
+
+TEST_CASE("Channels that share one long sampler are refused past the key budget", "[converter][mesh]")
+{
+    // Nine nodes animated by one sampler of 2^20 keys: a 16 MB file asking for 9.4 million keyframes.
+    constexpr size_t kKeys = size_t(1) << 20;
+    std::vector<uint8_t> bin(kKeys * 16, 0);
+    for (size_t i = 0; i < kKeys; ++i)
+    {
+        const float time = float(i);
+        memcpy(&bin[i * 4], &time, 4);
+    }
+    std::string nodes, channels;
+    for (int n = 0; n < 9; ++n)
+    {
+        nodes += std::string(n ? "," : "") + "{\"name\":\"N" + std::to_string(n) + "\"}";
+        channels += std::string(n ? "," : "") + "{\"sampler\":0,\"target\":{\"node\":" + std::to_string(n) +
+                    ",\"path\":\"translation\"}}";
+    }
+    const std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":)" + std::to_string(bin.size()) +
+                             R"(}],"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + std::to_string(kKeys * 4) +
+                             R"(},{"buffer":0,"byteOffset":)" + std::to_string(kKeys * 4) + R"(,"byteLength":)" +
+                             std::to_string(kKeys * 12) + R"(}],"accessors":[{"bufferView":0,"componentType":5126,"count":)" +
+                             std::to_string(kKeys) + R"(,"type":"SCALAR"},{"bufferView":1,"componentType":5126,"count":)" +
+                             std::to_string(kKeys) + R"(,"type":"VEC3"}],"nodes":[)" + nodes +
+                             R"(],"animations":[{"channels":[)" + channels +
+                             R"(],"samplers":[{"input":0,"output":1}]}],"scenes":[{"nodes":[0,1,2,3,4,5,6,7,8]}]})";
+    std::string error;
+    CHECK_FALSE(Convert(GlbFromJson(json, bin), error));
+    CHECK(error.find("the model's animations hold more than 8388608 keys") != std::string::npos);
+}

@@ -93,7 +93,7 @@ namespace kconvert
         }
 
         bool ReadSampler(const tinygltf::Model& model, const tinygltf::AnimationSampler& source, Path path,
-                         Sampler& sampler, std::string& error)
+                         size_t& keyBudget, Sampler& sampler, std::string& error)
         {
             GltfAccessor input, output;
             sampler.interpolation = source.interpolation.empty() ? "LINEAR" : source.interpolation;
@@ -113,6 +113,12 @@ namespace kconvert
                         std::to_string(output.Count()) + " values";
                 return false;
             }
+            if (input.Count() > keyBudget)
+            {
+                error = "the model's animations hold more than " + std::to_string(kMaxKeysPerModel) + " keys";
+                return false;
+            }
+            keyBudget -= input.Count();
             for (size_t i = 0; i < input.Count(); ++i)
             {
                 const float time = input.Float(i, 0);
@@ -174,7 +180,7 @@ namespace kconvert
     }
 
     bool ConvertAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation, AnimationRecord& clip,
-                          std::string& error)
+                          size_t& keyBudget, std::string& error)
     {
         // Samplers per target node, in the order the nodes first appear.
         std::vector<int> nodeOrder;
@@ -198,7 +204,7 @@ namespace kconvert
                 return false;
             }
             Sampler sampler;
-            if (!ReadSampler(model, animation.samplers[size_t(source.sampler)], path, sampler, error))
+            if (!ReadSampler(model, animation.samplers[size_t(source.sampler)], path, keyBudget, sampler, error))
             {
                 error = "node '" + NodeName(model, source.target_node) + "': " + error;
                 return false;

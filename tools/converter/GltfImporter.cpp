@@ -347,11 +347,12 @@ namespace kconvert
 
             bool ConvertAnimations(std::string& error)
             {
+                size_t keyBudget = kMaxKeysPerModel;
                 for (size_t a = 0; a < m_model.animations.size(); ++a)
                 {
                     AnimationRecord clip;
                     clip.name = m_ids.Claim(SanitizeName(m_model.animations[a].name, "Animation_" + std::to_string(a)));
-                    if (!ConvertAnimation(m_model, m_model.animations[a], clip, error))
+                    if (!ConvertAnimation(m_model, m_model.animations[a], clip, keyBudget, error))
                     {
                         error = "animation '" + clip.name + "': " + error;
                         return false;
