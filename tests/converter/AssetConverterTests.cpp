@@ -415,4 +415,10 @@ TEST_CASE("Cache folders are replaced as a whole", "[converter][tool]")
     REQUIRE_FALSE(escaping.Commit(entry, error));
     REQUIRE(error.find("leaves its folder") != std::string::npos);
     REQUIRE(Text(entry / "MeshAsset") == "two");
+
+    // Only a folder is replaced: a file in the entry's place stays as it is.
+    folder.Write("cache/models/b.glb", std::string("a source"));
+    REQUIRE_FALSE(second.Commit(folder.Path() / "cache/models/b.glb", error));
+    REQUIRE(error.find("is not a cache folder; it is left as it is") != std::string::npos);
+    REQUIRE(Text(folder.Path() / "cache/models/b.glb") == "a source");
 }

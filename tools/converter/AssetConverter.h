@@ -9,8 +9,8 @@
 //
 // A source that cannot be converted is logged with its path and skipped; its
 // old cache entry, if any, stays untouched. Only regular files are read; an
-// option file that exists but cannot be read or parsed fails the asset. Hidden files and folders (names
-// starting with '.') are not converted.
+// option file that exists but cannot be read or parsed fails its asset.
+// Hidden files and folders (names starting with '.') are not converted.
 
 #include <cstdint>
 #include <filesystem>

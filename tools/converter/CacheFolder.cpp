@@ -41,7 +41,10 @@ namespace kconvert
         // The path as the file system resolves it, without a trailing separator.
         fs::path Resolved(const fs::path& path, std::error_code& ec)
         {
-            fs::path resolved = fs::weakly_canonical(fs::absolute(path, ec), ec);
+            const fs::path absolute = fs::absolute(path, ec);
+            if (ec)
+                return {};
+            fs::path resolved = fs::weakly_canonical(absolute, ec);
             if (!resolved.has_filename() && resolved.has_relative_path())
                 resolved = resolved.parent_path();
             return resolved;
