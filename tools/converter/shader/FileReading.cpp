@@ -57,7 +57,7 @@ namespace shaderc
             struct stat before;
             if (stat(path.c_str(), &before) != 0)
             {
-                if (errno == ENOENT)
+                if (errno == ENOENT || errno == ENOTDIR)
                     return FileReadResult::Missing;
                 reason = strerror(errno);
                 return FileReadResult::Failed;
