@@ -292,6 +292,19 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
         REQUIRE(entry.path().filename().string()[0] != '.');
 }
 
+TEST_CASE("A model whose option file cannot be read keeps its entry", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().failed == 0);
+    const std::vector<uint8_t> before = ReadBytes(tree.cache / "models/box.glb/MeshAsset");
+    REQUIRE(mkfifo((tree.assets / "models/box.glb.meta").c_str(), 0600) == 0);
+    LogCapture log;
+    REQUIRE(tree.Run().failed == 1);
+    REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'models/box.glb': models/box.glb.meta: cannot be read: it is a FIFO"}));
+    REQUIRE(ReadBytes(tree.cache / "models/box.glb/MeshAsset") == before);
+}
+
 TEST_CASE("Cache records that are no regular files are converted again instead of read", "[converter][tool]")
 {
     Tree tree;
@@ -320,6 +333,7 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
     Tree tree;
     WriteGeneratedContent(tree);
     fs::create_directory_symlink(tree.assets, tree.folder.Path() / "link");
+    fs::create_symlink("loop", tree.folder.Path() / "loop");
     std::map<std::string, std::vector<uint8_t>> sources;
     for (const std::string& file : FilesUnder(tree.assets))
         sources[file] = ReadBytes(tree.assets / file);
@@ -332,6 +346,7 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
         {"a folder holding the asset folder", tree.folder.Path(), "holds the asset folder"},
         {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('bricks.png')"},
         {"a source folder through a symlink", tree.folder.Path() / "link/models", "holds sources ('box.glb')"},
+        {"a symlink loop", tree.folder.Path() / "loop/cache", "cannot resolve the folders"},
     };
     for (const auto& c : cases)
     {
