@@ -3,8 +3,8 @@
 #include <vector>
 #include <kyaml/kyaml.h>
 #include "CaptureSink.h"
-#include "KEngine/Animation.h"
-#include "KEngine/BlenderSceneLoader.h"
+#include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/BlenderSceneLoader.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Prefab.h"
 #include "KEngine/SerializationContext.h"

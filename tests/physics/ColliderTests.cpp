@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <btBulletDynamicsCommon.h>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Physics/MeshColliderStorageSystem.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 

@@ -4,7 +4,7 @@
 
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "RenderTestSupport.h"
 
 using namespace render_test;

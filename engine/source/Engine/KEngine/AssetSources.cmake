@@ -7,17 +7,17 @@ get_target_property(kengine_sources KEngine SOURCES)
 list(FIND kengine_sources ${KENGINE_DIR}/TimeSystem.cpp time_index)
 list(INSERT kengine_sources ${time_index} ${KENGINE_DIR}/SceneManager.cpp)
 math(EXPR after_time "${time_index} + 2")
-list(INSERT kengine_sources ${after_time} ${KENGINE_DIR}/Resources.cpp)
+list(INSERT kengine_sources ${after_time} ${KENGINE_DIR}/Resources/Resources.cpp)
 list(FIND kengine_sources ${KENGINE_DIR}/Cmd.cpp cmd_index)
 math(EXPR after_cmd "${cmd_index} + 1")
-list(INSERT kengine_sources ${after_cmd} ${KENGINE_DIR}/AssetDatabase.cpp)
+list(INSERT kengine_sources ${after_cmd} ${KENGINE_DIR}/Resources/AssetDatabase.cpp)
 set_property(TARGET KEngine PROPERTY SOURCES ${kengine_sources})
 
 target_sources(KEngine PRIVATE
-  ${KENGINE_DIR}/AssetLoading.cpp
-  ${KENGINE_DIR}/AssetFiles.cpp
-  ${KENGINE_DIR}/AssetImporterHandle.cpp
-  ${KENGINE_DIR}/AssetEditorServices.cpp
+  ${KENGINE_DIR}/Resources/AssetLoading.cpp
+  ${KENGINE_DIR}/Resources/AssetFiles.cpp
+  ${KENGINE_DIR}/Resources/AssetImporterHandle.cpp
+  ${KENGINE_DIR}/Resources/AssetEditorServices.cpp
 )
 target_link_libraries(KEngine PUBLIC PkgConfig::PHYSFS)
 

@@ -2,5 +2,5 @@
 # The loader's records register before the loader, in this order.
 target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
-  ${KENGINE_DIR}/BlenderSceneLoader.cpp
+  ${KENGINE_DIR}/Resources/BlenderSceneLoader.cpp
 )

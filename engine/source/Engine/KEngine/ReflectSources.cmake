@@ -5,7 +5,7 @@ add_library(KEngineReflect OBJECT
   ${KENGINE_DIR}/Reflect.cpp
   ${KENGINE_DIR}/Object.cpp
   ${KENGINE_DIR}/SimpleFieldAttributes.cpp
-  ${KENGINE_DIR}/FunctionAttributes.cpp
+  ${KENGINE_DIR}/FunctionAttributes/FunctionAttributes.cpp
   ${KENGINE_DIR}/ReflectedTypeBase.cpp
   ${KENGINE_DIR}/SerializationContext.cpp
   ${KENGINE_DIR}/DocumentEncoding.cpp

@@ -1,7 +1,7 @@
 #include "KEngine/SceneManager.h"
 
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"

@@ -1,7 +1,7 @@
 #include "KEngine/Serialization.h"
 
 #include <string.h>
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectTextUtils.h"

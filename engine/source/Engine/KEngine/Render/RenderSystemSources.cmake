@@ -13,5 +13,5 @@ target_sources(KEngine PRIVATE
   ${KENGINE_DIR}/Render/RenderCallbacks.cpp
   ${KENGINE_DIR}/Render/RenderData.cpp
   ${KENGINE_DIR}/Render/RenderUniforms.cpp
-  ${KENGINE_DIR}/TexturePacker.cpp
+  ${KENGINE_DIR}/Resources/TexturePacker.cpp
 )

@@ -1,6 +1,6 @@
 #include "KEngine/Render/ShaderImporter.h"
 
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Logging.h"
 
 namespace

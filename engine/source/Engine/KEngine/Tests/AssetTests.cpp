@@ -1,7 +1,7 @@
 // The built-in cases that load scenes and stored objects through the asset database.
 #include "KEngine/GameObject.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 #include "KEngine/Tests/TestHarness.h"

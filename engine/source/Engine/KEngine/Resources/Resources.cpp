@@ -1,7 +1,7 @@
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 

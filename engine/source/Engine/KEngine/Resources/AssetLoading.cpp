@@ -4,9 +4,9 @@
 #include <physfs.h>
 #include <stdio.h>
 #include <SDL.h>
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetImporter.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetImporter.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Profiler.h"

@@ -8,8 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <TINYSTL/shared_ptr.h>
-#include "KEngine/AssetImporter.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/AssetImporter.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/Types/StringView.h"
 
 class TextureImporter : public AssetImporter

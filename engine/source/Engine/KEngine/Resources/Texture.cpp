@@ -1,4 +1,4 @@
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 
 #include <algorithm>
 #include "KEngine/Logging.h"

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 #include <TINYSTL/shared_ptr.h>
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Types/String.h"

@@ -1,9 +1,9 @@
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 
-#include "KEngine/Animation.h"
+#include "KEngine/Resources/Animation.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/SimpleFieldAttributes.h"
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/VertexLayouts.h"
 
 ReflectedTypeBase* Mesh::TypeOf()
 {

@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <SDL.h>
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Logging.h"
 #include "KEngine/StringsStorage.h"
 

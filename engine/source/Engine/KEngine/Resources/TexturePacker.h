@@ -10,8 +10,8 @@
 #include <kgfx/kgfx.h>
 #include "KEngine/Color.h"
 #include "KEngine/Math/Vector.h"
-#include "KEngine/Texture.h"
-#include "KEngine/TextureRectPacker.h"
+#include "KEngine/Resources/Texture.h"
+#include "KEngine/Resources/TextureRectPacker.h"
 
 class TexturePacker
 {

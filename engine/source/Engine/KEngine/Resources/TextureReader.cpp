@@ -1,9 +1,9 @@
-#include "KEngine/TextureReader.h"
+#include "KEngine/Resources/TextureReader.h"
 
 #include <kgfx/Dds.h>
 #include "KEngine/Compression.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/Vector.h"
 

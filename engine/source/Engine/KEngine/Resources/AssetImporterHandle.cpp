@@ -1,8 +1,8 @@
 // What an importer may do through its handle: read its files, register its objects, log.
 
 #include <physfs.h>
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"

@@ -1,10 +1,10 @@
-#include "KEngine/MeshAssetImporter.h"
+#include "KEngine/Resources/MeshAssetImporter.h"
 
-#include "KEngine/Animation.h"
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Compression.h"
-#include "KEngine/Mesh.h"
-#include "KEngine/MeshAssetReader.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Resources/MeshAssetReader.h"
 #include "KEngine/Render/Material.h"
 
 ReflectedTypeBase* LibraryMeshMeta::TypeOf()

@@ -1,11 +1,11 @@
-#include "KEngine/BlenderSceneLoader.h"
+#include "KEngine/Resources/BlenderSceneLoader.h"
 
 #include <algorithm>
 #include <string.h>
-#include "KEngine/Animation.h"
+#include "KEngine/Resources/Animation.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Physics/MeshCollider.h"
 #include "KEngine/Physics/RigidBody.h"
 #include "KEngine/Profiler.h"

@@ -1,4 +1,4 @@
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/VertexLayouts.h"
 
 #include <string.h>
 

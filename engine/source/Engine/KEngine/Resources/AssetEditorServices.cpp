@@ -3,9 +3,9 @@
 
 #include <time.h>
 #include <algorithm>
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetImporter.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/AssetImporter.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Config.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"

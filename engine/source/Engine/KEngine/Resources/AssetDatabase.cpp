@@ -1,4 +1,4 @@
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 
 #include <physfs.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <SDL.h>
 #include <kgfx/kgfx.h>
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetPathUtils.h"
 #include "KEngine/Config.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"

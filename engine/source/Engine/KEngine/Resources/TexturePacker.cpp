@@ -1,4 +1,4 @@
-#include "KEngine/TexturePacker.h"
+#include "KEngine/Resources/TexturePacker.h"
 
 #include "KEngine/Render/Graphics.h"
 #include "KEngine/Render/Material.h"

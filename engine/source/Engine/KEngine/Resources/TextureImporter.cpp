@@ -1,8 +1,8 @@
-#include "KEngine/TextureImporter.h"
+#include "KEngine/Resources/TextureImporter.h"
 
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Render/Render.h"
-#include "KEngine/TextureReader.h"
+#include "KEngine/Resources/TextureReader.h"
 
 namespace
 {

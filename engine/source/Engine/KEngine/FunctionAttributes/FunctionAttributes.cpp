@@ -1,4 +1,4 @@
-#include "KEngine/FunctionAttributes.h"
+#include "KEngine/FunctionAttributes/FunctionAttributes.h"
 
 ReflectedTypeBase* FunctionAttribute::TypeOf()
 {

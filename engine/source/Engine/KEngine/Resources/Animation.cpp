@@ -1,11 +1,11 @@
-#include "KEngine/Animation.h"
+#include "KEngine/Resources/Animation.h"
 
 #include <algorithm>
 #include <math.h>
 #include "KEngine/GameObject.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Transform.h"
 
