@@ -17,7 +17,8 @@
 #include "KEngine/StringUtils.h"
 #include "KEngine/StringsStorage.h"
 
-using namespace asset_text;
+using namespace asset_keys;
+using namespace ke::string_conversions;
 
 GameEvent<AssetDatabase*> AssetDatabase::onLoadPersistentAssetsRequest;
 GameEvent<AssetDatabase*> AssetDatabase::onBeforeUnloaded;
@@ -48,7 +49,7 @@ void SanitizeBackslashes(ke::string& path)
     if (!sawDoubleDot)
         return;
 
-    ke::vector<ke::string> pieces = ke::string_utils::Split(View(path), '/');
+    ke::vector<ke::string> pieces = ke::string_utils::Split(ToKeView(path), '/');
     bool removed = false;
     for (size_t i = 0; i < pieces.size();)
     {
@@ -87,7 +88,7 @@ void SanitizeBackslashes(ke::string& path)
 
 bool IsAssetPathAllowed(const ke::string_view& path)
 {
-    const std::string_view text = Std(path);
+    const std::string_view text = ToStdView(path);
     const char* reason = nullptr;
     if (!text.empty() && text[0] == '/')
         reason = "absolute path";
@@ -135,8 +136,8 @@ AssetDatabase::PathDescriptor::PathDescriptor(const ke::string_view& path, const
 void AssetDatabase::PathDescriptor::SetFromScratch(ke::string& scratch)
 {
     SanitizeBackslashes(scratch);
-    assetFullPath = StringsStorage::GetView(View(scratch));
-    const std::string_view full = Std(assetFullPath);
+    assetFullPath = StringsStorage::GetView(ToKeView(scratch));
+    const std::string_view full = ToStdView(assetFullPath);
     const size_t split = full.rfind('$');
     if (split == std::string_view::npos)
     {
@@ -144,8 +145,8 @@ void AssetDatabase::PathDescriptor::SetFromScratch(ke::string& scratch)
         assetId = ke::string_view();
         return;
     }
-    assetPath = Ke(full.substr(0, split));
-    assetId = Ke(full.substr(split + 1));
+    assetPath = ToKeView(full.substr(0, split));
+    assetId = ToKeView(full.substr(split + 1));
 }
 
 void AssetDatabase::PathDescriptor::SetAssetPath(const ke::string_view& path)
@@ -165,19 +166,19 @@ void AssetDatabase::PathDescriptor::SetFullPath(const ke::string_view& fullPath)
 
 ke::string_view AssetDatabase::GetFileName(const ke::string_view& path)
 {
-    const std::string_view text = Std(path);
+    const std::string_view text = ToStdView(path);
     const size_t slash = text.rfind('/');
-    return slash == std::string_view::npos ? path : Ke(text.substr(slash + 1));
+    return slash == std::string_view::npos ? path : ToKeView(text.substr(slash + 1));
 }
 
 ke::string_view AssetDatabase::GetFileExtension(const ke::string_view& path)
 {
     // Only the file name is searched, so dots in folder names never count.
-    const std::string_view name = Std(GetFileName(path));
+    const std::string_view name = ToStdView(GetFileName(path));
     const size_t dot = name.rfind('.');
     if (name.empty() || dot == std::string_view::npos)
         return ke::string_view();
-    return Ke(name.substr(dot + 1));
+    return ToKeView(name.substr(dot + 1));
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,8 @@
 #include "KEngine/StringsStorage.h"
 #include "kyaml/Parse.h"
 
-using namespace asset_text;
+using namespace asset_keys;
+using namespace ke::string_conversions;
 using PathDescriptor = AssetDatabase::PathDescriptor;
 
 void AssetDatabase::OnFileEdited(const ke::string_view& assetFileName)
@@ -25,7 +26,7 @@ void AssetDatabase::OnFileEdited(const ke::string_view& assetFileName)
 static void ListDocumentObjects(const AssetDatabase& db, const ke::string& path, ke::vector<AssetDatabase::ObjectInfo>& out)
 {
     ke::vector<unsigned char> bytes;
-    if (!db.ReadBinary(View(Concat(View(db.assetsRootFolder), View(path))), bytes))
+    if (!db.ReadBinary(ToKeView(Concat(ToKeView(db.assetsRootFolder), ToKeView(path))), bytes))
         return;
     kyaml::Tree tree;
     if (!kyaml::Parse(tree, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), std::string_view(path.c_str(), path.size())))
@@ -37,7 +38,7 @@ static void ListDocumentObjects(const AssetDatabase& db, const ke::string& path,
         const std::string_view key = entry.Key();
         AssetDatabase::ObjectInfo info;
         info.type = GetSerialiationInfoStorage().GetTypeByName(KeyTypeHalf(key));
-        info.path = PathDescriptor(View(path), KeyLocalId(key));
+        info.path = PathDescriptor(ToKeView(path), KeyLocalId(key));
         out.push_back(info);
     }
 }
@@ -48,15 +49,15 @@ void AssetDatabase::CacheAllAssetsInfo() const
     cachedAllAssetsInfo.clear();
 
     ke::vector<ke::string> mounted;
-    GetAllFilesInPath(View(assetsRootFolder), mounted, true, false);
+    GetAllFilesInPath(ToKeView(assetsRootFolder), mounted, true, false);
     ke::vector<ke::string> files;
     for (const ke::string& entry : mounted)
-        files.push_back(MountedPathToAssetFilePath(View(entry)));
+        files.push_back(MountedPathToAssetFilePath(ToKeView(entry)));
     std::sort(files.begin(), files.end(), [](const ke::string& a, const ke::string& b) { return ke::string_utils::CompareI(a, b) < 0; });
 
     for (const ke::string& file : files)
     {
-        const ke::string_view extension = GetFileExtension(View(file));
+        const ke::string_view extension = GetFileExtension(ToKeView(file));
         if (extension == ke::string_view("asset") || extension == ke::string_view("meta"))
         {
             ListDocumentObjects(*this, file, cachedAllAssetsInfo);
@@ -66,9 +67,9 @@ void AssetDatabase::CacheAllAssetsInfo() const
         if (!importer)
             continue;
         ke::vector<AssetImporter::ObjectInfo> records;
-        importer->GetListOfObjectInfos(records, AssetDatabase_BinaryImporterHandle(const_cast<AssetDatabase*>(this), StringsStorage::GetView(View(file))));
+        importer->GetListOfObjectInfos(records, AssetDatabase_BinaryImporterHandle(const_cast<AssetDatabase*>(this), StringsStorage::GetView(ToKeView(file))));
         for (const AssetImporter::ObjectInfo& record : records)
-            cachedAllAssetsInfo.push_back(ObjectInfo{record.type, PathDescriptor(View(file), View(record.localId))});
+            cachedAllAssetsInfo.push_back(ObjectInfo{record.type, PathDescriptor(ToKeView(file), ToKeView(record.localId))});
     }
 
     for (const auto& node : runtimeAssets)
@@ -97,11 +98,11 @@ ke::vector<ke::string> AssetDatabase::FindAllAssetFullPaths(const SearchFilter& 
     {
         if (searchFilter.type && (!info.type || !ReflectedTypeBase::IsAssignable(searchFilter.type, info.type)))
             continue;
-        ke::string lowered = ToString(info.path.assetFullPath);
+        ke::string lowered = ToKeString(info.path.assetFullPath);
         ke::string_utils::ToLowerInplace(lowered);
-        if (!needle.empty() && Std(View(lowered)).find(Std(View(needle))) == std::string_view::npos)
+        if (!needle.empty() && ToStdView(ToKeView(lowered)).find(ToStdView(ToKeView(needle))) == std::string_view::npos)
             continue;
-        result.push_back(ToString(info.path.assetFullPath));
+        result.push_back(ToKeString(info.path.assetFullPath));
     }
     return result;
 }

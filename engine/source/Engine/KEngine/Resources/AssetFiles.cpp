@@ -6,11 +6,11 @@
 #include <string.h>
 #include <SDL.h>
 #include "KEngine/Resources/AssetDatabase.h"
-#include "KEngine/Resources/AssetPathUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/Logging.h"
 #include "KEngine/StringsStorage.h"
 
-using namespace asset_text;
+using namespace ke::string_conversions;
 
 static const char* PhysfsErrorText()
 {
@@ -19,7 +19,7 @@ static const char* PhysfsErrorText()
 
 static ke::string Normalised(const ke::string_view& path)
 {
-    ke::string copy = ToString(path);
+    ke::string copy = ToKeString(path);
     SanitizeBackslashes(copy);
     return copy;
 }
@@ -40,18 +40,18 @@ ke::string AssetDatabase::GetLibraryPathFromId(const ke::string_view& assetFileP
 
 ke::string AssetDatabase::AssetFilePathToSystemPath(const ke::string_view& assetFilePath)
 {
-    return FilePathToSystemPath(View(assetsRootFolder), assetFilePath, View(assetsRootFolder));
+    return FilePathToSystemPath(ToKeView(assetsRootFolder), assetFilePath, ToKeView(assetsRootFolder));
 }
 
 ke::string AssetDatabase::LibraryFilePathToSystemPath(const ke::string_view& libraryFilePath)
 {
     const ke::string& fallback = config.overrideMountLibraryPathForBuild.empty() ? libraryRootFolder : config.overrideMountLibraryPathForBuild;
-    return FilePathToSystemPath(View(libraryRootFolder), libraryFilePath, View(fallback));
+    return FilePathToSystemPath(ToKeView(libraryRootFolder), libraryFilePath, ToKeView(fallback));
 }
 
 ke::string AssetDatabase::FilePathToSystemPath(const ke::string_view& root, const ke::string_view& assetFilePath, const ke::string_view& fallbackRoot)
 {
-    const ke::string mounted = Normalised(View(Concat(root, assetFilePath)));
+    const ke::string mounted = Normalised(ToKeView(Concat(root, assetFilePath)));
     const char* realDir = PHYSFS_isInit() ? PHYSFS_getRealDir(mounted.c_str()) : nullptr;
     if (realDir)
     {
@@ -63,8 +63,8 @@ ke::string AssetDatabase::FilePathToSystemPath(const ke::string_view& root, cons
     }
     auto recorded = nonExistingAssetSystemPath.find(assetFilePath);
     if (recorded != nonExistingAssetSystemPath.end())
-        return ToString(recorded->second);
-    return Normalised(View(Concat(fallbackRoot, assetFilePath)));
+        return ToKeString(recorded->second);
+    return Normalised(ToKeView(Concat(fallbackRoot, assetFilePath)));
 }
 
 void AssetDatabase::SetNonExistingAssetSystemPath(const ke::string_view& assetFilePath, const ke::string_view& systemPath)
@@ -94,7 +94,7 @@ ke::string AssetDatabase::SystemPathToAssetFileName(const ke::string_view& syste
             std::string_view rest = text.substr(source.size());
             if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\'))
                 rest = rest.substr(1);
-            result = ToString(Ke(rest));
+            result = ToKeString(ToKeView(rest));
             break;
         }
         PHYSFS_freeList(searchPath);
@@ -105,14 +105,14 @@ ke::string AssetDatabase::SystemPathToAssetFileName(const ke::string_view& syste
 
 ke::string AssetDatabase::MountedPathToAssetFilePath(const ke::string_view& mountedPath) const
 {
-    const std::string_view text = Std(mountedPath);
+    const std::string_view text = ToStdView(mountedPath);
     const std::string_view root(assetsRootFolder.c_str(), assetsRootFolder.size());
-    return StartsWith(text, root) ? ToString(Ke(text.substr(root.size()))) : ke::string();
+    return StartsWith(text, root) ? ToKeString(ToKeView(text.substr(root.size()))) : ke::string();
 }
 
 ke::string AssetDatabase::AssetFilePathToMountedPath(const ke::string_view& assetFilePath) const
 {
-    return Concat(View(assetsRootFolder), assetFilePath);
+    return Concat(ToKeView(assetsRootFolder), assetFilePath);
 }
 
 namespace
@@ -163,7 +163,7 @@ void GetAllFilesInPath(const ke::string_view& path, ke::vector<ke::string>& resu
     ke::string folder = Normalised(path);
     if (!folder.empty() && folder[folder.size() - 1] == '/')
         folder.resize(folder.size() - 1);
-    if (!PHYSFS_isInit() || !IsAssetPathAllowed(View(folder)))
+    if (!PHYSFS_isInit() || !IsAssetPathAllowed(ToKeView(folder)))
         return;
     ListingState state{&result, isRecursive, includeDirectories, {}};
     PHYSFS_enumerate(folder.c_str(), ListEntry, &state);
@@ -173,7 +173,7 @@ ke::vector<ke::string> AssetDatabase::GetAllAssetFilePathsInFolder(const ke::str
                                                                    bool includeFolders, bool recursive)
 {
     ke::vector<ke::string> listed;
-    GetAllFilesInPath(View(Concat(rootRootPath, rootPath)), listed, recursive, includeFolders);
+    GetAllFilesInPath(ToKeView(Concat(rootRootPath, rootPath)), listed, recursive, includeFolders);
     ke::vector<ke::string> result;
     for (const ke::string& entry : listed)
     {
@@ -185,17 +185,17 @@ ke::vector<ke::string> AssetDatabase::GetAllAssetFilePathsInFolder(const ke::str
 
 ke::vector<ke::string> AssetDatabase::GetAllAssetFilePathsInAssetsFolder(const ke::string_view& rootPath, bool includeFolders, bool recursive)
 {
-    return GetAllAssetFilePathsInFolder(View(assetsRootFolder), rootPath, includeFolders, recursive);
+    return GetAllAssetFilePathsInFolder(ToKeView(assetsRootFolder), rootPath, includeFolders, recursive);
 }
 
 ke::vector<ke::string> AssetDatabase::GetAllAssetFilePathsInLibraryFolder(const ke::string_view& rootPath, bool includeFolders, bool recursive)
 {
-    return GetAllAssetFilePathsInFolder(View(libraryRootFolder), rootPath, includeFolders, recursive);
+    return GetAllAssetFilePathsInFolder(ToKeView(libraryRootFolder), rootPath, includeFolders, recursive);
 }
 
 bool AssetDatabase::IsFolder(const ke::string_view& path) const
 {
-    const ke::string mounted = Normalised(View(Concat(View(assetsRootFolder), path)));
+    const ke::string mounted = Normalised(ToKeView(Concat(ToKeView(assetsRootFolder), path)));
     PHYSFS_Stat info;
     return PHYSFS_isInit() && PHYSFS_stat(mounted.c_str(), &info) && info.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
@@ -208,7 +208,7 @@ uint64_t AssetDatabase::GetLastModificationTime(const ke::string_view& assetFile
     auto cached = fileModificationDates.find(assetFileName);
     if (cached != fileModificationDates.end())
         return cached->second;
-    const ke::string mounted = Normalised(View(Concat(View(assetsRootFolder), assetFileName)));
+    const ke::string mounted = Normalised(ToKeView(Concat(ToKeView(assetsRootFolder), assetFileName)));
     PHYSFS_Stat info;
     const uint64_t time = PHYSFS_isInit() && PHYSFS_stat(mounted.c_str(), &info) ? uint64_t(info.modtime) : 0;
     fileModificationDates[StringsStorage::GetView(assetFileName)] = time;
@@ -218,7 +218,7 @@ uint64_t AssetDatabase::GetLastModificationTime(const ke::string_view& assetFile
 bool AssetDatabase::ReadBinary(const ke::string_view& mountedFilePath, ke::vector<unsigned char>& buffer) const
 {
     const ke::string path = Normalised(mountedFilePath);
-    if (!IsAssetPathAllowed(View(path)))
+    if (!IsAssetPathAllowed(ToKeView(path)))
         return false;
     PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
     if (!file)

@@ -10,7 +10,8 @@
 #include "KEngine/StringsStorage.h"
 #include "kyaml/Parse.h"
 
-using namespace asset_text;
+using namespace asset_keys;
+using namespace ke::string_conversions;
 using PathDescriptor = AssetDatabase::PathDescriptor;
 
 ke::string_view AssetDatabase_BinaryImporterHandle::GetAssetFileName() const
@@ -25,7 +26,7 @@ ke::string_view AssetDatabase_BinaryImporterHandle::GetFileExtension() const
 
 ke::string AssetDatabase_BinaryImporterHandle::GetAssetPhysFSFilePath() const
 {
-    return Concat(View(database->assetsRootFolder), assetFilePath);
+    return Concat(ToKeView(database->assetsRootFolder), assetFilePath);
 }
 
 ke::string AssetDatabase_BinaryImporterHandle::GetLibraryPathFromId(const ke::string_view& id) const
@@ -47,7 +48,7 @@ ke::string AssetDatabase_BinaryImporterHandle::GetLibrarySystemPathFromId(const 
 
 ke::string AssetDatabase_BinaryImporterHandle::GetTempPathFromFileName(const ke::string_view& fileName) const
 {
-    return Concat(View(database->tempFolder), fileName);
+    return Concat(ToKeView(database->tempFolder), fileName);
 }
 
 ke::string AssetDatabase_BinaryImporterHandle::GetToolPath(const ke::string_view& toolName) const
@@ -72,12 +73,12 @@ bool AssetDatabase_BinaryImporterHandle::ReadBinary(const ke::string_view& fullP
 
 bool AssetDatabase_BinaryImporterHandle::ReadAssetAsBinary(ke::vector<unsigned char>& buffer) const
 {
-    return ReadBinary(View(GetAssetPhysFSFilePath()), buffer);
+    return ReadBinary(ToKeView(GetAssetPhysFSFilePath()), buffer);
 }
 
 bool AssetDatabase_BinaryImporterHandle::ReadFromLibraryFile(const ke::string_view& id, ke::vector<unsigned char>& buffer) const
 {
-    return ReadBinary(View(GetLibraryPathFromId(id)), buffer);
+    return ReadBinary(ToKeView(GetLibraryPathFromId(id)), buffer);
 }
 
 SDL_RWops* AssetDatabase_BinaryImporterHandle::ReadAssetAsRWops() const
@@ -89,14 +90,14 @@ SDL_RWops* AssetDatabase_BinaryImporterHandle::ReadRWops(const ke::string& fullP
 {
     ke::string path = fullPath;
     SanitizeBackslashes(path);
-    if (!IsAssetPathAllowed(View(path)))
+    if (!IsAssetPathAllowed(ToKeView(path)))
         return nullptr;
     return PHYSFSRWOPS_openRead(path.c_str());
 }
 
 bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta, ReflectedTypeBase* metaType, const ke::string_view& name) const
 {
-    ke::string path = isLibrary ? GetLibraryPathFromId(name) : ToString(assetFilePath);
+    ke::string path = isLibrary ? GetLibraryPathFromId(name) : ToKeString(assetFilePath);
     if (!isLibrary)
     {
         path.append('.');
@@ -104,12 +105,12 @@ bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta,
     }
     SanitizeBackslashes(path);
 
-    tinystl::shared_ptr<kyaml::Tree> tree = isLibrary ? tinystl::shared_ptr<kyaml::Tree>() : database->GetOriginalSerializedAsset(View(path));
+    tinystl::shared_ptr<kyaml::Tree> tree = isLibrary ? tinystl::shared_ptr<kyaml::Tree>() : database->GetOriginalSerializedAsset(ToKeView(path));
     if (!tree)
     {
         ke::vector<unsigned char> bytes;
-        const ke::string mounted = isLibrary ? path : Concat(View(database->assetsRootFolder), View(path));
-        if (!database->ReadBinary(View(mounted), bytes))
+        const ke::string mounted = isLibrary ? path : Concat(ToKeView(database->assetsRootFolder), ToKeView(path));
+        if (!database->ReadBinary(ToKeView(mounted), bytes))
             return false;
         tree = tinystl::make_shared<kyaml::Tree>();
         if (!kyaml::Parse(*tree, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -141,7 +142,7 @@ void AssetDatabase_BinaryImporterHandle::GetLastModificationTime(const ke::strin
 {
     assetModificationTime = database->GetLastModificationTime(assetFileName);
     const ke::string metaPath = Concat(assetFileName, ke::string_view(".meta"));
-    metaModificationTime = database->GetLastModificationTime(View(metaPath));
+    metaModificationTime = database->GetLastModificationTime(ToKeView(metaPath));
 }
 
 void AssetDatabase_BinaryImporterHandle::GetLastModificationTime(uint64_t& assetModificationTime, uint64_t& metaModificationTime) const
@@ -177,8 +178,8 @@ void AssetDatabase_BinaryImporterHandle::DeserializeFromText(tinystl::shared_ptr
     if (!object)
         return;
     kyaml::Tree tree;
-    const ke::string fileName = ToString(assetFilePath);
-    if (!kyaml::Parse(tree, Std(yamlString), std::string_view(fileName.c_str(), fileName.size())))
+    const ke::string fileName = ToKeString(assetFilePath);
+    if (!kyaml::Parse(tree, ToStdView(yamlString), std::string_view(fileName.c_str(), fileName.size())))
     {
         LogError(ke::string_view("Failed to parse embedded YAML"));
         return;

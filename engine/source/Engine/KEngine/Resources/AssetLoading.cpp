@@ -18,7 +18,8 @@
 #include "KEngine/YamlUtils.h"
 #include "kyaml/Parse.h"
 
-using namespace asset_text;
+using namespace asset_keys;
+using namespace ke::string_conversions;
 using PathDescriptor = AssetDatabase::PathDescriptor;
 
 static const ke::string_view temporaryAssetName("***temp_asset***.asset");
@@ -67,7 +68,7 @@ static void CacheTreeNodes(kyaml::Tree& tree, AssetDatabase::NodeTable& table)
         const std::string_view key = child.Key();
         const ke::string_view typeHalf = KeyTypeHalf(key);
         const size_t split = key.rfind('$');
-        const ke::string_view idHalf = split == std::string_view::npos ? ke::string_view() : Ke(key.substr(split + 1));
+        const ke::string_view idHalf = split == std::string_view::npos ? ke::string_view() : ToKeView(key.substr(split + 1));
         if (table.find(typeHalf) == table.end())
             table.insert(Pair(typeHalf, child));
         if (table.find(idHalf) == table.end())
@@ -92,7 +93,7 @@ static PathDescriptor GetParentUIDFromNode(const kyaml::NodeRef& node, const ke:
         Log(LogLevel::Error, "wrong __parent node");
         return PathDescriptor();
     }
-    PathDescriptor result(Ke(parent.Val()));
+    PathDescriptor result(ToKeView(parent.Val()));
     if (result.assetPath.empty() && !result.assetFullPath.empty())
         result = PathDescriptor(nodeFilePath, result.assetId);
     return result;
@@ -121,7 +122,7 @@ static bool FindNodeRef(const AssetDatabase::NodeTable& table, const PathDescrip
 
 static ke::string_view IdUpToFirstSlash(const ke::string_view& id)
 {
-    const size_t slash = Std(id).find('/');
+    const size_t slash = ToStdView(id).find('/');
     return slash == std::string_view::npos ? id : id.substr(0, slash);
 }
 
@@ -299,7 +300,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
     if (!found.node.Valid())
     {
         // Only a private copy ("holder/rest") has no node of its own.
-        const std::string_view id = Std(fullPath.assetId);
+        const std::string_view id = ToStdView(fullPath.assetId);
         const size_t slash = id.find('/');
         if (slash == std::string_view::npos)
         {
@@ -308,12 +309,12 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
             return;
         }
         FoundNode holder;
-        if (!FindNodeRef(*nodes, PathDescriptor(fullPath.assetPath, Ke(id.substr(0, slash))), holder) || holder.parent.assetFullPath.empty())
+        if (!FindNodeRef(*nodes, PathDescriptor(fullPath.assetPath, ToKeView(id.substr(0, slash))), holder) || holder.parent.assetFullPath.empty())
         {
             loadTo->metadata.errored = true;
             return;
         }
-        found.parent = PathDescriptor(holder.parent.assetPath, Ke(id.substr(slash + 1)));
+        found.parent = PathDescriptor(holder.parent.assetPath, ToKeView(id.substr(slash + 1)));
     }
 
     if (!found.parent.assetFullPath.empty())
@@ -352,7 +353,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
         if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
         {
             loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': unknown type '%s'", fullLength, fullText, ToString(found.typeName).c_str());
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': unknown type '%s'", fullLength, fullText, ToKeString(found.typeName).c_str());
             return;
         }
         if (!loadTo->obj)
@@ -370,7 +371,7 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
     handle.database = this;
     handle.assetFilePath = fullPath.assetPath;
     handle.emptyPathAssetFilePathReplacement = fullPathOriginal.assetPath;
-    handle.emptyPathLIDPrefix = emptyPathLidPrefix.empty() ? ke::string_view() : StringsStorage::GetView(View(emptyPathLidPrefix));
+    handle.emptyPathLIDPrefix = emptyPathLidPrefix.empty() ? ke::string_view() : StringsStorage::GetView(ToKeView(emptyPathLidPrefix));
     handle.alternativeEmptyPath = fullPath.assetPath;
     SerializationContext context(found.node);
     context.database = this;
@@ -397,11 +398,11 @@ tinystl::shared_ptr<kyaml::Tree> AssetDatabase::GetOrLoadTree(const ke::string_v
         return asset->originalTree;
     asset->triedToLoadTree = true;
 
-    ke::string relative = ToString(filePath);
+    ke::string relative = ToKeString(filePath);
     SanitizeBackslashes(relative);
-    if (!IsAssetPathAllowed(View(relative)))
+    if (!IsAssetPathAllowed(ToKeView(relative)))
         return tinystl::shared_ptr<kyaml::Tree>();
-    const ke::string physfsPath = Concat(View(assetsRootFolder), View(relative));
+    const ke::string physfsPath = Concat(ToKeView(assetsRootFolder), ToKeView(relative));
     PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(physfsPath.c_str()) : nullptr;
     if (!file)
     {
@@ -574,7 +575,7 @@ tinystl::shared_ptr<Object> AssetDatabase::DeserializeFromYAMLInternal(const kya
 
 tinystl::shared_ptr<Object> AssetDatabase::DeserializeFromYAMLInternal(const ke::vector<char>& text)
 {
-    tinystl::shared_ptr<kyaml::Tree> tree = ParseDocument(std::string_view(text.data(), text.size()), ToString(temporaryAssetName));
+    tinystl::shared_ptr<kyaml::Tree> tree = ParseDocument(std::string_view(text.data(), text.size()), ToKeString(temporaryAssetName));
     if (!tree)
         return tinystl::shared_ptr<Object>();
     return DeserializeFromYAMLInternal(tree->Root());
@@ -617,11 +618,11 @@ tinystl::shared_ptr<Object> AssetDatabase::GetSerializationParent(const tinystl:
         const PathDescriptor parent = GetParentUIDFromNode(node, uid.assetPath);
         return parent.assetFullPath.empty() ? tinystl::shared_ptr<Object>() : Load(parent.assetFullPath, obj->GetType());
     }
-    const std::string_view id = Std(uid.assetId);
+    const std::string_view id = ToStdView(uid.assetId);
     const size_t slash = id.find('/');
     if (slash == std::string_view::npos)
         return tinystl::shared_ptr<Object>();
-    const tinystl::shared_ptr<Object> holder = GetLoaded(PathDescriptor(uid.assetPath, Ke(id.substr(0, slash))), Object::TypeOf());
+    const tinystl::shared_ptr<Object> holder = GetLoaded(PathDescriptor(uid.assetPath, ToKeView(id.substr(0, slash))), Object::TypeOf());
     if (!holder)
     {
         Log(LogLevel::Error, "Failed to find the holder of '%.*s'", int(uid.assetFullPath.size()), uid.assetFullPath.data());
@@ -633,7 +634,7 @@ tinystl::shared_ptr<Object> AssetDatabase::GetSerializationParent(const tinystl:
     const PathDescriptor holderParent = holderNode.Valid() ? GetParentUIDFromNode(holderNode, uid.assetPath) : PathDescriptor();
     if (holderParent.assetPath.empty())
         return tinystl::shared_ptr<Object>();
-    return Load(PathDescriptor(holderParent.assetPath, Ke(id.substr(slash + 1))).assetFullPath, obj->GetType());
+    return Load(PathDescriptor(holderParent.assetPath, ToKeView(id.substr(slash + 1))).assetFullPath, obj->GetType());
 }
 
 // ---------------------------------------------------------------------------
@@ -641,8 +642,8 @@ tinystl::shared_ptr<Object> AssetDatabase::GetSerializationParent(const tinystl:
 
 void AssetDatabase_TextImporterHandle::RequestObjectPtr(tinystl::shared_ptr<Object>* dest, ReflectedTypeBase* destType, const ke::string_view& uid)
 {
-    const std::string_view text = Std(uid);
-    const PathDescriptor descriptor = text.rfind('$') == 0 ? PathDescriptor(alternativeEmptyPath, Ke(text.substr(1))) : PathDescriptor(uid);
+    const std::string_view text = ToStdView(uid);
+    const PathDescriptor descriptor = text.rfind('$') == 0 ? PathDescriptor(alternativeEmptyPath, ToKeView(text.substr(1))) : PathDescriptor(uid);
     AssetDatabase::SetPointerRequest request;
     request.descriptor = descriptor;
     request.target = dest;
@@ -664,7 +665,7 @@ void AssetDatabase_TextImporterHandle::MarkObjectAsOwned(const ke::string_view& 
     auto& redirections = database->objectPointerRedirections[database->currentlyDeserializedObject.get()];
     if (redirections.find(owned.assetFullPath) != redirections.end())
         return;
-    const PathDescriptor copy(emptyPathAssetFilePathReplacement, View(Concat(emptyPathLIDPrefix, owned.assetId)));
+    const PathDescriptor copy(emptyPathAssetFilePathReplacement, ToKeView(Concat(emptyPathLIDPrefix, owned.assetId)));
     database->loadingQueueOwned.push_back(copy);
     redirections[owned.assetFullPath] = copy.assetFullPath;
     database->objectOwners[copy.assetFullPath] = database->currentlyDeserializedObjectUID.assetFullPath;

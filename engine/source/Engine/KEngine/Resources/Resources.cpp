@@ -1,11 +1,11 @@
 #include "KEngine/Resources/Resources.h"
 
 #include "KEngine/Resources/AssetDatabase.h"
-#include "KEngine/Resources/AssetPathUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 
-using namespace asset_text;
+using namespace ke::string_conversions;
 
 static SystemRegistrator<Resources> resourcesRegistrator("Resources");
 
@@ -26,7 +26,7 @@ tinystl::shared_ptr<Object> Resources::Load(const ke::string_view& assetFullOrFi
         return tinystl::shared_ptr<Object>();
     }
     const ke::string path = ResourcePath(assetFullOrFilePath);
-    return database->Load(View(path), type);
+    return database->Load(ToKeView(path), type);
 }
 
 ke::vector<tinystl::shared_ptr<Object>> Resources::LoadAll(const ke::string_view& assetFilePath, ReflectedTypeBase* assignableTo)
@@ -35,5 +35,5 @@ ke::vector<tinystl::shared_ptr<Object>> Resources::LoadAll(const ke::string_view
     if (!database)
         return ke::vector<tinystl::shared_ptr<Object>>();
     const ke::string path = ResourcePath(assetFilePath);
-    return database->LoadAll(View(path), assignableTo);
+    return database->LoadAll(ToKeView(path), assignableTo);
 }

@@ -3,22 +3,14 @@
 #include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Resources/TextureReader.h"
+#include "KEngine/StringConversions.h"
+
+using ke::string_conversions::Concat;
+using ke::string_conversions::ToKeView;
 
 namespace
 {
     constexpr const char* kFailedToLoad = "Failed to load texture";
-
-    ke::string Concat(const ke::string_view& a, const char* b)
-    {
-        ke::string text(a.data(), a.size());
-        text.append(b);
-        return text;
-    }
-
-    ke::string_view View(const ke::string& text)
-    {
-        return ke::string_view(text.c_str(), text.size());
-    }
 
     enum class CacheResult
     {
@@ -42,7 +34,7 @@ namespace
         while (!folder.empty() && folder[0] == '/')
             folder = ke::string_view(folder.data() + 1, folder.size() - 1);
         const ke::string id = Concat(folder, "texture");
-        if (!handle.ReadFromLibraryFile(View(id), bytes))
+        if (!handle.ReadFromLibraryFile(ToKeView(id), bytes))
         {
             handle.LogError(kFailedToLoad);
             return CacheResult::NoImage;
@@ -107,18 +99,18 @@ tinystl::shared_ptr<Texture> TextureImporter::ImportInternal(const uint8_t* data
         return {};
 
     const ke::string id = Concat(sublocation, "texture");
-    tinystl::shared_ptr<Texture> texture = handle.AddAssetNewToLoaded<Texture>(View(id));
+    tinystl::shared_ptr<Texture> texture = handle.AddAssetNewToLoaded<Texture>(ToKeView(id));
     texture->handle = loaded.handle;
     texture->size = loaded.size;
     texture->mipCount = loaded.mipCount;
     texture->isCubemap = loaded.isCubemap;
     loaded.handle = kgfx::invalidHandle<kgfx::TextureHandle>();  // now owned by the registered texture
 
-    handle.AddDependsOn(texture, View(Concat(handle.GetAssetFilePath(), ".meta")));
-    const ke::string name = Concat(handle.GetAssetFilePath(), ke::string(sublocation.data(), sublocation.size()).c_str());
+    handle.AddDependsOn(texture, ToKeView(Concat(handle.GetAssetFilePath(), ".meta")));
+    const ke::string name = Concat(handle.GetAssetFilePath(), sublocation);
     kgfx::setName(texture->handle, name.c_str());
     if (Render* render = Render::Get())
-        render->DbgRegisterTexture(texture->handle, View(name));
+        render->DbgRegisterTexture(texture->handle, ToKeView(name));
     return texture;
 }
 
