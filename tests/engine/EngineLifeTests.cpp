@@ -134,12 +134,12 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
     REQUIRE(RunEngine({"headless=true"}, 1));
     const std::vector<std::string> expected = {
         "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
-        "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
-        "Init CompressionSystem", "Init Cmd", "Init RenderEvents", "Init SceneEnvironmentSystem", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
+        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init Time",
+        "Init Resources", "Init RenderEvents", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
+        "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
         "All systems inited", "Engine Inited", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
-        "Term DbgVarsSystem", "Term SceneEnvironmentSystem", "Term RenderEvents", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
-        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
+        "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
+        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
         "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated"};
@@ -159,12 +159,12 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
     }
     const std::vector<std::string> expected = {
         "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
-        "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
-        "Init CompressionSystem", "Init Cmd", "Init RenderEvents", "Init SceneEnvironmentSystem", "Init DbgVarsSystem", "Init TestProbeA",
+        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init Time",
+        "Init Resources", "Init RenderEvents", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
+        "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA",
         "Failed to init 'TestProbeA' system", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
-        "Term DbgVarsSystem", "Term SceneEnvironmentSystem", "Term RenderEvents", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
-        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
+        "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
+        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
         "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated",

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include "KEngine/GameObject.h"
-#include "KEngine/Mesh.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 

@@ -15,8 +15,8 @@
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/System.h"
-#include "KEngine/Texture.h"
 #include "KEngine/Types/Vector.h"
 
 // The seven coefficient vectors of one probe, uploaded as seven consecutive vec4.
