@@ -5,7 +5,8 @@
 // changed since its cache entry was written, and of every shader asset (a
 // ".asset" file holding a Shader) whose sources, includes, defines or global
 // defines changed. Each asset's entry lives in the folder
-// <cache>/<asset path>/ and is replaced as a whole.
+// <cache>/<asset path>/ and is replaced as a whole. Sounds (".wav") have no
+// entry: the engine reads them as they are, so they are only checked.
 //
 // A source that cannot be converted is logged with its path and skipped; its
 // old cache entry, if any, stays untouched. Hidden files and folders (names
@@ -53,6 +54,8 @@ namespace kconvert
         bool ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const;
         bool ConvertTexture(const std::string& assetPath, std::string& error) const;
         bool ConvertModel(const std::string& assetPath, std::string& error) const;
+        // UpToDate when the engine can play the sound, Failed (logged) otherwise.
+        ConvertResult CheckSound(const std::string& assetPath) const;
         // NotConvertible for a ".asset" file without a Shader object.
         ConvertResult ConvertShaderAsset(const std::string& assetPath);
 
