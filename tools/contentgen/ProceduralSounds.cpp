@@ -91,7 +91,7 @@ namespace contentgen
         {
             const float white = noise.Next();
             const float v = 0.8f * crackFilter(white) * crack() + 0.6f * (bodyFilter(white) * 2.0f + thump()) * body();
-            sound.samples.push_back(ToPcm(v * Attack(i, 40)));
+            sound.samples.push_back(ToPcm(0.85f * v * Attack(i, 40)));
         }
         return sound;
     }
