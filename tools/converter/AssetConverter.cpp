@@ -198,7 +198,7 @@ namespace kconvert
         std::vector<uint8_t> source;
         std::string error;
         if (ReadSource(assetPath, source, error) && CheckWavSource(source, error))
-            return ConvertResult::UpToDate;
+            return ConvertResult::NotConvertible;
         Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
         return ConvertResult::Failed;
     }

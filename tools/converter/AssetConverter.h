@@ -54,7 +54,8 @@ namespace kconvert
         bool ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const;
         bool ConvertTexture(const std::string& assetPath, std::string& error) const;
         bool ConvertModel(const std::string& assetPath, std::string& error) const;
-        // UpToDate when the engine can play the sound, Failed (logged) otherwise.
+        // NotConvertible (nothing to write) when the engine can play the sound, Failed (logged)
+        // otherwise.
         ConvertResult CheckSound(const std::string& assetPath) const;
         // NotConvertible for a ".asset" file without a Shader object.
         ConvertResult ConvertShaderAsset(const std::string& assetPath);
