@@ -62,7 +62,8 @@ namespace
         }
     };
 
-    // The working folder of an engine life: a fresh folder in this build's scratch space.
+    // The working folder of an engine life in this build's scratch space, with an asset tree whose
+    // settings choose the Noop renderer, so that the engine runs without headless and without GL.
     struct EngineFolder
     {
         std::string previous = std::filesystem::current_path().string();
@@ -70,8 +71,10 @@ namespace
         EngineFolder()
         {
             std::filesystem::remove_all(path);
-            std::filesystem::create_directories(path);
+            std::filesystem::create_directories(path + "/assets/resources");
             std::filesystem::current_path(path);
+            ScratchDir::WriteFile("assets/resources/settings.asset", "RenderSettings$0:\n  backend: 0\n");
+            ScratchDir::WriteFile("config.yaml", "mountAssets:\n  - " + path + "/assets\nenableSettingsSave: false\n");
         }
         ~EngineFolder()
         {
@@ -162,7 +165,7 @@ TEST_CASE("Without a device the engine runs silently unless audio is mandatory",
     }
     {
         CaptureSink log;
-        CHECK(RunEngine({"headless=false", "--quit", "2"}, 2));
+        CHECK(RunEngine({}, 2));
         int deviceLines = 0;
         for (const CaptureSink::Message& message : log.messages)
             deviceLines += message.text.rfind("Failed to find audio device", 0) == 0 ? 1 : 0;
@@ -274,4 +277,13 @@ TEST_CASE("The audio systems register in their places", "[audio][system]")
     CHECK(AudioSystemInternal().GetPriorityInfo().order == -1001);
     CHECK(AudioSystem().GetPriorityInfo().order == 0);
     CHECK(std::string(AudioSystem::TypeOf()->GetName()) == "AudioSystem");
+
+    std::vector<std::string> types;
+    for (ReflectedTypeBase* type : GameLibraryStaticStorage::Get().GetRegisteredTypes())
+    {
+        const std::string name = type->GetName();
+        if (name.rfind("Audio", 0) == 0)
+            types.push_back(name);
+    }
+    CHECK(types == std::vector<std::string>{"AudioSystem", "AudioClip", "AudioListenerComponent", "AudioSourceComponent"});
 }

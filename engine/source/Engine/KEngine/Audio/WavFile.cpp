@@ -111,20 +111,20 @@ namespace wav
         if (!error.empty())
             return false;
         SDL_RWops* stream = SDL_RWFromConstMem(data, int(size));
-        SDL_AudioSpec spec;
+        SDL_AudioSpec decodedLayout;
         Uint8* decoded = nullptr;
         Uint32 decodedLength = 0;
         // The stream is closed by SDL, whatever the outcome.
-        if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &spec, &decoded, &decodedLength) == nullptr)
+        if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &decodedLayout, &decoded, &decodedLength) == nullptr)
         {
             error = SDL_GetError();
             return false;
         }
         samples = decoded;
         length = decodedLength;
-        format = spec.format;
-        channels = spec.channels;
-        frequency = spec.freq;
+        format = decodedLayout.format;
+        channels = decodedLayout.channels;
+        frequency = decodedLayout.freq;
         if (WholeFramesLength() == 0)
         {
             Release();
