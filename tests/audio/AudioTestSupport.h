@@ -8,7 +8,7 @@
 #include <TINYSTL/shared_ptr.h>
 #include "CaptureSink.h"
 #include "TestSupport.h"
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Audio/AudioSystem.h"
 
 class AudioClip;

@@ -1,7 +1,7 @@
 #include "KEngine/Audio/AudioClipImporter.h"
 
 #include <SDL.h>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Audio/AudioClip.h"
 #include "KEngine/Audio/AudioSystem.h"
 #include "KEngine/Audio/WavFile.h"

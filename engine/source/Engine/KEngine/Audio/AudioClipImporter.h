@@ -5,7 +5,7 @@
 // any object exists; a layout the engine does not play (more than two channels, samples other
 // than 8-bit or signed 16-bit) leaves the clip registered without a buffer.
 
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 
 class AudioClipImporter : public AssetImporter
 {
