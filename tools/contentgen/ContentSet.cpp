@@ -3,6 +3,7 @@
 #include "GlbWriter.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
+#include "ProceduralSounds.h"
 #include "ProceduralTextures.h"
 
 #include <cmath>
@@ -82,6 +83,11 @@ namespace contentgen
             for (uint32_t i = 0; i < size * size; ++i)
                 image.rgba.insert(image.rgba.end(), color, color + 4);
             return image;
+        }
+
+        void AddSound(std::vector<GeneratedFile>& files, const char* path, const Sound& sound)
+        {
+            files.push_back(GeneratedFile{path, EncodeWav(sound)});
         }
 
         bool SameContent(const fs::path& path, const std::vector<uint8_t>& bytes)
@@ -199,6 +205,10 @@ namespace contentgen
     bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error)
     {
         files.clear();
+        AddSound(files, "sounds/shot.wav", MakeShot(1));
+        AddSound(files, "sounds/hit.wav", MakeHit(2));
+        AddSound(files, "sounds/footstep.wav", MakeFootstep(3));
+        AddSound(files, "sounds/explosion.wav", MakeExplosion(4));
         return AddModel(files, "models/box.glb", BoxScene(), error) &&
                AddModel(files, "models/sphere.glb", SphereScene(), error) &&
                AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
