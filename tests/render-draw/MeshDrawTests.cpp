@@ -8,6 +8,8 @@
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Render/SceneEnvironment.h"
+#include "KEngine/Resources/VertexLayouts.h"
 #include "KEngine/Resources/Mesh.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -265,4 +267,47 @@ TEST_CASE("The bounds of a scene's renderers, all or static only, and multH")
     CHECK(v.x == 1.0f);
     CHECK(v.y == -2.0f);
     CHECK(v.z == 3.0f);
+}
+
+TEST_CASE("A mesh with lightmap coordinates takes its offset from the environment's table when its index is in it")
+{
+    DrawEngine engine(OneBox());
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+    mesh->name = "lightmapped";
+    mesh->layout = CreateLayout(false, false, true);
+    mesh->rawVertices.resize(size_t(mesh->layout.getStride()) * 3);
+    for (const uint8_t byte : {0, 0, 1, 0, 2, 0})
+        mesh->rawIndices.push_back(byte);
+    mesh->boundingSphere = Sphere(ke::Vector3(0.0f, 0.0f, 0.0f), 1.0f);
+    mesh->Init();
+    renderer->SetMesh(mesh);
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    scene->environment = tinystl::make_shared<SceneEnvironment>();
+    scene->environment->lightmapData = tinystl::make_shared<BakedLightmapData>();
+    scene->environment->lightmapData->lightmapOffsets.push_back(ke::Vector4(0.5f, 0.25f, 0.125f, 0.0625f));
+
+    struct Case
+    {
+        int32_t index;
+        float flag;
+    };
+    for (const Case c : {Case{0, 1.0f}, Case{-1, 0.0f}, Case{1, 0.0f}})
+    {
+        INFO("index " << c.index);
+        renderer->lightmapMeshIndex = c.index;
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        const kgfx::CapturedUniform* objectMask = draws[0].findUniform("u_objectMask");
+        REQUIRE(objectMask != nullptr);
+        CHECK(objectMask->value[1] == c.flag);
+        if (c.flag == 1.0f)
+        {
+            const kgfx::CapturedUniform* offset = draws[0].findUniform("u_lightmapOffset");
+            REQUIRE(offset != nullptr);
+            CHECK(offset->value == std::vector<float>{0.5f, 0.25f, 0.125f, 0.0625f});
+        }
+    }
 }
