@@ -370,3 +370,24 @@ TEST_CASE("Objects that list each other as children are refused the closing link
             CHECK_FALSE(weak.lock());
     }
 }
+
+TEST_CASE("Mounted FIFOs are refused without blocking: documents, binary reads, streams and archives")
+{
+    char pattern[] = "/tmp/kelmir-assets-XXXXXX";
+    REQUIRE(mkdtemp(pattern) != nullptr);
+    const std::string folder = pattern;
+    REQUIRE(mkdir((folder + "/docs").c_str(), 0755) == 0);
+    REQUIRE(mkfifo((folder + "/docs/pipe.asset").c_str(), 0600) == 0);
+    REQUIRE(mkfifo((folder + "/archive.zip").c_str(), 0600) == 0);
+    {
+        AssetFixture f({folder});
+        CHECK(f.Load("docs/pipe.asset$1") == nullptr);
+        CHECK(f.HasErrorContaining("Failed to read 'assets/docs/pipe.asset': it is not a file"));
+        ke::vector<unsigned char> bytes;
+        CHECK_FALSE(f.db.ReadBinary(ke::string_view("assets/docs/pipe.asset"), bytes));
+        CHECK(PHYSFSRWOPS_openRead("assets/docs/pipe.asset") == nullptr);
+        PhysfsMount(ke::string((folder + "/archive.zip").c_str()), "more");
+        CHECK(f.HasErrorContaining("Failed to mount physfs '" + folder + "/archive.zip': it is neither a folder nor a file"));
+    }
+    CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+}

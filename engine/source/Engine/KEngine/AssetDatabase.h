@@ -353,6 +353,9 @@ private:
     static constexpr int maxParentChainLevels = 64;
 };
 
+// Opens a mounted file for reading; null when it is missing, a folder, or a FIFO, socket or
+// device (logged: reading those would block or never end).
+PHYSFS_File* PhysfsOpenRegularRead(const char* mountedPath);
 // Mounts one folder or archive (read whole into memory) at mountPoint, in front of the search path.
 void PhysfsMount(const ke::string& source, const ke::string& mountPoint);
 // Normalises a path in place: '\' becomes '/', "x/.." pairs fold away. A leading ".." is logged

@@ -444,7 +444,7 @@ tinystl::shared_ptr<kyaml::Tree> AssetDatabase::GetOrLoadTree(const ke::string_v
     if (!IsAssetPathAllowed(View(relative)))
         return tinystl::shared_ptr<kyaml::Tree>();
     const ke::string physfsPath = Concat(View(assetsRootFolder), View(relative));
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(physfsPath.c_str()) : nullptr;
+    PHYSFS_File* file = PhysfsOpenRegularRead(physfsPath.c_str());
     if (!file)
     {
         Log(LogLevel::Error, "Asset file not found '%s'", physfsPath.c_str());
