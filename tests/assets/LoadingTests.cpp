@@ -391,3 +391,28 @@ TEST_CASE("Mounted FIFOs are refused without blocking: documents, binary reads, 
     }
     CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
 }
+
+TEST_CASE("A document that does not parse to its end loads nothing")
+{
+    // The parser once stopped early at these without an error: the objects after them were lost.
+    const std::string texts[] = {
+        std::string("AssetTestObject$1:\n  name: first\n\0AssetTestObject$2:\n  name: second\n", 68),
+        "AssetTestObject$1:\n  name: first\nAssetTestObject$2:\n  name: \xed\xa0\x80\n",
+        "AssetTestObject$1:\n  name: first\nAssetTestObject$2:\n  name: \xc0\xaf\n",
+    };
+    for (const std::string& text : texts)
+    {
+        char pattern[] = "/tmp/kelmir-assets-XXXXXX";
+        REQUIRE(mkdtemp(pattern) != nullptr);
+        const std::string folder = pattern;
+        REQUIRE(mkdir((folder + "/docs").c_str(), 0755) == 0);
+        std::ofstream(folder + "/docs/cut.asset", std::ios::binary) << text;
+        {
+            AssetFixture f({folder});
+            CHECK(f.Load("docs/cut.asset$1") == nullptr);
+            CHECK(f.Load("docs/cut.asset$2") == nullptr);
+            CHECK(f.HasErrorContaining("Failed to parse asset file 'assets/docs/cut.asset'"));
+        }
+        CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+    }
+}

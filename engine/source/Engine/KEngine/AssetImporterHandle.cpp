@@ -114,7 +114,10 @@ bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta,
         tree = tinystl::make_shared<kyaml::Tree>();
         if (!kyaml::Parse(*tree, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                           std::string_view(mounted.c_str(), mounted.size())))
+        {
+            LogError(View(Concat(ke::string_view("Failed to parse option file "), View(mounted))));
             return false;
+        }
     }
     kyaml::NodeRef root = tree->Root();
     if (!root.IsMap())
