@@ -310,49 +310,49 @@ struct ParentChainLevel
     ke::string lidPrefix;  // local-id prefix of the private copies made at this level
 };
 
-void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
-                               Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint)
+// Walks up the __parent chain of fullPath into levels, each parent checked once against every
+// level seen so far. False, with the failing level's error logged, when the chain breaks, loops
+// or grows past maxLevels; levels then holds the levels below the failing one.
+static bool WalkParentChain(AssetDatabase& database, const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal,
+                            const ke::string& emptyPathLidPrefix, const kyaml::NodeRef& nodeRefHint, size_t maxLevels,
+                            ke::vector<ParentChainLevel>& levels)
 {
-    // Up the chain, each parent checked once against every level seen so far.
-    ke::vector<ParentChainLevel> levels;
     ke::unordered_set<ke::string_view> visited;
     visited.insert(fullPathOriginal.assetFullPath);
     ParentChainLevel level;
     level.path = fullPath;
     level.lidPrefix = emptyPathLidPrefix;
     kyaml::NodeRef hint = nodeRefHint;
-    bool errored = false;
     for (;;)
     {
-        if (!FindChainNode(*this, level.path, hint, level.found))
-        {
-            errored = true;
-            break;
-        }
+        if (!FindChainNode(database, level.path, hint, level.found))
+            return false;
         hint = kyaml::NodeRef();
         const PathDescriptor parent = level.found.parent;
-        if (!parent.assetFullPath.empty())
+        if (parent.assetFullPath.empty())
         {
-            const int length = int(level.path.assetFullPath.size());
-            const char* text = level.path.assetFullPath.data();
-            errored = true;
-            if (parent.assetFullPath == fullPathOriginal.assetFullPath)
-                Log(LogLevel::Error, "Failed to deserialize '%.*s': node is parented to itself", length, text);
-            else if (visited.find(parent.assetFullPath) != visited.end())
-                Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain loops through '%.*s'", length, text,
-                    int(parent.assetFullPath.size()), parent.assetFullPath.data());
-            else if (levels.size() + 2 > size_t(maxParentChainLevels))
-                Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain is longer than %d levels", length, text,
-                    maxParentChainLevels);
-            else
-                errored = false;
-            if (errored)
-                break;
-            visited.insert(parent.assetFullPath);
+            levels.push_back(level);
+            return true;
+        }
+        const int length = int(level.path.assetFullPath.size());
+        const char* text = level.path.assetFullPath.data();
+        if (parent.assetFullPath == fullPathOriginal.assetFullPath)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': node is parented to itself", length, text);
+            return false;
+        }
+        if (!visited.insert(parent.assetFullPath).second)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain loops through '%.*s'", length, text,
+                int(parent.assetFullPath.size()), parent.assetFullPath.data());
+            return false;
+        }
+        if (levels.size() + 2 > maxLevels)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain is longer than %d levels", length, text, int(maxLevels));
+            return false;
         }
         levels.push_back(level);
-        if (parent.assetFullPath.empty())
-            break;
         ke::string prefix = level.lidPrefix;
         Append(prefix, IdUpToFirstSlash(level.path.assetId));
         prefix.append('/');
@@ -360,6 +360,13 @@ void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescrip
         level.found = FoundNode();
         level.lidPrefix = prefix;
     }
+}
+
+void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
+                               Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint)
+{
+    ke::vector<ParentChainLevel> levels;
+    bool errored = !WalkParentChain(*this, fullPath, fullPathOriginal, emptyPathLidPrefix, nodeRefHint, size_t(maxParentChainLevels), levels);
     // The level that failed: the first one not in levels, or the root ancestor.
     size_t failedLevel = levels.size();
     if (!errored && !CreateChainObject(levels.back().path, levels.back().found.typeName, loadTo))

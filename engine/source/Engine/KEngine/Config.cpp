@@ -9,7 +9,6 @@
 #include <kyaml/NodeRef.h>
 #include <kyaml/Parse.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
