@@ -341,8 +341,8 @@ TEST_CASE("__parent chains are followed without recursion; loops and overlong ch
 
 TEST_CASE("Objects that list each other as children are refused the closing link and freed")
 {
-    const char* ids[] = {"a", "b", "self", "x", "y", "z"};
-    const char* starts[] = {"a", "b", "self", "x", "z"};
+    const char* ids[] = {"a", "b", "self", "x", "y", "z", "pa", "pb"};
+    const char* starts[] = {"a", "b", "self", "x", "z", "pa"};
     for (const char* start : starts)
     {
         CAPTURE(start);
