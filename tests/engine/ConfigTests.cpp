@@ -232,7 +232,7 @@ TEST_CASE("Settings are written only when allowed and never over a file that fai
         std::string after;
         REQUIRE(ScratchDir::ReadFile("settings.yaml", after));
         CHECK((after != c.fileText) == c.rewritten);
-        CHECK_FALSE(ScratchDir::Exists("settings.yaml.tmp"));
+        CHECK(system("test \"$(ls -A)\" = settings.yaml") == 0);  // no temporary file left behind
     }
 
     SECTION("--settings_path reads another file and writes settings.yaml")
