@@ -4,6 +4,7 @@
 #include "KEngine/NativeFiles.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/SerializationContext.h"
+#include "KEngine/StringConversions.h"
 
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
@@ -13,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+using ke::string_conversions::ToKeString;
+using ke::string_conversions::ToStdView;
+
 namespace
 {
     constexpr const char* settingsFile = "settings.yaml";
@@ -20,17 +24,6 @@ namespace
     kyaml::Tree config;
     kyaml::Tree settings;
     YamlFileStatus settingsStatus = YamlFileStatus::Missing;
-
-    std::string_view View(const ke::string& text)
-    {
-        return std::string_view(text.c_str(), text.size());
-    }
-
-    // An empty view may carry no pointer at all.
-    ke::string ToString(std::string_view text)
-    {
-        return text.empty() ? ke::string() : ke::string(text.data(), text.size());
-    }
 
     void MakeEmptyMap(kyaml::Tree& tree)
     {
@@ -46,7 +39,7 @@ namespace
         {
             return kyaml::NodeRef();
         }
-        return root.Find(View(name));
+        return root.Find(ToStdView(name));
     }
 
     // Sets a top-level key to a plain scalar, appending it when absent.
@@ -68,14 +61,14 @@ namespace
             MakeEmptyMap(settings);
             root = settings.Root();
         }
-        kyaml::NodeRef node = root.Find(View(name));
+        kyaml::NodeRef node = root.Find(ToStdView(name));
         if (node.Valid())
         {
             node.RemoveChildren();
             node.SetType(kyaml::KEY);
             return node;
         }
-        return root.AppendChild(View(name));
+        return root.AppendChild(ToStdView(name));
     }
 
     // A text that does not suit the type is reported through the YAML error hook; value stays.
@@ -84,7 +77,7 @@ namespace
 
     void ReadValue(kyaml::NodeRef node, ke::string& value)
     {
-        value = ToString(node.Val());
+        value = ToKeString(node.Val());
     }
 
     // A list is read from a sequence only; a scalar leaves the list as it was.
@@ -97,7 +90,7 @@ namespace
         value.clear();
         for (kyaml::NodeRef child : node.Children())
         {
-            value.push_back(ToString(child.Val()));
+            value.push_back(ToKeString(child.Val()));
         }
     }
 
@@ -214,7 +207,7 @@ YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
     case native_file::ReadStatus::Read:
         break;
     }
-    if (!kyaml::Parse(tree, text, View(path)))
+    if (!kyaml::Parse(tree, text, ToStdView(path)))
     {
         Log(LogLevel::Error, "Failed to parse '%s'", path.c_str());
         MakeEmptyMap(tree);
@@ -296,5 +289,5 @@ void SettingsSet(const ke::string& name, int value)
 
 void SettingsSet(const ke::string& name, const ke::string& value)
 {
-    SettingsNodeForWrite(name) << View(value);
+    SettingsNodeForWrite(name) << ToStdView(value);
 }

@@ -9,6 +9,7 @@
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
 #include "KEngine/NativeFiles.h"
+#include "KEngine/StringConversions.h"
 
 namespace
 {
@@ -62,16 +63,11 @@ namespace
                AllFinite(state.angularVelocity, 3) && r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3] > 1e-6f &&
                state.activationState >= ACTIVE_TAG && state.activationState <= DISABLE_SIMULATION;
     }
-
-    ke::string ToString(const ke::string_view& text)
-    {
-        return ke::string(text.data(), text.size());
-    }
 }
 
 bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
 {
-    const ke::string path = ToString(filename);
+    const ke::string path = ke::string_conversions::ToKeString(filename);
     if (!dynamicsWorld)
     {
         Log(LogLevel::Error, "Failed to dump world state to '%s': the world is not live", path.c_str());
@@ -114,7 +110,7 @@ bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
 
 bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
 {
-    const ke::string path = ToString(filename);
+    const ke::string path = ke::string_conversions::ToKeString(filename);
     ke::vector<uint8_t> bytes;
     if (!dynamicsWorld || native_file::ReadRegular(path.c_str(), bytes) != native_file::ReadStatus::Read)
     {
