@@ -309,7 +309,7 @@ TEST_CASE("A prefab that holds an instance of itself is refused")
     }
 }
 
-TEST_CASE("__parent chains are followed without recursion; loops and overlong chains fail")
+TEST_CASE("__parent chains are followed without recursion, and loops and overlong chains fail")
 {
     char pattern[] = "/tmp/kelmir-assets-XXXXXX";
     REQUIRE(mkdtemp(pattern) != nullptr);
