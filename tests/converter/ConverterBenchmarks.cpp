@@ -65,7 +65,7 @@ TEST_CASE("Conversion throughput", "[converter][!benchmark]")
     kconvert::TextureMeta bc1;
     bc1.formatEnum = kgfx::TextureFormat::BC1;
 
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
     {
         PrintThroughput("200k-triangle model, source .glb", glb.size(), [&] { ConvertModel(glb); });
         const size_t pixels = size_t(2048) * 2048 * 4;

@@ -1,12 +1,13 @@
 #pragma once
-// Reflected fixture classes, a log capture sink and a fake asset database
-// (names for outside objects, a loading handle and a small loader) shared by
-// the reflection tests.
+// Reflected fixture classes, a log capture sink, a fake name service that
+// records what a read asks of its loading handle, and the engine's asset
+// database for tests that load, shared by the reflection tests.
 
 #include <string>
 #include <vector>
 #include "RecordedRequests.h"
 #include "TestSupport.h"
+#include "KEngine/AssetDatabase.h"
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
@@ -98,8 +99,9 @@ class HookRecorderChild : public HookRecorder
     void OnAfterDeserializeCallback() override;
 };
 
-// A fake asset database: outside objects are named from a table; a loaded
-// document's "$id" references resolve inside it, others through the table.
+// A fake name service: outside objects are named from a table, and the
+// requests a read makes of its loading handle are recorded, not resolved. It
+// does not load: tests that load use LoadingDatabase.
 class FakeAssetDatabase final : public AssetNameService, public AssetLoadingHandle
 {
 public:
@@ -132,6 +134,20 @@ private:
     };
     std::vector<NamedObject> names;
     const NamedObject* Find(const Object* object) const;
+};
+
+// The engine's asset database over no asset tree, the name service while it
+// lives: loads documents given as YAML text or trees, with a log capture.
+struct LoadingDatabase
+{
+    CaptureSink log;
+    AssetDatabase db;
+
+    LoadingDatabase();
+    ~LoadingDatabase();
+    // The document's first object, or null; the document is forgotten after the load.
+    tinystl::shared_ptr<Object> Load(const std::string& yaml);
+    bool HasErrorContaining(const std::string& part) const;
 };
 
 // Emits a context's node as YAML text.
