@@ -226,7 +226,7 @@ TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
     PrintRatio("iterate and sum", iterate);
 
     const std::string label = " " + std::to_string(count);
-    KELMIR_BENCHMARK("ke::vector push_back" + label)
+    KELMIR_BENCHMARK("ke::vector push_back" + label + ", then free")
     {
         ke::vector<int> v;
         for (int i = 0; i < count; ++i)
@@ -234,7 +234,7 @@ TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
         CHECK(v.size() == size_t(count));
         return v.size();
     };
-    KELMIR_BENCHMARK("std::vector push_back" + label)
+    KELMIR_BENCHMARK("std::vector push_back" + label + ", then free")
     {
         std::vector<int> v;
         for (int i = 0; i < count; ++i)

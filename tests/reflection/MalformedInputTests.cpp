@@ -77,7 +77,7 @@ namespace
 
 TEST_CASE("Values of the wrong shape are ignored", "[malformed]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     QuietHook quiet;
     // Each broken document reads as the clean one: every field it gives in the wrong shape keeps
     // its value (a matrix sequence zeroes the elements it does not give, as its form says).
@@ -125,6 +125,13 @@ namespace
         return object && object->GetType() == Node::TypeOf() ? tinystl::static_pointer_cast<Node>(object) : tinystl::shared_ptr<Node>();
     }
 
+    bool LoggedError(const CaptureSink& log, const std::string& part)
+    {
+        return std::any_of(log.messages.begin(), log.messages.end(), [&](const CaptureSink::Message& m) {
+            return m.level == LogLevel::Error && m.text.find(part) != std::string::npos;
+        });
+    }
+
     // Breaks the cycles a document may have made among the nodes reachable from `node`.
     void BreakCycles(const tinystl::shared_ptr<Node>& node)
     {
@@ -151,6 +158,7 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
 {
     SECTION("references that do not resolve stay empty, the others are set")
     {
+        CaptureSink log;
         LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: {children: [$1, $7, $, $x, '$-1'], link: $0}\nNode$1: {value: 3}\n"));
         REQUIRE(node);
@@ -166,19 +174,21 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
         }
         CHECK(node->link == node);
         for (const char* id : {"7", "x", "-1"})
-            CHECK(database.HasErrorContaining("Requested object not found: '***temp_asset***.asset$" + std::string(id) + "'"));
+            CHECK(LoggedError(log, "Requested object not found: '***temp_asset***.asset$" + std::string(id) + "'"));
         BreakCycles(node);
     }
     SECTION("an entry of an unknown type is skipped with an error, the next one loads")
     {
+        CaptureSink log;
         LoadingDatabase database;
         auto node = AsNode(database.Load("Missing$0: {}\nNode$1: {value: 2}\n"));
         REQUIRE(node);
         CHECK(node->value == 2);
-        CHECK(database.HasErrorContaining("unknown type 'Missing'"));
+        CHECK(LoggedError(log, "unknown type 'Missing'"));
     }
     SECTION("entries that are not maps give objects with their defaults")
     {
+        CaptureSink log;
         LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: 5\nNode$1: [1, 2]\n"));
         REQUIRE(node);
@@ -187,6 +197,7 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("objects that own each other load, each holding the other")
     {
+        CaptureSink log;
         LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: {children: [$1]}\nNode$1: {value: 4, children: [$0]}\n"));
         REQUIRE(node);
@@ -199,26 +210,29 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("names that are not object classes load nothing")
     {
+        CaptureSink log;
         LoadingDatabase database;
         CHECK_FALSE(database.Load("AbstractField$0: {}\nReflectedTypeBase$1: {}\nvoid$2: {}\nshared_ptr<Node>$3: {}\n"));
-        CHECK(database.HasErrorContaining("$0': type 'AbstractField' cannot be constructed"));
+        CHECK(LoggedError(log, "$0': type 'AbstractField' cannot be constructed"));
         for (const char* entry : {"$1': unknown type 'ReflectedTypeBase'", "$2': unknown type 'void'", "$3': unknown type 'shared_ptr<Node>'"})
-            CHECK(database.HasErrorContaining(entry));
+            CHECK(LoggedError(log, entry));
     }
     SECTION("keys without a type or an id")
     {
+        CaptureSink log;
         LoadingDatabase database;
         // "Node$" has an empty id and "Node" the id "Node"; "$0" names no type.
         auto node = AsNode(database.Load("Node$: {value: 1}\n$0: {value: 2}\nNode: {value: 3}\n"));
         REQUIRE(node);
         CHECK(node->value == 1);
-        CHECK(database.HasErrorContaining("$0': unknown type ''"));
+        CHECK(LoggedError(log, "$0': unknown type ''"));
     }
     SECTION("a document that is not a map of objects loads nothing")
     {
+        CaptureSink log;
         LoadingDatabase database;
         CHECK_FALSE(database.Load("[1, 2, 3]"));
-        CHECK(database.HasErrorContaining("is not a map of objects"));
+        CHECK(LoggedError(log, "is not a map of objects"));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <kyaml/kyaml.h>
 #include "KEngine/GameLibraryStaticStorage.h"
 
-void EnsureRegistryInited()
+void EnsureTypesRegistered()
 {
     static bool inited = GameLibraryStaticStorage::Get().Init();
     (void)inited;
@@ -212,32 +212,6 @@ void FakeAssetDatabase::MoveRequestedPointers(void* from, size_t size, void* to)
 void FakeAssetDatabase::IgnoreRequestedPointers(void* from, size_t size)
 {
     IgnoreRecordedRequests(requests, from, size);
-}
-
-LoadingDatabase::LoadingDatabase()
-{
-    EnsureRegistryInited();
-    REQUIRE(db.Init());
-    AssetNameService::Set(&db);
-}
-
-LoadingDatabase::~LoadingDatabase()
-{
-    db.Term();
-    if (AssetNameService::Get() == &db)
-        AssetNameService::Set(nullptr);
-}
-
-tinystl::shared_ptr<Object> LoadingDatabase::Load(const std::string& yaml)
-{
-    return db.DeserializeFromYAMLInternal(ke::vector<char>(yaml.data(), yaml.data() + yaml.size()));
-}
-
-bool LoadingDatabase::HasErrorContaining(const std::string& part) const
-{
-    return std::any_of(log.messages.begin(), log.messages.end(), [&](const CaptureSink::Message& m) {
-        return m.level == LogLevel::Error && m.text.find(part) != std::string::npos;
-    });
 }
 
 std::string ToYaml(const SerializationContext& context)

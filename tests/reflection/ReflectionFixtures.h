@@ -5,9 +5,9 @@
 
 #include <string>
 #include <vector>
+#include "LoadingDatabase.h"
 #include "RecordedRequests.h"
 #include "TestSupport.h"
-#include "KEngine/AssetDatabase.h"
 #include "KEngine/AssetNameService.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
@@ -15,8 +15,6 @@
 #include "KEngine/SerializationContext.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
-// Registers every statically recorded type by name (once per process).
-void EnsureRegistryInited();
 
 // Records what is logged while it lives.
 class CaptureSink : public LogHandler
@@ -134,20 +132,6 @@ private:
     };
     std::vector<NamedObject> names;
     const NamedObject* Find(const Object* object) const;
-};
-
-// The engine's asset database over no asset tree, the name service while it
-// lives: loads documents given as YAML text or trees, with a log capture.
-struct LoadingDatabase
-{
-    CaptureSink log;
-    AssetDatabase db;
-
-    LoadingDatabase();
-    ~LoadingDatabase();
-    // The document's first object, or null; the document is forgotten after the load.
-    tinystl::shared_ptr<Object> Load(const std::string& yaml);
-    bool HasErrorContaining(const std::string& part) const;
 };
 
 // Emits a context's node as YAML text.

@@ -177,7 +177,7 @@ namespace
 
 TEST_CASE("Serialize and Deserialize 10,000 reflected objects", "[!benchmark]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     tinystl::shared_ptr<BenchRoot> scene = MakeScene();
     LoadingDatabase database;
 
