@@ -156,10 +156,11 @@ namespace
 
 TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
 {
+    // Each section runs with a fresh database and log.
+    CaptureSink log;
+    LoadingDatabase database;
     SECTION("references that do not resolve stay empty, the others are set")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: {children: [$1, $7, $, $x, '$-1'], link: $0}\nNode$1: {value: 3}\n"));
         REQUIRE(node);
         REQUIRE(node->children.size() == 5);
@@ -179,8 +180,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("an entry of an unknown type is skipped with an error, the next one loads")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         auto node = AsNode(database.Load("Missing$0: {}\nNode$1: {value: 2}\n"));
         REQUIRE(node);
         CHECK(node->value == 2);
@@ -188,8 +187,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("entries that are not maps give objects with their defaults")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: 5\nNode$1: [1, 2]\n"));
         REQUIRE(node);
         CHECK(node->value == 0);
@@ -197,8 +194,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("objects that own each other load, each holding the other")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         auto node = AsNode(database.Load("Node$0: {children: [$1]}\nNode$1: {value: 4, children: [$0]}\n"));
         REQUIRE(node);
         REQUIRE(node->children.size() == 1);
@@ -210,8 +205,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("names that are not object classes load nothing")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         CHECK_FALSE(database.Load("AbstractField$0: {}\nReflectedTypeBase$1: {}\nvoid$2: {}\nshared_ptr<Node>$3: {}\n"));
         CHECK(LoggedError(log, "$0': type 'AbstractField' cannot be constructed"));
         for (const char* entry : {"$1': unknown type 'ReflectedTypeBase'", "$2': unknown type 'void'", "$3': unknown type 'shared_ptr<Node>'"})
@@ -219,8 +212,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("keys without a type or an id")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         // "Node$" has an empty id and "Node" the id "Node"; "$0" names no type.
         auto node = AsNode(database.Load("Node$: {value: 1}\n$0: {value: 2}\nNode: {value: 3}\n"));
         REQUIRE(node);
@@ -229,8 +220,6 @@ TEST_CASE("Broken documents load as far as they make sense", "[malformed]")
     }
     SECTION("a document that is not a map of objects loads nothing")
     {
-        CaptureSink log;
-        LoadingDatabase database;
         CHECK_FALSE(database.Load("[1, 2, 3]"));
         CHECK(LoggedError(log, "is not a map of objects"));
     }
