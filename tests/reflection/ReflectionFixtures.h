@@ -15,7 +15,6 @@
 #include "KEngine/SerializationContext.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
-
 // Records what is logged while it lives.
 class CaptureSink : public LogHandler
 {
