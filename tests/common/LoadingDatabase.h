@@ -4,7 +4,7 @@
 // scenes last). It is the name service while it lives. For test executables that link the engine.
 
 #include <string>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/AssetNameService.h"
 #include "TestSupport.h"
 
