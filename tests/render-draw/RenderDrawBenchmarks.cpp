@@ -9,6 +9,7 @@
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
+#include "TestSupport.h"
 
 using draw_test::SceneText;
 using render_test::RunningEngine;
@@ -21,17 +22,24 @@ namespace
         return times[times.size() / 2] * 1e3;
     }
 
+    // Frames per figure: one when the run only checks that the cases work.
+    int MeasuredFrames()
+    {
+        return ke::test::SkipBenchmarks() ? 1 : 30;
+    }
+
     // Median time of a whole rendered frame (begin, draw, submit), after a warm-up.
     double FrameMs(Render& render, int frames)
     {
+        const int warmUp = frames > 1 ? 5 : 0;
         std::vector<double> times;
-        for (int i = 0; i < frames + 5; ++i)
+        for (int i = 0; i < frames + warmUp; ++i)
         {
             const auto start = std::chrono::steady_clock::now();
             render.BeginFrame();
             render.DrawMain();
             render.SubmitFrame();
-            if (i >= 5)
+            if (i >= warmUp)
                 times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         return MedianMs(times);
@@ -118,7 +126,7 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
         RunningEngine running({});
         REQUIRE(running.started);
         running.Tick(3);
-        PrintAgainstEmptyFrame(c.what, *Render::Get(), 30, c.limit);
+        PrintAgainstEmptyFrame(c.what, *Render::Get(), MeasuredFrames(), c.limit);
     }
 }
 
@@ -137,15 +145,16 @@ TEST_CASE("Scene draw on the CPU: 1000 renderers and 256 point lights on the Noo
         render.SubmitFrame();
     };
     std::vector<double> drawn, empty;
+    const int draws = ke::test::SkipBenchmarks() ? 1 : 25;
     SetSceneContentActive(true);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < draws; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
         drawOnce();
         drawn.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     SetSceneContentActive(false);
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < draws; ++i)
     {
         const auto start = std::chrono::steady_clock::now();
         drawOnce();
