@@ -74,9 +74,15 @@ TEST_CASE("On OpenGL the start scene shows the ground lit by the sun and the ski
                                        kCharacterRect[3], 12) > 40);
     CHECK(withCharacter.CountDifferent(withoutCharacter, 0, 130, 320, 180, 2) == 0);
     SetActive("Survivor", true);
-    const Image later = DrawFrame(running, 15);
-    CHECK(later.CountDifferent(withCharacter, kCharacterRect[0], kCharacterRect[1], kCharacterRect[2], kCharacterRect[3], 3) > 0);
-    CHECK(later.CountDifferent(withCharacter, kGroundRect[0], kGroundRect[1] + 20, kGroundRect[2], kGroundRect[3], 2) == 0);
+    // The walk cycle may come round to the same pose: a few later frames, one of them differs.
+    bool moved = false;
+    for (int sample = 0; sample < 4 && !moved; ++sample)
+    {
+        const Image later = DrawFrame(running, 7);
+        moved = later.CountDifferent(withCharacter, kCharacterRect[0], kCharacterRect[1], kCharacterRect[2], kCharacterRect[3], 3) > 0;
+        CHECK(later.CountDifferent(withCharacter, kGroundRect[0], kGroundRect[1] + 20, kGroundRect[2], kGroundRect[3], 2) == 0);
+    }
+    CHECK(moved);
 }
 
 TEST_CASE("On OpenGL a point light lights the ground inside its radius only", "[gl]")
