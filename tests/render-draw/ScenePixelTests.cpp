@@ -38,6 +38,12 @@ namespace
                        << frame.MeanLuma(0, 0, 40, 10));
         CHECK(frame.MeanLuma(0, 0, 40, 10) < 40.0f);
         CHECK(frame.MeanLuma(kGroundRect[0], kGroundRect[1], kGroundRect[2], kGroundRect[3]) > 120.0f);
+        // A shading fault (a not-a-number) shows as a black pixel on the lit ground.
+        int black = 0;
+        for (int y = kGroundRect[1]; y < kGroundRect[3]; ++y)
+            for (int x = kGroundRect[0]; x < kGroundRect[2]; ++x)
+                black += frame.Luma(x, y) < 20.0f ? 1 : 0;
+        CHECK(black == 0);
     }
 }
 

@@ -55,7 +55,8 @@ float visibilitySmith(float nDotV, float nDotL, float alpha)
 
 vec3 fresnelSchlick(float cosTheta, vec3 f0)
 {
-    return f0 + (1.0 - f0) * pow(1.0 - cosTheta, 5.0);
+    // pow of a negative base is undefined: rounding can put cosTheta just above 1.
+    return f0 + (1.0 - f0) * pow(clamp(1.0 - cosTheta, 0.0, 1.0), 5.0);
 }
 
 // Outgoing radiance of one light arriving from direction l with the given radiance.
@@ -63,7 +64,8 @@ vec3 shadeLight(Surface s, vec3 l, vec3 radiance)
 {
     vec3 n = s.normal;
     vec3 v = s.toEye;
-    vec3 h = normalize(l + v);
+    vec3 halfway = l + v;
+    vec3 h = dot(halfway, halfway) > 1e-8 ? normalize(halfway) : n;
     float nDotL = max(dot(n, l), 0.0);
     if (nDotL <= 0.0)
         return vec3(0.0);
