@@ -116,7 +116,7 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
     };
     const Case cases[] = {
         {"start scene, default settings", "", "", "scenes/start.asset", 3.0},
-        {"start scene, depth prepass and SSAO", "  zPrepass: true\n  ssao: true\n", "", "scenes/start.asset", 5.0},
+        {"start scene, depth prepass and SSAO", "  zPrepass: true\n  ssao: true\n  ssaoDownsample: 1\n", "", "scenes/start.asset", 5.0},
         {"500 renderers, 64 point lights", "", ManyRenderers(500, 64), "", 5.0},
     };
     for (const Case& c : cases)

@@ -27,6 +27,8 @@ void main()
     s.normal = normalize(v_normal);
     s.toEye = normalize(u_invView[3].xyz - v_worldPos);
     vec3 color = shadeSurface(s, v_worldPos, v_texcoord1);
-    color += texture(sparam_emissiveTexture, v_texcoord0).rgb * uparam_emissiveColor.rgb;
+    // Most materials glow not at all: their emissive texture is not read.
+    if (any(greaterThan(uparam_emissiveColor.rgb, vec3(0.0))))
+        color += texture(sparam_emissiveTexture, v_texcoord0).rgb * uparam_emissiveColor.rgb;
     o_color = vec4(color, 1.0);
 }

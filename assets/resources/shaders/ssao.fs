@@ -10,7 +10,7 @@ uniform mat4 u_gameProj;
 // x downsampling factor, y power.
 uniform vec4 u_ssaoParams;
 
-const int SAMPLES = 12;
+const int SAMPLES = 8;
 const float RADIUS = 1.0;
 // Occluded share that turns the ambient fully dark.
 const float FULL_OCCLUSION = 0.5;

@@ -16,11 +16,11 @@ void main()
     float centerDepth = texture(s_texSceneDepth, v_texcoord0).r;
     float sum = 0.0;
     float weights = 0.0;
-    for (int i = -3; i <= 3; ++i)
+    for (int i = -2; i <= 2; ++i)
     {
         vec2 uv = v_texcoord0 + step * float(i);
         float depthDelta = abs(texture(s_texSceneDepth, uv).r - centerDepth);
-        float weight = (4.0 - abs(float(i))) / (1.0 + depthDelta * 2000.0);
+        float weight = (3.0 - abs(float(i))) / (1.0 + depthDelta * 2000.0);
         sum += texture(s_texColor, uv).r * weight;
         weights += weight;
     }
