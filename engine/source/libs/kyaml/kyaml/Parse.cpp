@@ -1,6 +1,7 @@
 #include "kyaml/Parse.h"
 
 #include "kyaml/Error.h"
+#include "kyaml/Scanner.h"
 
 #include <libfyaml.h>
 
@@ -363,6 +364,7 @@ namespace kyaml
         switch (e->type)
         {
         case FYET_DOCUMENT_START:
+            m_anchors.clear();  // aliases do not reach into earlier documents
             m_document = BeginDocument();
             return true;
         case FYET_DOCUMENT_END:
@@ -407,9 +409,14 @@ namespace kyaml
         }
     }
 
-    bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
+    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName)
     {
         Parser parser(tree, text, fileName);
         return parser.Run();
+    }
+
+    bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
+    {
+        return detail::ScanSubset(tree, text, fileName) || detail::ParseEvents(tree, text, fileName);
     }
 }

@@ -132,6 +132,7 @@ namespace kyaml
 
     private:
         friend class Parser;
+        friend class TreeBuilder;
 
         struct Links
         {

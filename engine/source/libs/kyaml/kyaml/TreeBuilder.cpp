@@ -1,0 +1,139 @@
+#include "kyaml/TreeBuilder.h"
+
+namespace kyaml
+{
+    namespace
+    {
+        // Maps up to this many keys are checked for duplicates by a walk;
+        // larger ones get a hash set.
+        constexpr size_t LINEAR_DUPLICATE_CHECK = 16;
+        // Aliases are resolved by copying; this bounds what copies may add, so
+        // that a small text cannot expand into a huge tree.
+        constexpr size_t ALIAS_NODES_PER_BYTE = 16;
+        constexpr size_t ALIAS_NODES_MIN = 1 << 16;
+    }
+
+    bool TreeBuilder::KeyIndex::Repeats(const Tree& tree, id_type map, id_type child)
+    {
+        std::string_view key = tree.Key(child);
+        if (m_keys)
+            return !m_keys->insert(key).second;
+        bool repeated = false;
+        size_t count = 0;
+        for (id_type c = tree.FirstChild(map); c != child; c = tree.NextSibling(c), ++count)
+            if (tree.Key(c) == key)
+                repeated = true;
+        if (count >= LINEAR_DUPLICATE_CHECK)
+        {
+            m_keys = std::make_unique<std::unordered_set<std::string_view>>();
+            for (id_type c = tree.FirstChild(map); c != NONE; c = tree.NextSibling(c))
+                m_keys->insert(tree.Key(c));
+        }
+        return repeated;
+    }
+
+    std::string TreeBuilder::DuplicateKeyMessage(std::string_view key)
+    {
+        return "duplicate key '" + std::string(key) + "' (lookups find the first one)";
+    }
+
+    TreeBuilder::TreeBuilder(Tree& tree, size_t textSize)
+        : m_tree(tree), m_aliasBudget(textSize * ALIAS_NODES_PER_BYTE + ALIAS_NODES_MIN)
+    {
+    }
+
+    id_type TreeBuilder::BeginDocument()
+    {
+        m_anchors.clear();
+        ++m_documents;
+        if (m_documents == 1)
+            return m_document = Tree::RootId();
+        if (m_documents == 2)
+        {
+            // A second document: the root becomes a stream of documents.
+            id_type first = m_tree.PushContentDown(Tree::RootId());
+            m_tree.AddType(first, DOC);
+            m_tree.SetType(Tree::RootId(), STREAM | SEQ);
+        }
+        m_document = m_tree.AppendChild(Tree::RootId());
+        m_tree.SetType(m_document, DOC);
+        return m_document;
+    }
+
+    id_type TreeBuilder::Document()
+    {
+        return m_document != NONE ? m_document : BeginDocument();
+    }
+
+    void TreeBuilder::SetText(id_type id, bool isKey, std::string_view text, bool isString)
+    {
+        if (isKey)
+            isString ? m_tree.SetKeyString(id, text) : m_tree.SetKey(id, text);
+        else
+            isString ? m_tree.SetValString(id, text) : m_tree.SetVal(id, text);
+    }
+
+    void TreeBuilder::Decorate(id_type id, bool isKey, std::string_view tag, std::string_view anchor)
+    {
+        if (!tag.empty())
+            isKey ? m_tree.SetKeyTag(id, tag) : m_tree.SetValTag(id, tag);
+        if (!anchor.empty())
+        {
+            isKey ? m_tree.SetKeyAnchor(id, anchor) : m_tree.SetValAnchor(id, anchor);
+            auto it = m_anchors.find(anchor);
+            if (it == m_anchors.end())
+                m_anchors.emplace(std::string(anchor), Anchor{id, isKey});
+            else
+                it->second = Anchor{id, isKey};
+        }
+    }
+
+    const TreeBuilder::Anchor* TreeBuilder::FindAnchor(std::string_view name) const
+    {
+        auto it = m_anchors.find(name);
+        return it == m_anchors.end() ? nullptr : &it->second;
+    }
+
+    bool TreeBuilder::CopyAnchoredKey(const Anchor& anchor, id_type child)
+    {
+        if (!anchor.onKey && m_tree.IsContainer(anchor.node))
+            return false;
+        std::string_view text = anchor.onKey ? m_tree.Key(anchor.node) : m_tree.Val(anchor.node);
+        SetText(child, true, text, m_tree.Has(anchor.node, anchor.onKey ? KEY_STR : VAL_STR));
+        return true;
+    }
+
+    bool TreeBuilder::CopyAnchoredValue(const Anchor& anchor, id_type target)
+    {
+        id_type source = anchor.node;
+        if (anchor.onKey)
+        {
+            // An anchored key used as a value: its text.
+            SetText(target, false, m_tree.Key(source), m_tree.Has(source, KEY_STR));
+            return true;
+        }
+        size_t count = m_tree.SubtreeSize(source);
+        if (count > m_aliasBudget)
+            return false;
+        m_aliasBudget -= count;
+        constexpr NodeType keyBits = KEY | KEY_STR | KEYTAG | KEYANCH;
+        NodeType ownKey = m_tree.Type(target) & keyBits;
+        std::string_view key = m_tree.Key(target);
+        std::string_view keyTag = m_tree.KeyTag(target);
+        std::string_view keyAnchor = m_tree.KeyAnchor(target);
+        m_tree.CopyNodeOver(m_tree, source, target);
+        m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
+        if (ownKey & KEY)
+            SetText(target, true, key, ownKey & KEY_STR);
+        else
+        {
+            m_tree.SetKey(target, {});
+            m_tree.RemoveType(target, KEY);
+        }
+        if (ownKey & KEYTAG)
+            m_tree.SetKeyTag(target, keyTag);
+        if (ownKey & KEYANCH)
+            m_tree.SetKeyAnchor(target, keyAnchor);
+        return true;
+    }
+}
