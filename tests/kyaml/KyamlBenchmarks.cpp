@@ -1,11 +1,13 @@
-// Parse and emit speed of kyaml beside libfyaml's document API and yaml-cpp,
-// on a generated scene-like document; also prints kyaml's tree memory.
+// Parse and emit speed of kyaml beside libfyaml (events only, and its document
+// API) and yaml-cpp, on a generated scene-like document; also prints kyaml's
+// tree memory.
 
 #include "TestSupport.h"
 
 #include "SceneDocument.h"
 #include "kyaml/Emit.h"
 #include "kyaml/Parse.h"
+#include "kyaml/Scanner.h"
 
 #include <libfyaml.h>
 #include <yaml-cpp/yaml.h>
@@ -37,6 +39,29 @@ namespace
         return FyDocument(fy_document_build_from_string(&cfg, text.data(), text.size()));
     }
 
+    // libfyaml's event parser alone: what kyaml's full path costs at least.
+    size_t FyEventCount(const std::string& text)
+    {
+        fy_parse_cfg cfg{};
+        cfg.flags = fy_parse_cfg_flags(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_AUTO | FYPCF_JSON_NONE);
+        std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&cfg), fy_parser_destroy);
+        if (!parser || fy_parser_set_string(parser.get(), text.data(), text.size()) != 0)
+            return 0;
+        size_t count = 0;
+        while (fy_event* e = fy_parser_parse(parser.get()))
+        {
+            ++count;
+            fy_parser_event_free(parser.get(), e);
+        }
+        return count;
+    }
+
+    void PrintThroughput(const char* what, double seconds, size_t bytes, double reference)
+    {
+        std::printf("%-44s %8.2f ms %8.1f MB/s  %5.2fx libfyaml's events\n", what, seconds * 1e3,
+                    double(bytes) / seconds / 1e6, seconds / reference);
+    }
+
     size_t FyEmitSize(fy_document* doc)
     {
         char* text = fy_emit_document_to_string(doc, FYECF_DEFAULT);
@@ -61,6 +86,15 @@ TEST_CASE("Parse of a 20,000-object scene document", "[kyaml][!benchmark]")
         kyaml::Tree t;
         return kyaml::Parse(t, doc);
     };
+    KELMIR_BENCHMARK("kyaml through libfyaml's events (the full path)")
+    {
+        kyaml::Tree t;
+        return kyaml::detail::ParseEvents(t, doc, {});
+    };
+    KELMIR_BENCHMARK("libfyaml events only")
+    {
+        return FyEventCount(doc);
+    };
     KELMIR_BENCHMARK("libfyaml fy_document_build_from_string")
     {
         return FyParse(doc) != nullptr;
@@ -69,6 +103,19 @@ TEST_CASE("Parse of a 20,000-object scene document", "[kyaml][!benchmark]")
     {
         return YAML::Load(doc).size();
     };
+
+    if (!kelmir::test::SkipBenchmarks())
+    {
+        using kelmir::test::MedianSeconds;
+        const double events = MedianSeconds([&] { FyEventCount(doc); }, 9);
+        const double full = MedianSeconds([&] { kyaml::Tree t; kyaml::detail::ParseEvents(t, doc, {}); }, 9);
+        const double parse = MedianSeconds([&] { kyaml::Tree t; kyaml::Parse(t, doc); }, 9);
+        std::printf("\nparse of the %zu-byte document, median of 9:\n", doc.size());
+        PrintThroughput("libfyaml events only", events, doc.size(), events);
+        PrintThroughput("kyaml through libfyaml's events (before)", full, doc.size(), events);
+        PrintThroughput("kyaml Parse (scanner)", parse, doc.size(), events);
+        std::printf("kyaml Parse: %.2fx faster than the full path\n", full / parse);
+    }
 }
 
 TEST_CASE("Emit of a 20,000-object scene document", "[kyaml][!benchmark]")

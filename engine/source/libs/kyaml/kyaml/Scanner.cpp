@@ -3,6 +3,7 @@
 #include "kyaml/Error.h"
 #include "kyaml/TreeBuilder.h"
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -111,20 +112,28 @@ namespace kyaml
 
         bool IsFlowIndicator(char c) { return c == ',' || c == '[' || c == ']' || c == '{' || c == '}'; }
 
-        // Characters that cannot start a plain scalar ('-' can, before a
-        // non-blank).
-        bool IsIndicator(char c)
+        // Character classes of the scanner's inner loops.
+        enum CharClass : uint8_t
         {
-            switch (c)
-            {
-            case '-': case '?': case ':': case ',': case '[': case ']': case '{': case '}':
-            case '#': case '&': case '*': case '!': case '|': case '>': case '\'': case '"':
-            case '%': case '@': case '`':
-                return true;
-            default:
-                return false;
-            }
+            INDICATOR = 1,   // cannot start a plain scalar ('-' can, before a non-blank)
+            BLOCK_STOP = 2,  // may end a plain scalar in block context
+            FLOW_STOP = 4,   // may end (or not belong in) a plain scalar in a flow collection
+        };
+
+        constexpr std::array<uint8_t, 256> MakeCharClasses()
+        {
+            std::array<uint8_t, 256> classes{};
+            for (char c : std::string_view("-?:,[]{}#&*!|>'\"%@`"))
+                classes[uint8_t(c)] |= INDICATOR;
+            for (char c : std::string_view("\n:#"))
+                classes[uint8_t(c)] |= BLOCK_STOP | FLOW_STOP;
+            for (char c : std::string_view(",[]{}\"'"))
+                classes[uint8_t(c)] |= FLOW_STOP;
+            return classes;
         }
+        constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
+
+        bool IsIndicator(char c) { return kCharClasses[uint8_t(c)] & INDICATOR; }
 
         int HexDigit(char c)
         {
@@ -646,17 +655,13 @@ namespace kyaml
             return false;
         if (m_end - m_p >= 3 && (std::memcmp(m_p, "---", 3) == 0 || std::memcmp(m_p, "...", 3) == 0))
             return false;
-        ++m_p;
-        while (m_p < m_end)
+        for (++m_p; m_p < m_end; ++m_p)
         {
             c = *m_p;
-            if (c == '\n')
+            if (!(kCharClasses[uint8_t(c)] & BLOCK_STOP))
+                continue;
+            if (c == '\n' || (c == ':' && IsBlankOrEnd(At(m_p + 1))) || (c == '#' && m_p[-1] == ' '))
                 break;
-            if (c == ':' && IsBlankOrEnd(At(m_p + 1)))
-                break;
-            if (c == '#' && m_p[-1] == ' ')
-                break;
-            ++m_p;
         }
         const char* end = m_p;
         while (end[-1] == ' ')
@@ -675,10 +680,11 @@ namespace kyaml
             return false;
         if (m_end - m_p >= 3 && (std::memcmp(m_p, "---", 3) == 0 || std::memcmp(m_p, "...", 3) == 0))
             return false;
-        ++m_p;
-        for (;; ++m_p)
+        for (++m_p;; ++m_p)
         {
             c = Cur();
+            if (!(kCharClasses[uint8_t(c)] & FLOW_STOP) && c != '\0')
+                continue;
             if (IsFlowIndicator(c))
                 break;
             if (c == '\n' || c == '\0' || c == '"' || c == '\'' || (c == '#' && m_p[-1] == ' '))

@@ -4,13 +4,18 @@ namespace kyaml
 {
     namespace
     {
-        // Maps up to this many keys are checked for duplicates by a walk;
-        // larger ones get a hash set.
-        constexpr size_t LINEAR_DUPLICATE_CHECK = 16;
         // Aliases are resolved by copying; this bounds what copies may add, so
         // that a small text cannot expand into a huge tree.
         constexpr size_t ALIAS_NODES_PER_BYTE = 16;
         constexpr size_t ALIAS_NODES_MIN = 1 << 16;
+
+        uint32_t HashKey(std::string_view key)
+        {
+            uint32_t h = 2166136261u;
+            for (char c : key)
+                h = (h ^ uint8_t(c)) * 16777619u;
+            return h;
+        }
     }
 
     bool TreeBuilder::KeyIndex::Repeats(const Tree& tree, id_type map, id_type child)
@@ -18,12 +23,18 @@ namespace kyaml
         std::string_view key = tree.Key(child);
         if (m_keys)
             return !m_keys->insert(key).second;
+        uint32_t hash = HashKey(key);
         bool repeated = false;
-        size_t count = 0;
-        for (id_type c = tree.FirstChild(map); c != child; c = tree.NextSibling(c), ++count)
-            if (tree.Key(c) == key)
-                repeated = true;
-        if (count >= LINEAR_DUPLICATE_CHECK)
+        for (uint32_t i = 0; i < m_count && !repeated; ++i)
+        {
+            if (m_hashes[i] != hash)
+                continue;
+            for (id_type c = tree.FirstChild(map); c != child && !repeated; c = tree.NextSibling(c))
+                repeated = tree.Key(c) == key;
+        }
+        if (m_count < SMALL_MAP)
+            m_hashes[m_count++] = hash;
+        else
         {
             m_keys = std::make_unique<std::unordered_set<std::string_view>>();
             for (id_type c = tree.FirstChild(map); c != NONE; c = tree.NextSibling(c))

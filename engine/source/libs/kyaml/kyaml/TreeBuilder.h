@@ -26,8 +26,9 @@ namespace kyaml
             bool onKey;  // the anchor names the node's key, not its value
         };
 
-        // Keys seen in one map. Small maps are checked by a walk of their
-        // children, larger ones through a hash set of the key texts.
+        // Keys seen in one map. Small maps keep a hash of each key and walk
+        // their children only when a hash repeats; larger ones keep a hash set
+        // of the key texts.
         class KeyIndex
         {
         public:
@@ -35,7 +36,10 @@ namespace kyaml
             bool Repeats(const Tree& tree, id_type map, id_type child);
 
         private:
+            static constexpr size_t SMALL_MAP = 16;
             std::unique_ptr<std::unordered_set<std::string_view>> m_keys;
+            uint32_t m_hashes[SMALL_MAP];
+            uint32_t m_count = 0;
         };
 
         static std::string DuplicateKeyMessage(std::string_view key);
