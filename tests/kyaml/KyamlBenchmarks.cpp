@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include "LibfyamlEvents.h"
 #include "SceneDocument.h"
 #include "kyaml/Emit.h"
 #include "kyaml/Parse.h"
@@ -37,23 +38,6 @@ namespace
         fy_parse_cfg cfg{};
         cfg.flags = fy_parse_cfg_flags(FYPCF_QUIET);
         return FyDocument(fy_document_build_from_string(&cfg, text.data(), text.size()));
-    }
-
-    // libfyaml's event parser alone: what kyaml's full path costs at least.
-    size_t FyEventCount(const std::string& text)
-    {
-        fy_parse_cfg cfg{};
-        cfg.flags = fy_parse_cfg_flags(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_AUTO | FYPCF_JSON_NONE);
-        std::unique_ptr<fy_parser, void (*)(fy_parser*)> parser(fy_parser_create(&cfg), fy_parser_destroy);
-        if (!parser || fy_parser_set_string(parser.get(), text.data(), text.size()) != 0)
-            return 0;
-        size_t count = 0;
-        while (fy_event* e = fy_parser_parse(parser.get()))
-        {
-            ++count;
-            fy_parser_event_free(parser.get(), e);
-        }
-        return count;
     }
 
     void PrintThroughput(const char* what, double seconds, size_t bytes, double reference)
@@ -93,7 +77,7 @@ TEST_CASE("Parse of a 20,000-object scene document", "[kyaml][!benchmark]")
     };
     KELMIR_BENCHMARK("libfyaml events only")
     {
-        return FyEventCount(doc);
+        return kyaml::test::CountLibfyamlEvents(doc);
     };
     KELMIR_BENCHMARK("libfyaml fy_document_build_from_string")
     {
@@ -107,7 +91,7 @@ TEST_CASE("Parse of a 20,000-object scene document", "[kyaml][!benchmark]")
     if (!kelmir::test::SkipBenchmarks())
     {
         using kelmir::test::MedianSeconds;
-        const double events = MedianSeconds([&] { FyEventCount(doc); }, 9);
+        const double events = MedianSeconds([&] { kyaml::test::CountLibfyamlEvents(doc); }, 9);
         const double full = MedianSeconds([&] { kyaml::Tree t; kyaml::detail::ParseEvents(t, doc, {}); }, 9);
         const double parse = MedianSeconds([&] { kyaml::Tree t; kyaml::Parse(t, doc); }, 9);
         std::printf("\nparse of the %zu-byte document, median of 9:\n", doc.size());
