@@ -194,7 +194,7 @@ TEST_CASE("A cycle of owned objects under a derived object is bounded")
     CHECK(r->ref == f.Load("docs/cycle_base.asset$p"));
 }
 
-TEST_CASE("Missing files are reported once until unloaded; unknown extensions once")
+TEST_CASE("Missing files are reported once until unloaded, unknown extensions once")
 {
     AssetFixture f;
     f.db.Load(ke::string_view("docs/nowhere.asset"), Object::TypeOf());
@@ -220,7 +220,7 @@ TEST_CASE("An empty document is a warning and loads nothing")
     CHECK(f.Count(LogLevel::Warning, "Empty asset file 'docs/empty.asset'") == 1);
 }
 
-TEST_CASE("Unload forgets a file; reloading reads it anew")
+TEST_CASE("Unload forgets a file, reloading reads it anew")
 {
     AssetFixture f;
     auto first = f.Load("docs/other.asset$o1");

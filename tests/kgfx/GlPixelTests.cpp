@@ -82,7 +82,7 @@ void main() { fragColor = texture(s_tex, v_uv); }
     uint8_t blue(uint32_t v) { return channel(v, 0); }
 }
 
-TEST_CASE("GL: a clear covers only the view rect; rects count from the top", "[kgfx][gl]")
+TEST_CASE("GL: a clear covers only the view rect, rects count from the top", "[kgfx][gl]")
 {
     GlFixture gl;
     CHECK(getRendererType() == RendererType::OpenGL);
@@ -509,7 +509,7 @@ void main() { fragColor = texture(s_cubemap, u_dir.xyz); }
     destroy(dir);
 }
 
-TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by name", "[kgfx][gl]")
+TEST_CASE("GL: a Vulkan request falls back to OpenGL, bad shaders are refused by name", "[kgfx][gl]")
 {
     GlFixture gl(64, 64, RendererType::Vulkan);
     CHECK(getRendererType() == RendererType::OpenGL);

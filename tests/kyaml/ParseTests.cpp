@@ -54,7 +54,7 @@ TEST_CASE("Scalars are stored unescaped and quoted ones are marked as strings", 
     CHECK(root["e"].Val().empty());
 }
 
-TEST_CASE("Anchors and aliases are resolved by copying; tags are kept", "[kyaml][parse]")
+TEST_CASE("Anchors and aliases are resolved by copying, tags are kept", "[kyaml][parse]")
 {
     Tree tree;
     test::ErrorCapture errors;

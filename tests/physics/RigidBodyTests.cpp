@@ -285,7 +285,7 @@ TEST_CASE("Damping slows a body by 1 - damping * dt per step")
     }
 }
 
-TEST_CASE("Reading the fields again rebuilds an enabled body; a disabled one stays without")
+TEST_CASE("Reading the fields again rebuilds an enabled body, a disabled one stays without")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();

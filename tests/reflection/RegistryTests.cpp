@@ -3,7 +3,7 @@
 
 #include <kyaml/kyaml.h>
 #include "ReflectionFixtures.h"
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Serialization.h"

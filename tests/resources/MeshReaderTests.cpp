@@ -1,9 +1,9 @@
 #include <string.h>
 #include <kgfx/kgfx.h>
-#include "KEngine/Animation.h"
-#include "KEngine/Mesh.h"
-#include "KEngine/MeshAssetReader.h"
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Resources/MeshAssetReader.h"
+#include "KEngine/Resources/VertexLayouts.h"
 #include "ResourceTestSupport.h"
 
 using namespace resources_test;

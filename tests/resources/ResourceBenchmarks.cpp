@@ -1,7 +1,7 @@
 #include <stdio.h>
-#include "KEngine/Mesh.h"
-#include "KEngine/MeshAssetReader.h"
-#include "KEngine/TextureReader.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Resources/MeshAssetReader.h"
+#include "KEngine/Resources/TextureReader.h"
 #include "ResourceTestSupport.h"
 
 using namespace resources_test;

@@ -3,6 +3,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/SerializationContext.h"
+#include "KEngine/StringConversions.h"
 
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
@@ -16,6 +17,9 @@
 #include <string>
 #include <string_view>
 
+using ke::string_conversions::ToKeString;
+using ke::string_conversions::ToStdView;
+
 namespace
 {
     constexpr const char* settingsFile = "settings.yaml";
@@ -24,17 +28,6 @@ namespace
     kyaml::Tree config;
     kyaml::Tree settings;
     YamlFileStatus settingsStatus = YamlFileStatus::Missing;
-
-    std::string_view View(const ke::string& text)
-    {
-        return std::string_view(text.c_str(), text.size());
-    }
-
-    // An empty view may carry no pointer at all.
-    ke::string ToString(std::string_view text)
-    {
-        return text.empty() ? ke::string() : ke::string(text.data(), text.size());
-    }
 
     void MakeEmptyMap(kyaml::Tree& tree)
     {
@@ -50,7 +43,7 @@ namespace
         {
             return kyaml::NodeRef();
         }
-        return root.Find(View(name));
+        return root.Find(ToStdView(name));
     }
 
     // Sets a top-level key to a plain scalar, appending it when absent.
@@ -72,14 +65,14 @@ namespace
             MakeEmptyMap(settings);
             root = settings.Root();
         }
-        kyaml::NodeRef node = root.Find(View(name));
+        kyaml::NodeRef node = root.Find(ToStdView(name));
         if (node.Valid())
         {
             node.RemoveChildren();
             node.SetType(kyaml::KEY);
             return node;
         }
-        return root.AppendChild(View(name));
+        return root.AppendChild(ToStdView(name));
     }
 
     // A text that does not suit the type is reported through the YAML error hook; value stays.
@@ -88,7 +81,7 @@ namespace
 
     void ReadValue(kyaml::NodeRef node, ke::string& value)
     {
-        value = ToString(node.Val());
+        value = ToKeString(node.Val());
     }
 
     // A list is read from a sequence only; a scalar leaves the list as it was.
@@ -101,7 +94,7 @@ namespace
         value.clear();
         for (kyaml::NodeRef child : node.Children())
         {
-            value.push_back(ToString(child.Val()));
+            value.push_back(ToKeString(child.Val()));
         }
     }
 
@@ -238,7 +231,7 @@ YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
         MakeEmptyMap(tree);
         return YamlFileStatus::Malformed;
     }
-    if (!kyaml::Parse(tree, text, View(path)))
+    if (!kyaml::Parse(tree, text, ToStdView(path)))
     {
         Log(LogLevel::Error, "Failed to parse '%s'", path.c_str());
         MakeEmptyMap(tree);
@@ -320,5 +313,5 @@ void SettingsSet(const ke::string& name, int value)
 
 void SettingsSet(const ke::string& name, const ke::string& value)
 {
-    SettingsNodeForWrite(name) << View(value);
+    SettingsNodeForWrite(name) << ToStdView(value);
 }

@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
+#include "KEngine/StringConversions.h"
 
 namespace
 {
@@ -62,11 +63,6 @@ namespace
                state.activationState >= ACTIVE_TAG && state.activationState <= DISABLE_SIMULATION;
     }
 
-    ke::string ToString(const ke::string_view& text)
-    {
-        return ke::string(text.data(), text.size());
-    }
-
     bool ReadWholeFile(const ke::string& path, ke::vector<uint8_t>& out)
     {
         FILE* file = fopen(path.c_str(), "rb");
@@ -84,7 +80,7 @@ namespace
 
 bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
 {
-    const ke::string path = ToString(filename);
+    const ke::string path = ke::string_conversions::ToKeString(filename);
     if (!dynamicsWorld)
     {
         Log(LogLevel::Error, "Failed to dump world state to '%s': the world is not live", path.c_str());
@@ -130,7 +126,7 @@ bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
 
 bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
 {
-    const ke::string path = ToString(filename);
+    const ke::string path = ke::string_conversions::ToKeString(filename);
     ke::vector<uint8_t> bytes;
     if (!dynamicsWorld || !ReadWholeFile(path, bytes))
     {
