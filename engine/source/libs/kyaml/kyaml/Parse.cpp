@@ -2,6 +2,7 @@
 
 #include "kyaml/Error.h"
 #include "kyaml/Scanner.h"
+#include "kyaml/TreeBuilder.h"
 
 #include <libfyaml.h>
 
@@ -336,26 +337,7 @@ namespace kyaml
         if (count > m_aliasBudget)
             return Fail("aliases expand to too many nodes", e);
         m_aliasBudget -= count;
-        // The copy takes the anchored node's value, marks and children, but
-        // the target keeps its own key, and the anchor stays with the source.
-        constexpr NodeType keyBits = KEY | KEY_STR | KEYTAG | KEYANCH;
-        NodeType ownKey = m_tree.Type(target) & keyBits;
-        std::string_view key = m_tree.Key(target);
-        std::string_view keyTag = m_tree.KeyTag(target);
-        std::string_view keyAnchor = m_tree.KeyAnchor(target);
-        m_tree.CopyNodeOver(m_tree, source, target);
-        m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
-        if (ownKey & KEY)
-            SetText(target, true, key, ownKey & KEY_STR);
-        else
-        {
-            m_tree.SetKey(target, {});
-            m_tree.RemoveType(target, KEY);
-        }
-        if (ownKey & KEYTAG)
-            m_tree.SetKeyTag(target, keyTag);
-        if (ownKey & KEYANCH)
-            m_tree.SetKeyAnchor(target, keyAnchor);
+        TreeBuilder::CopyValueKeepingKey(m_tree, source, target);
         return true;
     }
 

@@ -261,8 +261,9 @@ namespace kyaml
         bool Flow(id_type target, const Props& props);
 
         bool ReadProps(Props& props);
-        bool ReadScalar(Scalar& s);
-        bool ReadFlowScalar(Scalar& s);
+        bool ReadScalar(Scalar& s, bool inFlow);
+        bool StartsPlain(bool inFlow) const;
+        Scalar PlainUpToCursor(const char* start) const;
         bool ReadPlain(Scalar& s);
         bool ReadFlowPlain(Scalar& s);
         bool ReadQuoted(Scalar& s);
@@ -414,7 +415,7 @@ namespace kyaml
         const char* entryStart = m_p;
         Props props;
         Scalar key;
-        if (!ReadProps(props) || !ReadScalar(key) || !KeyFollows(entryStart))
+        if (!ReadProps(props) || !ReadScalar(key, false) || !KeyFollows(entryStart))
             return false;
         size_t frame = m_stack.size() - 1;
         id_type child = m_tree.AppendChild(m_stack[frame].node);
@@ -469,7 +470,7 @@ namespace kyaml
                 return EndOfValue(ownerIndent);
             }
             Scalar s;
-            if (!ReadScalar(s))
+            if (!ReadScalar(s, false))
                 return false;
             if (!KeyFollows(entryStart))
             {
@@ -548,7 +549,7 @@ namespace kyaml
                 const char* entryStart = m_p;
                 Props keyProps;
                 Scalar key;
-                if (!ReadProps(keyProps) || !ReadFlowScalar(key) || !KeyFollows(entryStart))
+                if (!ReadProps(keyProps) || !ReadScalar(key, true) || !KeyFollows(entryStart))
                     return false;
                 node = m_tree.AppendChild(m_stack[frame].node);
                 if (!SetKey(node, key, keyProps))
@@ -569,7 +570,7 @@ namespace kyaml
                 continue;
             }
             Scalar value;
-            if (!ReadFlowScalar(value) || !SetValue(node, value, valueProps))
+            if (!ReadScalar(value, true) || !SetValue(node, value, valueProps))
                 return false;
         }
     }
@@ -625,24 +626,34 @@ namespace kyaml
         return true;
     }
 
-    bool Scanner::ReadScalar(Scalar& s)
+    bool Scanner::ReadScalar(Scalar& s, bool inFlow)
     {
         char c = Cur();
         if (c == '"')
             return ReadQuoted(s);
         if (c == '*')
-            return ReadAlias(s, false);
-        return ReadPlain(s);
+            return ReadAlias(s, inFlow);
+        return inFlow ? ReadFlowPlain(s) : ReadPlain(s);
     }
 
-    bool Scanner::ReadFlowScalar(Scalar& s)
+    // A plain scalar may start at the cursor: not an indicator ("-" before a
+    // non-blank may start one), and not a document marker's text.
+    bool Scanner::StartsPlain(bool inFlow) const
     {
         char c = Cur();
-        if (c == '"')
-            return ReadQuoted(s);
-        if (c == '*')
-            return ReadAlias(s, true);
-        return ReadFlowPlain(s);
+        char next = At(m_p + 1);
+        if (IsBlankOrEnd(c) || (IsIndicator(c) && (c != '-' || IsBlankOrEnd(next) || (inFlow && IsFlowIndicator(next)))))
+            return false;
+        return !(m_end - m_p >= 3 && (std::memcmp(m_p, "---", 3) == 0 || std::memcmp(m_p, "...", 3) == 0));
+    }
+
+    // The plain scalar from start to the cursor, without trailing blanks.
+    Scanner::Scalar Scanner::PlainUpToCursor(const char* start) const
+    {
+        const char* end = m_p;
+        while (end[-1] == ' ')
+            --end;
+        return Scalar{Form::PLAIN, std::string_view(start, size_t(end - start)), start};
     }
 
     // One line of a plain scalar in block context: up to ": ", " #" or the
@@ -650,11 +661,9 @@ namespace kyaml
     bool Scanner::ReadPlain(Scalar& s)
     {
         const char* start = m_p;
-        char c = Cur();
-        if (IsBlankOrEnd(c) || (IsIndicator(c) && (c != '-' || IsBlankOrEnd(At(m_p + 1)))))
+        if (!StartsPlain(false))
             return false;
-        if (m_end - m_p >= 3 && (std::memcmp(m_p, "---", 3) == 0 || std::memcmp(m_p, "...", 3) == 0))
-            return false;
+        char c;
         for (++m_p; m_p < m_end; ++m_p)
         {
             c = *m_p;
@@ -663,10 +672,7 @@ namespace kyaml
             if (c == '\n' || (c == ':' && IsBlankOrEnd(At(m_p + 1))) || (c == '#' && m_p[-1] == ' '))
                 break;
         }
-        const char* end = m_p;
-        while (end[-1] == ' ')
-            --end;
-        s = Scalar{Form::PLAIN, std::string_view(start, size_t(end - start)), start};
+        s = PlainUpToCursor(start);
         return true;
     }
 
@@ -675,11 +681,9 @@ namespace kyaml
     bool Scanner::ReadFlowPlain(Scalar& s)
     {
         const char* start = m_p;
-        char c = Cur();
-        if (IsBlankOrEnd(c) || (IsIndicator(c) && (c != '-' || IsBlankOrEnd(At(m_p + 1)) || IsFlowIndicator(At(m_p + 1)))))
+        if (!StartsPlain(true))
             return false;
-        if (m_end - m_p >= 3 && (std::memcmp(m_p, "---", 3) == 0 || std::memcmp(m_p, "...", 3) == 0))
-            return false;
+        char c;
         for (++m_p;; ++m_p)
         {
             c = Cur();
@@ -696,10 +700,7 @@ namespace kyaml
                 return false;
             }
         }
-        const char* end = m_p;
-        while (end[-1] == ' ')
-            --end;
-        s = Scalar{Form::PLAIN, std::string_view(start, size_t(end - start)), start};
+        s = PlainUpToCursor(start);
         return true;
     }
 

@@ -127,24 +127,29 @@ namespace kyaml
         if (count > m_aliasBudget)
             return false;
         m_aliasBudget -= count;
+        CopyValueKeepingKey(m_tree, source, target);
+        return true;
+    }
+
+    void TreeBuilder::CopyValueKeepingKey(Tree& tree, id_type source, id_type target)
+    {
         constexpr NodeType keyBits = KEY | KEY_STR | KEYTAG | KEYANCH;
-        NodeType ownKey = m_tree.Type(target) & keyBits;
-        std::string_view key = m_tree.Key(target);
-        std::string_view keyTag = m_tree.KeyTag(target);
-        std::string_view keyAnchor = m_tree.KeyAnchor(target);
-        m_tree.CopyNodeOver(m_tree, source, target);
-        m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
+        NodeType ownKey = tree.Type(target) & keyBits;
+        std::string_view key = tree.Key(target);
+        std::string_view keyTag = tree.KeyTag(target);
+        std::string_view keyAnchor = tree.KeyAnchor(target);
+        tree.CopyNodeOver(tree, source, target);
+        tree.SetType(target, NodeType((tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
         if (ownKey & KEY)
-            SetText(target, true, key, ownKey & KEY_STR);
+            (ownKey & KEY_STR) ? tree.SetKeyString(target, key) : tree.SetKey(target, key);
         else
         {
-            m_tree.SetKey(target, {});
-            m_tree.RemoveType(target, KEY);
+            tree.SetKey(target, {});
+            tree.RemoveType(target, KEY);
         }
         if (ownKey & KEYTAG)
-            m_tree.SetKeyTag(target, keyTag);
+            tree.SetKeyTag(target, keyTag);
         if (ownKey & KEYANCH)
-            m_tree.SetKeyAnchor(target, keyAnchor);
-        return true;
+            tree.SetKeyAnchor(target, keyAnchor);
     }
 }

@@ -71,6 +71,11 @@ namespace kyaml
         // source. False when the copy would exceed the node budget.
         bool CopyAnchoredValue(const Anchor& anchor, id_type target);
 
+        // The copy step of an alias value (no budget): target becomes a copy
+        // of source's value, marks and subtree, keeping its own key marks and
+        // texts; the copy carries no anchor.
+        static void CopyValueKeepingKey(Tree& tree, id_type source, id_type target);
+
     private:
         struct NameHash
         {
