@@ -157,7 +157,7 @@ namespace
                                        "#c", "- x", "[a]", "{b}", "*x", "&y", "!z", "'q'", "\"dq\"", "tab\there",
                                        "line\nbreak", "back\\slash", "\xc3\xa9t\xc3\xa9", "\x01\x7f", "\xff\xfe",
                                        " lead", "trail ", "---", "...", "%d", "@a", "`b", "a,b", "k:", ":k", "?",
-                                       "\xe2\x80\xa8", "\xef\xbb\xbf" "bom", "\xc2\x85", std::string(1100, 'k').c_str()};
+                                       "\xe2\x80\xa8", "\xef\xbb\xbf" "bom", "\xc2\x85"};
         static const std::string kLongKey(1100, 'k');
         std::vector<id_type> open{Tree::RootId()};
         tree.SetType(Tree::RootId(), next(2) ? MAP : SEQ);
