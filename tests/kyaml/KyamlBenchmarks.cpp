@@ -88,7 +88,7 @@ TEST_CASE("Parse of a 20,000-object scene document", "[kyaml][!benchmark]")
         return YAML::Load(doc).size();
     };
 
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
     {
         using kelmir::test::MedianSeconds;
         const double events = MedianSeconds([&] { kyaml::test::CountLibfyamlEvents(doc); }, 9);
