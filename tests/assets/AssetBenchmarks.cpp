@@ -94,12 +94,25 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
             const double events = MedianSeconds([&] { kyaml::test::CountLibfyamlEvents(text); }, 9);
             const double fullPath = MedianSeconds([&] { kyaml::Tree tree; kyaml::detail::ParseEvents(tree, text, {}); }, 9);
             const double parse = MedianSeconds([&] { kyaml::Tree tree; kyaml::Parse(tree, text); }, 9);
+            // Load and Init timed, each of its own copy of the file; Term and unloading after.
+            const int loadRuns = 5;
+            std::vector<std::string> copies;
+            for (int run = 0; run < loadRuns; ++run)
+            {
+                copies.push_back("median" + std::to_string(run) + ".asset");
+                std::ofstream(folder + "/" + copies.back()) << text;
+            }
+            std::vector<tinystl::shared_ptr<Scene>> scenes;
             const double load = MedianSeconds([&] {
-                f.db.Unload(path);
-                auto scene = tinystl::static_pointer_cast<Scene>(f.db.Load(path, Scene::TypeOf()));
-                scene->Init(false);
-                scene->Term();
-            }, 9);
+                const ke::string_view copy(copies[scenes.size()].c_str());
+                scenes.push_back(tinystl::static_pointer_cast<Scene>(f.db.Load(copy, Scene::TypeOf())));
+                scenes.back()->Init(false);
+            }, loadRuns);
+            for (size_t run = 0; run < scenes.size(); ++run)
+            {
+                scenes[run]->Term();
+                f.db.Unload(ke::string_view(copies[run].c_str()));
+            }
             const double instantiate = MedianSeconds([&] { Object::Instantiate(prefab); }, 51);
             auto mbps = [&](double seconds) { return double(text.size()) / seconds / 1e6; };
             printf("\nscene of %zu bytes, medians:\n", text.size());
@@ -110,7 +123,7 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
                    parse / events);
             printf("  load and Init                     %7.2f ms (%.2f ms after parsing; with the full path's parse "
                    "%.2f ms)\n", load * 1e3, (load - parse) * 1e3, (load - parse + fullPath) * 1e3);
-            printf("  Instantiate a 100-object prefab   %7.1f us\n", instantiate * 1e6);
+            printf("  Instantiate a 100-object prefab   %7.1f us (the copy freed)\n", instantiate * 1e6);
         }
     }
     CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
