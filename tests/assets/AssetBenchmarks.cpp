@@ -91,6 +91,8 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
         if (!ke::test::SkipBenchmarks())
         {
             using kelmir::test::MedianSeconds;
+            // Instantiate first: the scene loads below leave the database larger.
+            const double instantiate = MedianSeconds([&] { Object::Instantiate(prefab); }, 51);
             const double events = MedianSeconds([&] { kyaml::test::CountLibfyamlEvents(text); }, 9);
             const double fullPath = MedianSeconds([&] { kyaml::Tree tree; kyaml::detail::ParseEvents(tree, text, {}); }, 9);
             const double parse = MedianSeconds([&] { kyaml::Tree tree; kyaml::Parse(tree, text); }, 9);
@@ -113,7 +115,6 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
                 scenes[run]->Term();
                 f.db.Unload(ke::string_view(copies[run].c_str()));
             }
-            const double instantiate = MedianSeconds([&] { Object::Instantiate(prefab); }, 51);
             auto mbps = [&](double seconds) { return double(text.size()) / seconds / 1e6; };
             printf("\nscene of %zu bytes, medians:\n", text.size());
             printf("  libfyaml events only              %7.2f ms %7.1f MB/s\n", events * 1e3, mbps(events));
