@@ -5,6 +5,7 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "MetaRecords.h"
+#include "ScriptBytecodeConverter.h"
 #include "ShaderAssetConverter.h"
 #include "TextureEncoder.h"
 
@@ -90,7 +91,7 @@ namespace kconvert
     {
         const std::string extension = Extension(assetPath);
         return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds" ||
-               extension == "asset";
+               extension == "asset" || IsScriptPath(assetPath);
     }
 
     std::vector<std::string> AssetConverter::ListAssets() const
@@ -143,6 +144,8 @@ namespace kconvert
             return ConvertResult::NotConvertible;
         if (IsShaderAssetPath(assetPath))
             return ConvertShaderAsset(assetPath);
+        if (IsScriptPath(assetPath))
+            return ScriptBytecodeConverter(m_options.assetsRoot, m_options.cacheRoot, m_options.force).Convert(assetPath);
         const bool isModel = IsModelPath(assetPath);
         if (!m_options.force && IsUpToDate(assetPath, isModel))
             return ConvertResult::UpToDate;

@@ -110,7 +110,7 @@ endfunction()
 
 # Rendering, physics and the model scene loader join KEngine from their own files, in this order.
 foreach(sources Render/ShaderSources Render/RenderSystemSources Render/SceneViewSources Physics/PhysicsSources ModelSceneSources
-    Input/InputSources UI/UISources)
+    Input/InputSources UI/UISources Lua/LuaSources)
   if(EXISTS ${KENGINE_DIR}/${sources}.cmake)
     include(${KENGINE_DIR}/${sources}.cmake)
   endif()
