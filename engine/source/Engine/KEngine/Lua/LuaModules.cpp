@@ -184,6 +184,8 @@ void LuaSystem::ReloadScripts()
         KPROFILE_SCOPE("onBeforeScriptsReloading");
         onBeforeScriptsReloading.Invoke();
     }
+    // Every script file is imported again, also those whose last import was refused and those
+    // in sub-folders.
     if (AssetDatabase* database = AssetDatabase::Get())
     {
         for (const auto& entry : allLuaAssets)
@@ -191,6 +193,9 @@ void LuaSystem::ReloadScripts()
             const ke::string path = ScriptPath(entry.first);
             database->Unload(ke::string_view(path.c_str(), path.size()));
         }
+        for (const ke::string& path : database->GetAllAssetFilePathsInAssetsFolder("scripts", false, true))
+            if (EndsWith(path, ".lua"))
+                database->Unload(ke::string_view(path.c_str(), path.size()));
     }
     TermLua();
     InitLua();

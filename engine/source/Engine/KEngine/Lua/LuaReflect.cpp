@@ -68,9 +68,15 @@ namespace
         return host && host->L == L;
     }
 
+    // Method closures: upvalues (code, type); constructors: (type).
     ReflectedTypeBase* UpvalueType(lua_State* L)
     {
         return static_cast<ReflectedTypeBase*>(lua_touserdata(L, lua_upvalueindex(2)));
+    }
+
+    ReflectedTypeBase* ConstructorType(lua_State* L)
+    {
+        return static_cast<ReflectedTypeBase*>(lua_touserdata(L, lua_upvalueindex(1)));
     }
 
     void RemoveFirst(ke::vector<ReflectedTypeBase*>& list, ReflectedTypeBase* type)
@@ -211,7 +217,7 @@ namespace
 
     int ConstructSimple(lua_State* L)
     {
-        NewValue(L, UpvalueType(L));
+        NewValue(L, ConstructorType(L));
         return 1;
     }
 
@@ -266,7 +272,7 @@ namespace
 
     int ConstructShared(lua_State* L)
     {
-        ReflectedTypeBase* type = UpvalueType(L);
+        ReflectedTypeBase* type = ConstructorType(L);
         tinystl::shared_ptr<Object> object = tinystl::static_pointer_cast<Object>(type->MakeShared());
         if (!object)
             return luaL_error(L, "Objects of type '%s' cannot be created", type->GetName());

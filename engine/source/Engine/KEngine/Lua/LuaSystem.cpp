@@ -205,8 +205,6 @@ void LuaSystem::SetUpMachine()
     LuaReflect::registeredTypesInLua.clear();
     LuaReflect::registeredTypesSimpleMetaRefInLua.clear();
 
-    LuaSandbox::OpenLibraries(L);
-    LuaVectorType::Register(L);
     for (ReflectedTypeBase* type : simpleTypes)
     {
         if (type->IsEnum())
@@ -226,6 +224,10 @@ void LuaSystem::SetUpMachine()
             LuaReflect::Register(L, type);
     }
 
+    // The libraries come after the types: a type named like a library ("string") leaves the
+    // library in place.
+    LuaSandbox::OpenLibraries(L);
+    LuaVectorType::Register(L);
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, funcs);
     lua_pop(L, 1);

@@ -6,7 +6,7 @@
 
 namespace
 {
-    const char* const kMetatableKey = "vector";
+    const char* const kMetatableKey = "kelmir.vector";
 
     LuaVector* NewVector(lua_State* L, float x, float y, float z)
     {
