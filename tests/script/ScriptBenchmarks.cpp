@@ -16,9 +16,9 @@ namespace
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    void Report(const char* what, double scriptUs, double nativeUs)
+    void Report(const char* what, double script, double native, const char* unit = "us")
     {
-        printf("%-44s script %9.4f us   C++ %9.4f us   ratio %8.1f\n", what, scriptUs, nativeUs, nativeUs > 0 ? scriptUs / nativeUs : 0.0);
+        printf("%-46s script %9.4f %s   C++ %9.4f %s   ratio %8.1f\n", what, script, unit, native, unit, native > 0 ? script / native : 0.0);
     }
 
     // Runs `body` n times inside one script loop; microseconds per iteration.
@@ -35,6 +35,9 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
     if (kelmir::test::SkipBenchmarks())
         return;
     ScriptFixture f;
+    // Loops of many iterations run as one entry.
+    f.host.settings->timeBudgetMs = 10000.0f;
+    f.host.ReloadScripts();
     auto probe = tinystl::make_shared<ScriptProbe>();
     f.host.RegisterGlobalObject("probe", tinystl::static_pointer_cast<Object>(probe));
     const int n = 200000;
@@ -98,14 +101,14 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
     for (Counter* c : natives)
         delete c;
     Report("component callback (per call)", (stepMs - emptyMs) * 1e3 / 1000.0, nativeMs * 1e3 / 1000.0);
-    Report("1,000 script components: one step (ms)", stepMs - emptyMs, nativeMs);
+    Report("1,000 script components: one step", stepMs - emptyMs, nativeMs, "ms");
 
     // The host's per-update work (one collection step, identity sweep) with them all alive.
     const double gcMs = Seconds([&] {
         for (int s = 0; s < steps; ++s)
             f.host.Update();
     }) * 1e3 / steps;
-    Report("host update with 1,000 live components (ms)", gcMs, emptyMs);
+    Report("host update (GC step), 1,000 live components", gcMs, emptyMs, "ms");
 
     // Reload of 50 modules.
     for (int i = 0; i < 50; ++i)
@@ -120,7 +123,7 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
             lua_close(L);
         }
     }) * 1e3;
-    Report("reload with 1,000 components, 60 modules (ms)", reloadMs, parseMs);
+    Report("reload: 60 modules, 1,000 components", reloadMs, parseMs, "ms");
     for (auto& component : components)
         component->SetEnabled(false);
 }
