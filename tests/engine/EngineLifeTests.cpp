@@ -133,7 +133,7 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
     LogCapture log;
     REQUIRE(RunEngine({"headless=true"}, 1));
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
         "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
@@ -142,7 +142,7 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated"};
+        "Term LuaSystem", "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
 }
 
@@ -158,7 +158,7 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
         engine.MainLoopTick(true);
     }
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
         "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA",
@@ -167,7 +167,7 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated",
+        "Term LuaSystem", "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated",
         "Engine was not terminated. Terminating on destructor"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
     CHECK(ProbeB::state.inits == 0);

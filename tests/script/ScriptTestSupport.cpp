@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <lua.hpp>
@@ -29,11 +30,19 @@ static TypeRegistrator scriptProbeRegistrator(ScriptProbe::TypeOf());
 
 namespace fs = std::filesystem;
 
-ScriptFixture::ScriptFixture()
-    : assetsRoot(std::string(SCRIPT_TEST_SCRATCH) + "/assets"), cacheRoot(std::string(SCRIPT_TEST_SCRATCH) + "/library")
+namespace
 {
-    fs::remove_all(SCRIPT_TEST_SCRATCH);
-    fs::create_directories(SCRIPT_TEST_SCRATCH);
+    // One folder per process: ctest runs the cases side by side.
+    std::string Scratch()
+    {
+        return std::string(SCRIPT_TEST_SCRATCH) + "/" + std::to_string(getpid());
+    }
+}
+
+ScriptFixture::ScriptFixture() : assetsRoot(Scratch() + "/assets"), cacheRoot(Scratch() + "/library")
+{
+    fs::remove_all(Scratch());
+    fs::create_directories(Scratch());
     fs::copy(SCRIPT_TEST_TREE, assetsRoot, fs::copy_options::recursive);
     Convert();
     REQUIRE(db.Init());
@@ -49,6 +58,8 @@ ScriptFixture::~ScriptFixture()
 {
     host.Term();
     db.Term();
+    std::error_code ec;
+    fs::remove_all(Scratch(), ec);
 }
 
 void ScriptFixture::Convert()

@@ -156,8 +156,13 @@ LuaSystem::~LuaSystem()
 
 bool LuaSystem::Init()
 {
+    // A settings file without script settings means the defaults, silently.
     if (Resources* resources = Resources::GetInternal())
-        settings = resources->Load<LuaSettings>("settings.asset");
+    {
+        const ke::vector<tinystl::shared_ptr<Object>> found = resources->LoadAll("settings.asset", LuaSettings::TypeOf());
+        if (!found.empty())
+            settings = tinystl::static_pointer_cast<LuaSettings>(found[0]);
+    }
     if (!settings)
         settings = tinystl::make_shared<LuaSettings>();
     return InitLua();
