@@ -85,6 +85,9 @@ TEST_CASE("Runaway scripts are stopped after the budget, with the JIT on, and th
 TEST_CASE("The memory cap, deep recursion and odd error values are reported, never fatal")
 {
     ScriptFixture f;
+    // Room for the bomb to reach the cap also in slow (sanitized) builds.
+    f.host.settings->timeBudgetMs = 5000.0f;
+    f.host.ReloadScripts();
     CHECK(f.Run("local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1000000) .. i end").find("not enough memory") != std::string::npos);
     CHECK(f.Run("local s = 'x' while true do s = s .. s end").find("not enough memory") != std::string::npos);
     CHECK(f.Run("collectgarbage() return 'alive'") == "alive");
