@@ -4,6 +4,7 @@
 #include "KEngine/GameLibrariesManager.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GlobalScheduler.h"
+#include "KEngine/Lua/LuaSystem.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -144,6 +145,23 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
         "Term LuaSystem", "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
+}
+
+TEST_CASE("Every engine system is a script global under its registered name, also after a reload")
+{
+    EngineFixture fixture;
+    LogCapture log;
+    StartedEngine started({"headless=true"});
+    REQUIRE(started.started);
+    LuaSystem* host = LuaSystem::Get();
+    REQUIRE(host);
+    const char* probe = "print(type(Time), type(LuaSystem), type(TestProbeA), type(AssetDatabase), type(Instantiate))";
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
+    log.lines.clear();
+    host->ReloadScripts();
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
 }
 
 TEST_CASE("A system whose Init fails stops the start-up and every created system is terminated")

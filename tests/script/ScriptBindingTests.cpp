@@ -87,3 +87,42 @@ TEST_CASE("Record values take Lua tables; enums are numbers")
     CHECK(f.Run("return type(AllowedDOFs)") == "table");
     CHECK(f.Run("local b = RigidBody.new() b.allowedDOFs = AllowedDOFs.TranslationX return b.allowedDOFs == AllowedDOFs.TranslationX") == "true");
 }
+
+TEST_CASE("Vector fields read as value copies indexed from 1")
+{
+    ProbeFixture f;
+    for (int value : {4, 5, 6})
+        f.probe->numbers.push_back(value);
+    CHECK(f.Run("local v = probe.numbers return tostring(v[0])") == "nil");
+    CHECK(f.Run("local v = probe.numbers return v[3]") == "6");
+    CHECK(f.Run("local v = probe.numbers return v:size()") == "3");
+    CHECK(f.Run("local v = probe.numbers v[1] = 9 return v[1]") == "9");
+    CHECK(f.probe->numbers[0] == 4);
+    CHECK(f.Run("local v = probe.numbers v[0] = 1").find("Array out of index (size is 3, idx from lua is 0)") != std::string::npos);
+    CHECK(f.Run("local v = probe.numbers v[4] = 1").find("Array out of index (size is 3, idx from lua is 4)") != std::string::npos);
+    CHECK(f.Run("probe.numbers = { 7, 8 } return probe.numbers:size()") == "2");
+    CHECK(f.probe->numbers[1] == 8);
+}
+
+TEST_CASE("The identity map gives one table per object until the engine lets go")
+{
+    ProbeFixture f;
+    auto other = tinystl::make_shared<ScriptProbe>();
+    other->hp = 33;
+    f.probe->other = other;
+    CHECK(f.Run("_G.kept = probe.other return probe.other == _G.kept") == "true");
+    const size_t entries = f.host.sharedPointersInLua.size();
+    f.host.Update();
+    CHECK(f.host.sharedPointersInLua.size() == entries);
+
+    // Only the script holds it now: the sweep drops the entry, the table keeps the object alive.
+    f.probe->other.reset();
+    tinystl::weak_ptr<ScriptProbe> watch = other;
+    other.reset();
+    f.host.Update();
+    CHECK(f.host.sharedPointersInLua.size() == entries - 1);
+    CHECK(f.Run("return _G.kept.hp") == "33");
+    CHECK(watch.lock());
+    CHECK(f.Run("_G.kept = nil collectgarbage() return 1") == "1");
+    CHECK(!watch.lock());
+}

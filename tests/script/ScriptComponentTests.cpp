@@ -109,3 +109,97 @@ TEST_CASE("A missing module leaves the component without an instance and out of 
     CHECK(component->HasFlag(Component::IGNORE_UPDATE));
     StepScene(*scene, 2);
 }
+
+TEST_CASE("Editor fields reach the instance before OnEnable and survive script edits by name and type")
+{
+    ScriptFixture f;
+    auto component = MakeComponent(f, "scripts/fields.lua");
+    auto type = component->genericObject.type;
+    REQUIRE(type);
+    REQUIRE(type->fields.size() == 2);
+    const ReflectedField* offset = type->FindField("offset");
+    const ReflectedField* target = type->FindField("target");
+    REQUIRE(offset);
+    REQUIRE(target);
+    CHECK(target->type->IsSharedPtr());
+    *static_cast<ke::Vector3*>(offset->GetPtr(component->genericObject.data)) = {0.0f, 7.0f, 0.0f};
+
+    auto scene = MakePhysicsScene();
+    AddScripted(*scene, component, {0.0f, 0.0f, 0.0f});
+    // The instance keeps its class as metatable; the class got the component type's, and the
+    // instance the component's methods.
+    CHECK(f.Logged(LogLevel::Log, "fields enabled 7 true true true function"));
+    CHECK(f.Logged(LogLevel::Log, "fields new false"));
+
+    // Disable and enable again: a new instance through new, which gets the still-bound table.
+    component->SetEnabled(false);
+    component->SetEnabled(true);
+    CHECK(f.Logged(LogLevel::Log, "fields new true"));
+
+    // The script renames a field: the value of the unchanged one stays, the renamed one is new.
+    f.WriteSource("scripts/fields.lua",
+                  "local F = {} F.__index = F\n"
+                  "F.__editorInfo = { fields = { offset = Vector3, aim = Vector3 } }\n"
+                  "function F.new() return setmetatable({}, F) end\n"
+                  "return F\n");
+    f.host.ReloadScripts();
+    auto reloaded = tinystl::static_pointer_cast<LuaScript>(f.db.Load(ke::string_view("scripts/fields.lua"), LuaScript::TypeOf()));
+    component->script = reloaded;
+    component->OnAfterDeserializeCallback();
+    auto newType = component->genericObject.type;
+    REQUIRE(newType);
+    CHECK(newType.get() != type.get());
+    CHECK(static_cast<ke::Vector3*>(newType->FindField("offset")->GetPtr(component->genericObject.data))->y == 7.0f);
+    CHECK(static_cast<ke::Vector3*>(newType->FindField("aim")->GetPtr(component->genericObject.data))->y == 0.0f);
+    CHECK(!newType->FindField("target"));
+}
+
+TEST_CASE("Trigger subscriptions follow enables: one call per contact, none after the component is gone")
+{
+    ScriptFixture f;
+    auto scene = MakePhysicsScene();
+    BodyDesc trigger;
+    trigger.position = {3.0f, 0.0f, 0.0f};
+    trigger.isStatic = true;
+    trigger.isTrigger = true;
+    trigger.layer = "default";
+    trigger.colliders = {Box({1.0f, 4.0f, 4.0f})};
+    AddBody(*scene, trigger)->gameObject()->tag = "gate";
+
+    auto component = MakeComponent(f, "scripts/mover.lua");
+    *static_cast<ke::Vector3*>(component->genericObject.type->fields[0].GetPtr(component->genericObject.data)) = {2.0f, 0.0f, 0.0f};
+    auto go = AddScripted(*scene, component, {0.0f, 0.0f, 0.0f});
+    component->SetEnabled(false);
+    component->SetEnabled(true);
+    component->SetEnabled(false);
+    component->SetEnabled(true);
+    StepScene(*scene, 120);
+    CHECK(f.Logged(LogLevel::Log, "trigger entered gate 1"));
+    CHECK_FALSE(f.Logged(LogLevel::Log, "trigger entered gate 2"));
+
+    // A second mover is removed from its object before it reaches the gate: its body goes on,
+    // the script hears nothing.
+    auto second = MakeComponent(f, "scripts/mover.lua");
+    *static_cast<ke::Vector3*>(second->genericObject.type->fields[0].GetPtr(second->genericObject.data)) = {2.0f, 0.0f, 0.0f};
+    auto go2 = AddScripted(*scene, second, {0.0f, 0.0f, 2.0f});
+    go2->GetComponent<RigidBody>()->SetLinearVelocity({2.0f, 0.0f, 0.0f});
+    const size_t before = f.log.messages.size();
+    go2->RemoveComponent(tinystl::static_pointer_cast<Component>(second));
+    second.reset();
+    StepScene(*scene, 120);
+    for (size_t i = before; i < f.log.messages.size(); ++i)
+        CHECK(f.log.messages[i].text.find("trigger entered") == std::string::npos);
+}
+
+TEST_CASE("A module whose registered value is a text is reported, and the component stays without instance")
+{
+    ScriptFixture f;
+    auto component = MakeComponent(f, "scripts/textmodule.lua");
+    auto scene = MakePhysicsScene();
+    auto go = tinystl::make_shared<GameObject>();
+    go->AddComponent(component);
+    scene->AddGameObject(go);
+    CHECK(f.Logged(LogLevel::Error, "this module is only text"));
+    CHECK(!component->ref);
+    StepScene(*scene, 2);
+}

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Lua/LuaBytecode.h"
+#include "KEngine/System.h"
+#include <algorithm>
 
 TEST_CASE("The host's globals: log functions, assert, vectors, systems and Instantiate")
 {
@@ -121,4 +124,25 @@ TEST_CASE("Bytecode entries are refused when any header field or byte disagrees"
     f.host.ReloadScripts();
     CHECK(f.LoggedContaining(LogLevel::Error, "the bytecode does not match its checksum"));
     CHECK(f.host.compiledCode.find("version") == f.host.compiledCode.end());
+}
+
+TEST_CASE("The script host registers among the engine's systems right before the debug text")
+{
+    std::vector<std::string> names;
+    for (SystemRegistratorBase* registrator : static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get()).systemRegistrators)
+        names.push_back(registrator->systemName);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    REQUIRE(at("LuaSystem") < std::ptrdiff_t(names.size()));
+    CHECK(at("MeshColliderStorageSystem") < at("LuaSystem"));
+    CHECK(at("LuaSystem") + 1 == at("UIDebugTextSystem"));
+}
+
+TEST_CASE("ExecuteLuaString runs text, never bytecode, and prints its results")
+{
+    ScriptFixture f;
+    CHECK(f.host.ExecuteLuaString("return 1 + 1, 'x'").empty());
+    CHECK(f.Logged(LogLevel::Log, "2 x"));
+    CHECK(std::string(f.host.ExecuteLuaString("\x1bLJ").c_str()).find("wrong mode") != std::string::npos);
+    CHECK(f.host.ExecuteLuaString("error('boom')").empty());
+    CHECK(f.LoggedContaining(LogLevel::Error, "stdin:1: boom"));
 }

@@ -21,6 +21,7 @@ ReflectedTypeBase* ScriptProbe::TypeOf()
         ReflectUtils::AddVar(type, "view", &T::view);
         ReflectUtils::AddVar(type, "direction", &T::direction);
         ReflectUtils::AddVar(type, "other", &T::other);
+        ReflectUtils::AddVar(type, "numbers", &T::numbers);
         ReflectUtils::AddMethod(type, GenerateMethodBinding("Add", types<int, void, int, int>{}, &T::Add, "a", "b"));
         ReflectUtils::AddMethod(type, GenerateMethodBinding("Scale", types<void, T, float>{}, &T::Scale, "factor"));
     });

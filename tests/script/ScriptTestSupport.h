@@ -23,6 +23,7 @@ class ScriptProbe : public Object
     ke::string_view view;
     ke::Vector3 direction{0.0f, 0.0f, 0.0f};
     tinystl::shared_ptr<ScriptProbe> other;
+    ke::vector<int> numbers;
 
     static int Add(int a, int b) { return a + b; }
     void Scale(float factor) { speed *= factor; }
