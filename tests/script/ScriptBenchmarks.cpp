@@ -1,19 +1,27 @@
 // Costs of the script host, each beside the same work in C++.
 #include "ScriptTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <lua.hpp>
+#include <luajit.h>
 #include "KEngine/GameObject.h"
 #include "KEngine/Lua/LuaComponent.h"
 #include "KEngine/Lua/LuaScript.h"
 
 namespace
 {
+    // The best of five runs: the machine is shared.
     double Seconds(const std::function<void()>& work)
     {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double best = 1e30;
+        for (int run = 0; run < 5; ++run)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
     }
 
     void Report(const char* what, double script, double native, const char* unit = "us")
@@ -59,6 +67,25 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
         sink = sink + v.x;
     }) * 1e6 / n;
     Report("vector add (allocates a userdata)", ScriptLoopUs(f, "local v = vector(1, 2, i) + vector(1, 1, 1) s = v.x", n), nativeVectorUs);
+
+    // The runaway guard under the JIT: the same loop in the guarded machine, in a bare LuaJIT
+    // state, and in the guarded machine with the JIT off (the fallback the guard makes needless).
+    const std::string compute = "local s = 0 for i = 1, 3000000 do s = s + math.sqrt(i) * 0.5 end return s";
+    const double guardedMs = Seconds([&] { f.Run(compute); }) * 1e3;
+    lua_State* bare = luaL_newstate();
+    luaL_openlibs(bare);
+    const double bareMs = Seconds([&] {
+        luaL_loadstring(bare, compute.c_str());
+        lua_pcall(bare, 0, 1, 0);
+    }) * 1e3;
+    lua_close(bare);
+    luaJIT_setmode(f.host.L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+    const double interpretedMs = Seconds([&] { f.Run(compute); }) * 1e3;
+    const double interpretedFieldUs = ScriptLoopUs(f, "s = s + probe.speed", n);
+    luaJIT_setmode(f.host.L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_ON);
+    Report("3e6-step sqrt loop, guarded, JIT on vs bare LuaJIT", guardedMs, bareMs, "ms");
+    Report("3e6-step sqrt loop, guarded, JIT off vs bare LuaJIT", interpretedMs, bareMs, "ms");
+    Report("reflected field read, JIT off", interpretedFieldUs, nativeFieldUs);
 
     // 1,000 components' Update through the scene.
     const std::string counter = "local C = {} C.__index = C\n"

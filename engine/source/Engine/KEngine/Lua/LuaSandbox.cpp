@@ -96,8 +96,10 @@ namespace LuaSandbox
         Open(L, luaopen_bit, LUA_BITLIBNAME);
         Open(L, luaopen_os, LUA_OSLIBNAME);
         Open(L, luaopen_debug, LUA_DBLIBNAME);
+        // Opening the jit library is what turns LuaJIT's compiler on; scripts never see it.
+        Open(L, luaopen_jit, LUA_JITLIBNAME);
 
-        static const char* const removed[] = {"dofile", "loadfile", "getfenv", "setfenv", "newproxy", "module", "gcinfo", nullptr};
+        static const char* const removed[] = {"dofile", "loadfile", "getfenv", "setfenv", "newproxy", "module", "gcinfo", LUA_JITLIBNAME, nullptr};
         RemoveGlobals(L, removed);
         lua_register(L, "load", Load);
         lua_register(L, "loadstring", LoadString);

@@ -3,7 +3,7 @@
 // setfenv, newproxy and module; load and loadstring that accept source text only;
 // collectgarbage limited to "count", "step" and "collect"; string without dump; table, math,
 // bit, coroutine; os with clock, time, date and difftime; debug with traceback. Never io,
-// package, ffi or jit.
+// package, ffi or jit (the jit library is opened only to start the compiler, then removed).
 
 struct lua_State;
 
