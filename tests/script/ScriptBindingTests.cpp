@@ -1,6 +1,9 @@
 // Reflected types from scripts: fields, methods, argument checks and value conversion.
 #include "ScriptTestSupport.h"
 
+#include <lua.hpp>
+#include "KEngine/Lua/LuaReflect.h"
+
 namespace
 {
     struct ProbeFixture : ScriptFixture
@@ -125,4 +128,30 @@ TEST_CASE("The identity map gives one table per object until the engine lets go"
     CHECK(watch.lock());
     CHECK(f.Run("_G.kept = nil collectgarbage() return 1") == "1");
     CHECK(!watch.lock());
+}
+
+TEST_CASE("Native data merges into script tables")
+{
+    ProbeFixture f;
+    f.probe->hp = 5;
+    f.probe->name = "merged";
+    f.probe->direction = {1.0f, 2.5f, 0.0f};
+    std::string result;
+    REQUIRE(f.host.RunProtected("merge", [&](lua_State* L) {
+        lua_newtable(L);
+        lua_pushstring(L, "kept");
+        lua_setfield(L, -2, "extra");
+        LuaReflect::MergeToLua(L, ScriptProbe::TypeOf(), f.probe.get(), -1, ke::string());
+        LuaReflect::MergeToLua(L, ScriptProbe::TypeOf(), f.probe.get(), -1, ke::string("copy"));
+        lua_getfield(L, -1, "hp");
+        lua_getfield(L, -2, "name");
+        lua_getfield(L, -3, "direction");
+        lua_rawgeti(L, -1, 2);
+        lua_getfield(L, -5, "extra");
+        lua_getfield(L, -6, "copy");
+        lua_getfield(L, -1, "hp");
+        result = std::to_string(lua_tointeger(L, -7)) + " " + lua_tostring(L, -6) + " " + std::to_string(lua_tonumber(L, -4)) + " " +
+                 lua_tostring(L, -3) + " " + std::to_string(lua_tointeger(L, -1));
+    }));
+    CHECK(result == "5 merged 2.500000 kept 5");
 }

@@ -146,3 +146,36 @@ TEST_CASE("ExecuteLuaString runs text, never bytecode, and prints its results")
     CHECK(f.host.ExecuteLuaString("error('boom')").empty());
     CHECK(f.LoggedContaining(LogLevel::Error, "stdin:1: boom"));
 }
+
+TEST_CASE("Compile options follow the settings; registrations made without a machine appear with the next one")
+{
+    ScriptFixture f;
+    struct Case
+    {
+        bool optimize, debug;
+        int optimizationLevel, debugLevel;
+    };
+    for (const Case& c : {Case{true, true, 1, 2}, Case{true, false, 2, 0}, Case{false, true, 0, 2}, Case{false, false, 0, 0}})
+    {
+        f.host.settings->optimize = c.optimize;
+        f.host.settings->debug = c.debug;
+        f.host.TermLua();
+        REQUIRE(f.host.InitLua());
+        CHECK(f.host.compilerOptions->optimizationLevel == c.optimizationLevel);
+        CHECK(f.host.compilerOptions->debugLevel == c.debugLevel);
+        CHECK(strcmp(f.host.compilerOptions->vectorCtor, "vector") == 0);
+    }
+
+    f.host.TermLua();
+    CHECK(f.host.L == nullptr);
+    f.host.RegisterFunction(GenerateMethodBinding("AddNumbers", types<int, void, int, int>{}, &ScriptProbe::Add, "a", "b"));
+    REQUIRE(f.host.InitLua());
+    CHECK(f.Run("return AddNumbers(20, 22)") == "42");
+
+    // Where a module's source is, and back (a reload imports the modules again).
+    f.host.ReloadScripts();
+    const ke::string path = f.host.GetModuleFullFilePathDbg("mover");
+    CHECK(std::string(path.c_str()).find("/scripts/mover.lua") != std::string::npos);
+    CHECK(f.host.GetModuleNameFromModuleFullFilePathDbg(path.c_str()) == ke::string("mover"));
+    CHECK(f.host.RunProtected("root", [&](lua_State* L) { CHECK(f.host.PushModuleRootFuncDbg("mover")); CHECK(lua_isfunction(L, -1)); }));
+}

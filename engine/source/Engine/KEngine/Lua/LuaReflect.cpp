@@ -231,19 +231,24 @@ namespace
         return holder ? holder->object.get() : nullptr;
     }
 
-    int IndexShared(lua_State* L)
+    // The native field named by the key at 2 of the object table at 1, with its object; null
+    // for other keys, tables without object and names that are no field.
+    const ReflectedField* ObjectField(lua_State* L, Object*& object)
     {
         if (!lua_istable(L, 1))
-            return luaL_error(L, "an object table expected, got %s", luaL_typename(L, 1));
-        if (lua_type(L, 2) == LUA_TSTRING)
-        {
-            if (Object* object = HeldObject(L, 1))
-            {
-                const char* key = lua_tostring(L, 2);
-                if (const ReflectedField* field = object->GetType()->FindField(ke::string_view(key, strlen(key))))
-                    return LuaReflect::PushToLua(L, field->type, field->GetPtr(object));
-            }
-        }
+            luaL_error(L, "an object table expected, got %s", luaL_typename(L, 1));
+        object = lua_type(L, 2) == LUA_TSTRING ? HeldObject(L, 1) : nullptr;
+        if (!object)
+            return nullptr;
+        const char* key = lua_tostring(L, 2);
+        return object->GetType()->FindField(ke::string_view(key, strlen(key)));
+    }
+
+    int IndexShared(lua_State* L)
+    {
+        Object* object = nullptr;
+        if (const ReflectedField* field = ObjectField(L, object))
+            return LuaReflect::PushToLua(L, field->type, field->GetPtr(object));
         lua_pushvalue(L, 2);
         lua_rawget(L, 1);
         return 1;
@@ -251,19 +256,11 @@ namespace
 
     int NewIndexShared(lua_State* L)
     {
-        if (!lua_istable(L, 1))
-            return luaL_error(L, "an object table expected, got %s", luaL_typename(L, 1));
-        if (lua_type(L, 2) == LUA_TSTRING)
+        Object* object = nullptr;
+        if (const ReflectedField* field = ObjectField(L, object))
         {
-            if (Object* object = HeldObject(L, 1))
-            {
-                const char* key = lua_tostring(L, 2);
-                if (const ReflectedField* field = object->GetType()->FindField(ke::string_view(key, strlen(key))))
-                {
-                    LuaReflect::DeserializeFromLua(L, field->type, field->GetPtr(object), 3, field->name.c_str());
-                    return 0;
-                }
-            }
+            LuaReflect::DeserializeFromLua(L, field->type, field->GetPtr(object), 3, field->name.c_str());
+            return 0;
         }
         lua_settop(L, 3);
         lua_rawset(L, 1);
@@ -689,6 +686,13 @@ Object* LuaReflect::GetObject(lua_State* L, int idx)
 int LuaReflect::CallFunctionFromLua(lua_State* L, const ReflectedMethod& method)
 {
     return call_function(L, method, nullptr);
+}
+
+int LuaReflect::call_method(lua_State* L, int index, void* object, ReflectedTypeBase* type)
+{
+    if (index < 0 || size_t(index) >= type->GetMethods().size())
+        return luaL_error(L, "'%s' has no method %d", type->GetName(), index);
+    return call_function(L, type->GetMethods()[size_t(index)], object);
 }
 
 int LuaReflect::call_function(lua_State* L, const ReflectedMethod& method, void* object)

@@ -65,6 +65,8 @@ public:
     static Object* GetObject(lua_State* L, int idx);
 
     static int CallFunctionFromLua(lua_State* L, const ReflectedMethod& method);
+    // Method `index` of `type` on `object`, with the arguments on the stack.
+    static int call_method(lua_State* L, int index, void* object, ReflectedTypeBase* type);
     static int call_function(lua_State* L, const ReflectedMethod& method, void* object);
 
     // Conversion (LuaReflectConversion.cpp). `what` names the destination in messages (a field
@@ -74,6 +76,10 @@ public:
     static void DeserializeFromLua(lua_State* L, ReflectedTypeBase* type, void* dst, int idx, const char* what = nullptr);
     static void DeserializeFromLuaToContext(lua_State* L, int idx, SerializationContext& context, int maxDepth);
     static tinystl::shared_ptr<ReflectedTypeBase> GenerateReflectedTypeForLuaObject(lua_State* L, int tableIndex, const char* name);
+    // Writes native data into the table at targetIdx: into the table itself (targetField empty,
+    // targetFieldIndex -1), or into its entry targetField / targetFieldIndex.
+    static void MergeToLua(lua_State* L, ReflectedTypeBase* type, const void* src, int targetIdx, const ke::string& targetField);
+    static void MergeToLua(lua_State* L, const SerializationContext& context, int targetIdx, const ke::string& targetField, int targetFieldIndex);
 
     // Forgets the per-machine state (metatable references) of a closing machine.
     static void OnMachineClosing();

@@ -2,6 +2,7 @@
 #include "KEngine/Lua/LuaReflect.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 #include <lua.hpp>
 #include "KEngine/GameLibraryStaticStorage.h"
@@ -15,6 +16,7 @@
 #include "KEngine/Serialization.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringsStorage.h"
+#include <kyaml/kyaml.h>
 
 namespace
 {
@@ -58,6 +60,44 @@ namespace
                type == LuaReflect::floatType || type == LuaReflect::doubleType || type == LuaReflect::stringType ||
                type == LuaReflect::stringViewType || type == LuaReflect::vector3Type || type->IsEnum() ||
                type == GetReflectedType<long>() || type == GetReflectedType<unsigned long>();
+    }
+
+    // A scalar's text as Lua reads it: an integer, another number, a boolean, else the text.
+    void PushScalarText(lua_State* L, const ke::string& text)
+    {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        const long long integer = strtoll(begin, &end, 10);
+        if (!text.empty() && end == begin + text.size())
+        {
+            lua_pushnumber(L, lua_Number(integer));
+            return;
+        }
+        const double number = strtod(begin, &end);
+        if (!text.empty() && end == begin + text.size())
+            lua_pushnumber(L, number);
+        else if (strcmp(begin, "true") == 0 || strcmp(begin, "false") == 0)
+            lua_pushboolean(L, begin[0] == 't');
+        else
+            lua_pushlstring(L, begin, text.size());
+    }
+
+    // Makes the entry (field name, or 1-based index) of the table at idx a table and pushes it.
+    void PushEntryTable(lua_State* L, int idx, const ke::string& field, int fieldIndex)
+    {
+        if (!field.empty())
+            lua_getfield(L, idx, field.c_str());
+        else
+            lua_rawgeti(L, idx, fieldIndex);
+        if (lua_istable(L, -1))
+            return;
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        if (!field.empty())
+            lua_setfield(L, idx, field.c_str());
+        else
+            lua_rawseti(L, idx, fieldIndex);
     }
 
     void WriteTable(lua_State* L, ReflectedTypeBase* type, void* dst, int idx)
@@ -290,4 +330,58 @@ tinystl::shared_ptr<ReflectedTypeBase> LuaReflect::GenerateReflectedTypeForLuaOb
     }
     lua_settop(L, top);
     return tinystl::static_pointer_cast<ReflectedTypeBase>(type);
+}
+
+void LuaReflect::MergeToLua(lua_State* L, ReflectedTypeBase* type, const void* src, int targetIdx, const ke::string& targetField)
+{
+    SerializationContext context;
+    type->Serialize(context, src);
+    MergeToLua(L, context, targetIdx, targetField, -1);
+}
+
+void LuaReflect::MergeToLua(lua_State* L, const SerializationContext& context, int targetIdx, const ke::string& targetField, int targetFieldIndex)
+{
+    if (!context.IsDefined())
+        return;
+    targetIdx = targetIdx > 0 ? targetIdx : lua_gettop(L) + targetIdx + 1;
+    const bool intoEntry = !targetField.empty() || targetFieldIndex >= 0;
+    const bool isContainer = context.IsMap() || context.IsSequence();
+    luaL_checkstack(L, 4, "data too deep");
+    if (!isContainer)
+    {
+        if (!context.GetYamlNode().HasVal())
+            return;
+        ke::string text;
+        context >> text;
+        PushScalarText(L, text);
+        if (!targetField.empty())
+            lua_setfield(L, targetIdx, targetField.c_str());
+        else if (targetFieldIndex >= 0)
+            lua_rawseti(L, targetIdx, targetFieldIndex);
+        else
+            lua_replace(L, targetIdx);
+        return;
+    }
+    if (intoEntry)
+        PushEntryTable(L, targetIdx, targetField, targetFieldIndex);
+    else if (!lua_istable(L, targetIdx))
+    {
+        lua_newtable(L);
+        lua_replace(L, targetIdx);
+        lua_pushvalue(L, targetIdx);
+    }
+    else
+        lua_pushvalue(L, targetIdx);
+    const int table = lua_gettop(L);
+    if (context.IsSequence())
+    {
+        for (int i = 0; i < context.Size(); ++i)
+            MergeToLua(L, context.Child(i), table, ke::string(), i + 1);
+    }
+    else
+    {
+        for (const ke::string& name : context.GetChildrenNames())
+            MergeToLua(L, context.Child(ke::string_view(name.c_str(), name.size())), table, name, -1);
+    }
+    lua_pop(L, 1);
 }
