@@ -75,7 +75,7 @@ void LuaComponent::InitLua()
     if (!self)
         return;
     tinystl::shared_ptr<LuaObjectRef> bound;
-    host->RunProtected(nullptr, [&](lua_State* L) {
+    const bool built = host->RunProtected(nullptr, [&](lua_State* L) {
         luaL_getmetatable(L, TypeOf()->GetName());
         if (!lua_istable(L, -1))
             LuaReflect::RegisterShared(L, TypeOf());
@@ -107,8 +107,10 @@ void LuaComponent::InitLua()
             }
         }
     });
-    ref = bound;
-    if (!ref && host->LastEntryTimedOut())
+    // A failed editor-field write leaves no half-built instance.
+    if (built)
+        ref = bound;
+    if (!built && host->LastEntryTimedOut())
     {
         Log(LogLevel::Error, "%s: 'new' ran past its time budget; the component is disabled", GetDbgName().c_str());
         SetEnabled(false);

@@ -113,7 +113,9 @@ bool LuaSystem::RunModuleThread(lua_State* state, const ke::string& moduleName, 
     }
     if (status != 0)
     {
-        const ke::string error = status == LUA_YIELD ? ke::string("the chunk yielded") : LuaGuard::ErrorText(thread, -1);
+        // The error value moves to the running state: a dead thread takes no further calls.
+        lua_xmove(thread, state, 1);
+        const ke::string error = status == LUA_YIELD ? ke::string("the chunk yielded") : LuaGuard::ErrorText(state, -1);
         LogInternal(LogLevel::Error, ke::string("Failed to load module '") + moduleName + ke::string("' : ") + error);
         lua_settop(state, threadIdx - 1);
         return false;
@@ -160,11 +162,9 @@ int LuaSystem::LuaRequire(lua_State* L)
     {
         if (AssetDatabase* database = AssetDatabase::Get())
         {
-            lua_State* const previous = host->runningState;
-            host->runningState = L;
+            const LuaSystem::RunningStateScope running(*host, L);
             const ke::string path = ScriptPath(name);
             database->Load(ke::string_view(path.c_str(), path.size()), nullptr);
-            host->runningState = previous;
         }
     }
     stack.pop_back();

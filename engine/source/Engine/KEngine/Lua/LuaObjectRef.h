@@ -1,6 +1,7 @@
 #pragma once
-// A registry reference to one script value. Released with its machine: the host marks every
-// reference whose machine closes, so dropping it later touches nothing.
+// A registry reference to one script value. Every live reference is known per machine: closing a
+// machine marks all of its references, so dropping one later (even from a collected object's
+// destructor while the machine closes) touches nothing.
 
 struct lua_State;
 
@@ -18,4 +19,7 @@ public:
 
     void PushToStack(lua_State* state) const;
     void HandleLuaStateDestroyed() { L = nullptr; }
+
+    // Marks every live reference into `state`; call before closing it.
+    static void HandleLuaStateDestroyed(lua_State* state);
 };

@@ -26,26 +26,6 @@ ReflectedTypeBase* LuaReflect::stringViewType = GetReflectedType<ke::string_view
 ReflectedTypeBase* LuaReflect::vector3Type = GetReflectedType<ke::Vector3>();
 
 // ---------------------------------------------------------------------------
-// LuaObjectRef
-
-LuaObjectRef::LuaObjectRef(lua_State* state, int stackIdx) : L(state)
-{
-    lua_pushvalue(L, stackIdx);
-    refId = luaL_ref(L, LUA_REGISTRYINDEX);
-}
-
-LuaObjectRef::~LuaObjectRef()
-{
-    if (L)
-        luaL_unref(L, LUA_REGISTRYINDEX, refId);
-}
-
-void LuaObjectRef::PushToStack(lua_State* state) const
-{
-    lua_rawgeti(state, LUA_REGISTRYINDEX, refId);
-}
-
-// ---------------------------------------------------------------------------
 
 namespace
 {
@@ -715,16 +695,14 @@ int LuaReflect::call_function(lua_State* L, const ReflectedMethod& method, void*
         DeserializeFromLua(L, method.args[i].type, pointer, got - method.argsCount + 1 + i, argumentName);
     }
     void* result = method.returnType ? storage.ConstructResult() : nullptr;
+    if (LuaSystem* host = LuaSystem::Get())
     {
         // Engine code reached from here that enters scripts again does so on this state.
-        LuaSystem* host = LuaSystem::Get();
-        lua_State* const previous = host ? host->runningState : nullptr;
-        if (host)
-            host->runningState = L;
+        const LuaSystem::RunningStateScope running(*host, L);
         method.Invoke(object, result, storage.Pointers());
-        if (host)
-            host->runningState = previous;
     }
+    else
+        method.Invoke(object, result, storage.Pointers());
     if (!method.returnType)
         return 0;
     return PushToLua(L, method.returnType, result);

@@ -14,6 +14,7 @@ target_sources(KEngine PRIVATE
   ${lua_dir}/LuaGuard.cpp
   ${lua_dir}/LuaVector.cpp
   ${lua_dir}/LuaUserData.cpp
+  ${lua_dir}/LuaObjectRef.cpp
   ${lua_dir}/LuaReflect.cpp
   ${lua_dir}/LuaReflectConversion.cpp
   ${lua_dir}/LuaScript.cpp

@@ -1,7 +1,6 @@
 #include "KEngine/Lua/LuaSystem.h"
 
 #include <lua.hpp>
-#include <SDL_assert.h>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Input/Input.h"
 #include "KEngine/Logging.h"
@@ -137,15 +136,6 @@ namespace
     }
 }
 
-// The engine's assertion reporter for script assertions; true asks to break into a debugger.
-int Lua_AssertHandler(const char* expression, const char* file, int line, const char* function)
-{
-    const ke::string condition = FormatString("Lua assert': '%s", expression);
-    SDL_AssertData data = {};
-    data.condition = condition.c_str();
-    return SDL_ReportAssertion(&data, function, file, line) == SDL_ASSERTION_BREAK ? 1 : 0;
-}
-
 LuaSystem::LuaSystem() = default;
 
 LuaSystem::~LuaSystem()
@@ -256,11 +246,7 @@ void LuaSystem::TermLua()
         return;
     }
     LuaDebugger::Term();
-    for (auto& entry : sharedPointersInLua)
-    {
-        if (entry.second.ref)
-            entry.second.ref->HandleLuaStateDestroyed();
-    }
+    LuaObjectRef::HandleLuaStateDestroyed(L);
     LuaReflect::OnMachineClosing();
     sharedPointersInLua.clear();
     guard->Close(L);

@@ -107,7 +107,8 @@ public:
     ke::string GetModuleFullFilePathDbg(const char* moduleName);
     ke::string GetModuleNameFromModuleFullFilePathDbg(const char* moduleFullPath);
 
-    // Runs source text as a console would, in a sandboxed thread; the error text, or empty.
+    // Runs source text as a console would, with a module's private globals, and prints its
+    // results; the load error, or empty (run errors are logged).
     ke::string ExecuteLuaString(const ke::string& text);
 
     // Runs body(L) as one protected entry under the time budget. On an error logs "<what>: <error>"
@@ -126,6 +127,15 @@ public:
 
     // The state of the script whose call into the engine is running; null outside such calls.
     lua_State* runningState = nullptr;
+
+    // Sets runningState for its lifetime.
+    struct RunningStateScope
+    {
+        RunningStateScope(LuaSystem& system, lua_State* state) : host(system), previous(system.runningState) { host.runningState = state; }
+        ~RunningStateScope() { host.runningState = previous; }
+        LuaSystem& host;
+        lua_State* previous;
+    };
 
     // Whether the last entry was stopped by the time budget.
     bool LastEntryTimedOut() const;
