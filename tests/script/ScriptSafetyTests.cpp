@@ -45,6 +45,10 @@ TEST_CASE("Runaway scripts are stopped after the budget, with the JIT on, and th
         "while true do pcall(function() while true do end end) end",
         "local function f(n) return n end while true do f(1) end",
         "for i = 1, 1e18 do local t = {} end",
+        "coroutine.wrap(function() while true do end end)()",
+        "while true do xpcall(function() while true do end end, function() while true do end end) end",
+        "local t = setmetatable({}, {__index = function(t, k) while true do end end}) return t.x",
+        "while true do coroutine.resume(coroutine.create(function() while true do end end)) end",
     };
     for (const std::string& loop : loops)
     {
@@ -53,8 +57,12 @@ TEST_CASE("Runaway scripts are stopped after the budget, with the JIT on, and th
         const std::string result = f.Run(loop);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         CHECK(result.find("time budget of 50 ms (in test, line 1)") != std::string::npos);
+        INFO(result);
         CHECK(ms < 1000.0);
     }
+    // xpcall still hands ordinary errors to the script's handler, with the arguments.
+    CHECK(f.Run("local ok, e = xpcall(function(a) error('x' .. a, 0) end, function(m) return 'handled ' .. m end, 7) return e") == "handled x7");
+    CHECK(f.Run("return select('#', xpcall(function(a, b) return a, b end, print, 1, 2))") == "3");
     // The machine works normally afterwards.
     CHECK(f.Run("local s = 0 for i = 1, 1000 do s = s + i end return s") == "500500");
 

@@ -34,6 +34,11 @@ namespace
     }
 }
 
+LuaGuard* LuaGuard::Of(lua_State* L)
+{
+    return GuardOf(L);
+}
+
 LuaGuard::~LuaGuard()
 {
     if (profiledGuard == this)

@@ -43,7 +43,11 @@ public:
 
     // Whether the running entry (inside one) or the last outermost entry was stopped by the budget.
     bool StoppedByBudget() const { return entryDepth > 0 ? timedOut : lastEntryTimedOut; }
+    // Whether the running entry has spent its budget (every instruction now raises).
+    bool IsStopping() const { return entryDepth > 0 && timedOut; }
     size_t GetUsedBytes() const { return usedBytes; }
+    // The guard of a machine made by NewState.
+    static LuaGuard* Of(lua_State* L);
     const Limits& GetLimits() const { return limits; }
 
     // The text of the error value at idx, whatever it is: strings and numbers as they are, other

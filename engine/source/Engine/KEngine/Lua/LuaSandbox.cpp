@@ -2,6 +2,7 @@
 
 #include <string.h>
 #include <lua.hpp>
+#include "KEngine/Lua/LuaGuard.h"
 
 namespace
 {
@@ -62,6 +63,37 @@ namespace
         return 2;
     }
 
+    // The message handler of xpcall: the script's handler, unless the error is the stop of a
+    // spent budget. That error is raised from a hook, where LuaJIT runs no further hooks, so a
+    // script handler running then could loop for ever.
+    int GuardedMessageHandler(lua_State* L)
+    {
+        LuaGuard* guard = LuaGuard::Of(L);
+        if (guard && guard->IsStopping())
+            return 1;
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, 1);
+        return 1;
+    }
+
+    int XPCall(lua_State* L)
+    {
+        luaL_checkany(L, 2);
+        lua_pushvalue(L, 2);
+        lua_pushcclosure(L, GuardedMessageHandler, 1);
+        lua_replace(L, 2);
+        // Stack: function, handler, arguments...
+        const int arguments = lua_gettop(L) - 2;
+        lua_pushvalue(L, 1);
+        lua_insert(L, 3);
+        const int status = lua_pcall(L, arguments, LUA_MULTRET, 2);
+        lua_pushboolean(L, status == 0);
+        lua_replace(L, 1);
+        lua_remove(L, 2);
+        return lua_gettop(L);
+    }
+
     int CollectGarbage(lua_State* L)
     {
         const char* option = luaL_optstring(L, 1, "collect");
@@ -104,6 +136,7 @@ namespace LuaSandbox
         lua_register(L, "load", Load);
         lua_register(L, "loadstring", LoadString);
         lua_register(L, "collectgarbage", CollectGarbage);
+        lua_register(L, "xpcall", XPCall);
 
         static const char* const osKept[] = {"clock", "time", "date", "difftime", nullptr};
         KeepOnly(L, LUA_OSLIBNAME, osKept);
