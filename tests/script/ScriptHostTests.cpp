@@ -7,6 +7,7 @@
 #include <iterator>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Lua/LuaBytecode.h"
+#include "KEngine/Lua/LuaReflect.h"
 #include "KEngine/System.h"
 #include <algorithm>
 
@@ -178,4 +179,17 @@ TEST_CASE("Compile options follow the settings; registrations made without a mac
     CHECK(std::string(path.c_str()).find("/scripts/mover.lua") != std::string::npos);
     CHECK(f.host.GetModuleNameFromModuleFullFilePathDbg(path.c_str()) == ke::string("mover"));
     CHECK(f.host.RunProtected("root", [&](lua_State* L) { CHECK(f.host.PushModuleRootFuncDbg("mover")); CHECK(lua_isfunction(L, -1)); }));
+}
+
+TEST_CASE("Reloads register every type once: the type lists do not grow")
+{
+    ScriptFixture f;
+    const size_t simple = LuaReflect::registeredTypesSimpleInLua.size();
+    const size_t shared = LuaReflect::registeredTypesInLua.size();
+    CHECK(shared > 0);
+    f.host.ReloadScripts();
+    f.host.ReloadScripts();
+    CHECK(LuaReflect::registeredTypesSimpleInLua.size() == simple);
+    CHECK(LuaReflect::registeredTypesInLua.size() == shared);
+    CHECK(f.Run("return RigidBody.typeName") == "RigidBody");
 }

@@ -200,24 +200,27 @@ void LuaSystem::SetUpMachine()
     LuaReflect::registeredTypesInLua.clear();
     LuaReflect::registeredTypesSimpleMetaRefInLua.clear();
 
-    for (ReflectedTypeBase* type : simpleTypes)
-    {
-        if (type->IsEnum())
-            LuaReflect::RegisterEnum(L, static_cast<ReflectedTypeEnumBase*>(type));
-        else
-            LuaReflect::Register(L, type);
-    }
-    for (ReflectedTypeBase* type : sharedTypes)
-        LuaReflect::RegisterShared(L, type);
-    for (ReflectedTypeBase* type : GameLibraryStaticStorage::Get().GetRegisteredTypes())
-    {
+    // Each type once per machine: the types of the previous machine first, in their order, then
+    // every registered type (re-registering every entry of the lists, duplicates included, would
+    // make the lists and each reload grow with every reload).
+    ke::unordered_set<ReflectedTypeBase*> done;
+    const auto registerOnce = [&](ReflectedTypeBase* type) {
+        if (done.find(type) != done.end())
+            return;
+        done.insert(type);
         if (IsObjectType(type))
             LuaReflect::RegisterShared(L, type);
         else if (type->IsEnum())
             LuaReflect::RegisterEnum(L, static_cast<ReflectedTypeEnumBase*>(type));
         else
             LuaReflect::Register(L, type);
-    }
+    };
+    for (ReflectedTypeBase* type : simpleTypes)
+        registerOnce(type);
+    for (ReflectedTypeBase* type : sharedTypes)
+        registerOnce(type);
+    for (ReflectedTypeBase* type : GameLibraryStaticStorage::Get().GetRegisteredTypes())
+        registerOnce(type);
 
     // The libraries come after the types: a type named like a library ("string") leaves the
     // library in place.
