@@ -22,6 +22,25 @@ namespace
         return component;
     }
 
+    // A static trigger box tagged "gate" across the x axis at x = 3.
+    void AddGate(Scene& scene)
+    {
+        BodyDesc trigger;
+        trigger.position = {3.0f, 0.0f, 0.0f};
+        trigger.isStatic = true;
+        trigger.isTrigger = true;
+        trigger.layer = "default";
+        trigger.colliders = {Box({1.0f, 4.0f, 4.0f})};
+        AddBody(scene, trigger)->gameObject()->tag = "gate";
+    }
+
+    // The mover's editor field `velocity`.
+    void SetVelocity(LuaComponent& mover, ke::Vector3 velocity)
+    {
+        REQUIRE(mover.genericObject.type);
+        *static_cast<ke::Vector3*>(mover.genericObject.type->fields[0].GetPtr(mover.genericObject.data)) = velocity;
+    }
+
     // A dynamic sphere with the component, without gravity.
     tinystl::shared_ptr<GameObject> AddScripted(Scene& scene, const tinystl::shared_ptr<LuaComponent>& component, ke::Vector3 position)
     {
@@ -49,16 +68,10 @@ TEST_CASE("A script component logs in OnEnable, moves its body through reflected
     // The editor fields: the value field is kept, the entry that is not a type is left out.
     REQUIRE(component->genericObject.type);
     REQUIRE(component->genericObject.type->fields.size() == 1);
-    *static_cast<ke::Vector3*>(component->genericObject.type->fields[0].GetPtr(component->genericObject.data)) = {2.0f, 0.0f, 0.0f};
+    SetVelocity(*component, {2.0f, 0.0f, 0.0f});
 
     auto scene = MakePhysicsScene();
-    BodyDesc trigger;
-    trigger.position = {3.0f, 0.0f, 0.0f};
-    trigger.isStatic = true;
-    trigger.isTrigger = true;
-    trigger.layer = "default";
-    trigger.colliders = {Box({1.0f, 4.0f, 4.0f})};
-    AddBody(*scene, trigger)->gameObject()->tag = "gate";
+    AddGate(*scene);
     auto go = AddScripted(*scene, component, {0.0f, 0.0f, 0.0f});
     CHECK(f.Logged(LogLevel::Log, "mover enabled 2"));
     CHECK(!component->HasFlag(Component::IGNORE_UPDATE));
@@ -158,16 +171,9 @@ TEST_CASE("Trigger subscriptions follow enables: one call per contact, none afte
 {
     ScriptFixture f;
     auto scene = MakePhysicsScene();
-    BodyDesc trigger;
-    trigger.position = {3.0f, 0.0f, 0.0f};
-    trigger.isStatic = true;
-    trigger.isTrigger = true;
-    trigger.layer = "default";
-    trigger.colliders = {Box({1.0f, 4.0f, 4.0f})};
-    AddBody(*scene, trigger)->gameObject()->tag = "gate";
-
+    AddGate(*scene);
     auto component = MakeComponent(f, "scripts/mover.lua");
-    *static_cast<ke::Vector3*>(component->genericObject.type->fields[0].GetPtr(component->genericObject.data)) = {2.0f, 0.0f, 0.0f};
+    SetVelocity(*component, {2.0f, 0.0f, 0.0f});
     auto go = AddScripted(*scene, component, {0.0f, 0.0f, 0.0f});
     component->SetEnabled(false);
     component->SetEnabled(true);
@@ -180,7 +186,7 @@ TEST_CASE("Trigger subscriptions follow enables: one call per contact, none afte
     // A second mover is removed from its object before it reaches the gate: its body goes on,
     // the script hears nothing.
     auto second = MakeComponent(f, "scripts/mover.lua");
-    *static_cast<ke::Vector3*>(second->genericObject.type->fields[0].GetPtr(second->genericObject.data)) = {2.0f, 0.0f, 0.0f};
+    SetVelocity(*second, {2.0f, 0.0f, 0.0f});
     auto go2 = AddScripted(*scene, second, {0.0f, 0.0f, 2.0f});
     go2->GetComponent<RigidBody>()->SetLinearVelocity({2.0f, 0.0f, 0.0f});
     const size_t before = f.log.messages.size();

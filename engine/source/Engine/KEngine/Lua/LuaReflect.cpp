@@ -125,13 +125,16 @@ namespace
         return *ud;
     }
 
-    // Index into the vector value's elements from a script number (1-based); -1 when not integral.
-    long VectorIndex(lua_State* L, int idx)
+    // The element of the ke::vector value addressed by the script number (1-based) at idx; null
+    // outside the elements. size is the element count.
+    void* VectorElement(lua_State* L, const SimpleUserData& ud, int idx, size_t& size)
     {
+        auto* vectorType = static_cast<ReflectedTypeStdVectorBase*>(ud.type);
+        size = vectorType->GetSize(ud.ptr);
         const lua_Number number = lua_tonumber(L, idx);
-        if (!(number >= -1e15 && number <= 1e15) || lua_Number(long(number)) != number)
-            return -1;
-        return long(number);
+        if (!(number >= 1.0 && number <= lua_Number(size)) || lua_Number(size_t(number)) != number)
+            return nullptr;
+        return vectorType->GetElement(ud.ptr, size_t(number) - 1);
     }
 
     int IndexSimple(lua_State* L)
@@ -158,10 +161,9 @@ namespace
         }
         else if (lua_type(L, 2) == LUA_TNUMBER && type->IsKeVector())
         {
-            auto* vectorType = static_cast<ReflectedTypeStdVectorBase*>(type);
-            const long index = VectorIndex(L, 2);
-            if (index >= 1 && size_t(index) <= vectorType->GetSize(ud.ptr))
-                return LuaReflect::PushToLua(L, vectorType->GetElementType(), vectorType->GetElement(ud.ptr, size_t(index - 1)));
+            size_t size = 0;
+            if (void* element = VectorElement(L, ud, 2, size))
+                return LuaReflect::PushToLua(L, static_cast<ReflectedTypeStdVectorBase*>(type)->GetElementType(), element);
             lua_pushnil(L);
             return 1;
         }
@@ -183,13 +185,11 @@ namespace
         }
         else if (lua_type(L, 2) == LUA_TNUMBER && type->IsKeVector())
         {
-            auto* vectorType = static_cast<ReflectedTypeStdVectorBase*>(type);
-            const size_t size = vectorType->GetSize(ud.ptr);
-            const long index = VectorIndex(L, 2);
-            if (index < 1 || size_t(index) > size)
+            size_t size = 0;
+            void* element = VectorElement(L, ud, 2, size);
+            if (!element)
                 return luaL_error(L, "Array out of index (size is %d, idx from lua is %d)", int(size), int(lua_tonumber(L, 2)));
-            LuaReflect::DeserializeFromLua(L, vectorType->GetElementType(), vectorType->GetElement(ud.ptr, size_t(index - 1)), 3,
-                                           "an element");
+            LuaReflect::DeserializeFromLua(L, static_cast<ReflectedTypeStdVectorBase*>(type)->GetElementType(), element, 3, "an element");
             return 0;
         }
         return luaL_error(L, "No field with name '%s' in object of type '%s'", KeyText(L, 2), type->GetName());
