@@ -90,6 +90,29 @@ TEST_CASE("A script component logs in OnEnable, moves its body through reflected
     scene->RemoveGameObject(go);
 }
 
+TEST_CASE("A scene file's script component keeps its stored editor values and moves its body")
+{
+    ScriptFixture f;
+    auto stored = tinystl::static_pointer_cast<Scene>(f.db.Load(ke::string_view("scenes/mover.asset"), Scene::TypeOf()));
+    REQUIRE(stored);
+    auto scene = tinystl::static_pointer_cast<Scene>(Object::Instantiate(tinystl::static_pointer_cast<Object>(stored)));
+    REQUIRE(scene);
+    scene->Init(false);
+    CHECK(f.Logged(LogLevel::Log, "mover enabled 2"));
+    auto mover = scene->FindGameObjectByTag("mover");
+    REQUIRE(mover);
+    auto component = mover->GetComponent<LuaComponent>();
+    REQUIRE(component);
+    // The stored field the script no longer declares is dropped.
+    CHECK(!component->genericObject.type->FindField("removedField"));
+    StepScene(*scene, 2);
+    CHECK_FALSE(f.Logged(LogLevel::Log, "trigger entered gate 1"));
+    StepScene(*scene, 120);
+    CHECK(mover->GetComponent<RigidBody>()->GetPosition().x > 3.0f);
+    CHECK(f.Logged(LogLevel::Log, "trigger entered gate 1"));
+    scene->Term();
+}
+
 TEST_CASE("Reload rebuilds the instances of enabled components")
 {
     ScriptFixture f;
