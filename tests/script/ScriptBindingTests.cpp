@@ -35,6 +35,9 @@ TEST_CASE("Object fields and methods through the object table")
     CHECK(f.Run("probe.other = nil return tostring(probe.other)") == "nil");
     CHECK(!f.probe->other);
     CHECK(f.Run("local v = Vector3.new() return v.x") == "0");
+    // Instantiate makes a deep copy: another object with the same values.
+    CHECK(f.Run("probe.hp = 12 local copy = Instantiate(probe) return copy ~= probe and copy.hp == 12") == "true");
+    CHECK(f.Run("return Instantiate(1)").find("from Lua object of type 'number'") != std::string::npos);
 }
 
 TEST_CASE("Wrong uses of reflected members raise errors naming the member")

@@ -109,8 +109,13 @@ void LuaGuard::CountHook(lua_State* L, lua_Debug* ar)
         lua_sethook(L, &LuaGuard::CountHook, LUA_MASKCOUNT, 1);
     }
     lua_getinfo(L, "Sl", ar);
-    luaL_error(L, "script stopped: it ran past its time budget of %d ms (in %s, line %d)",
-               int(guard->limits.timeBudgetMs), ar->short_src, ar->currentline);
+    if (ar->currentline > 0)
+        lua_pushfstring(L, "script stopped: it ran past its time budget of %d ms (in %s, line %d)", int(guard->limits.timeBudgetMs),
+                        ar->short_src, ar->currentline);
+    else
+        lua_pushfstring(L, "script stopped: it ran past its time budget of %d ms (in %s; its bytecode has no line information)",
+                        int(guard->limits.timeBudgetMs), ar->short_src);
+    lua_error(L);
 }
 
 void LuaGuard::ProfilerTick(void* user, lua_State* L, int samples, int vmstate)
