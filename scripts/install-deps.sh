@@ -9,7 +9,7 @@ packages=(
   # platform, audio, file system, compression
   libsdl2-dev libopenal-dev libphysfs-dev liblz4-dev
   # rendering: GL through epoxy, headless GL on Mesa llvmpipe, Dear ImGui, images
-  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
+  libepoxy-dev libopengl-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   libimgui-dev libstb-dev libpng-dev glslang-tools
   # assets: mesh codecs and model input of the converter
   libmeshoptimizer-dev libtinygltf-dev

@@ -6,7 +6,7 @@
 #include <vector>
 #include "CaptureSink.h"
 #include "TestSupport.h"
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Component.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"

@@ -31,7 +31,7 @@ TEST_CASE("Tool paths")
         CHECK(Str(f.db.GetToolPath(ke::string_view(c[0]))) == c[1]);
 }
 
-TEST_CASE("The main renderer type replaces the target list; edits override file times")
+TEST_CASE("The main renderer type replaces the target list, edits override file times")
 {
     AssetFixture f;
     f.db.config.targetRendererTypes.push_back(3);

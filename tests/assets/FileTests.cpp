@@ -60,7 +60,7 @@ namespace
     }
 }
 
-TEST_CASE("Configured mounts: later entries hide earlier ones; archives and folders with dots")
+TEST_CASE("Configured mounts: later entries hide earlier ones, archives and folders with dots")
 {
     EnsureTypesRegistered();
     const std::string src = CurrentDir();

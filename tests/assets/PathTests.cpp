@@ -37,7 +37,7 @@ TEST_CASE("Path descriptors split at the last $ and share interned text")
     CHECK(Str(z.assetFullPath) == "other.asset$2");
 }
 
-TEST_CASE("Paths are normalised; paths that leave their mount are refused")
+TEST_CASE("Paths are normalised, paths that leave their mount are refused")
 {
     CaptureSink log;
     struct Case

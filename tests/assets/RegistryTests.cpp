@@ -28,7 +28,7 @@ TEST_CASE("Run-time objects get their type name, then numbers past every numeric
     }
 }
 
-TEST_CASE("Lookups by id, by type and by raw pointer; removal")
+TEST_CASE("Lookups by id, by type and by raw pointer, removal")
 {
     AssetFixture f;
     const ke::string_view file("runtime/mixed.asset");

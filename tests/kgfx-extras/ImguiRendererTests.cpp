@@ -157,7 +157,7 @@ TEST_CASE("Dear ImGui frames as the Noop capture sees them", "[imgui]")
     kgfx::destroy(red);
 }
 
-TEST_CASE("imguiCreate needs a running layer; the headless font size of 1 works", "[imgui]")
+TEST_CASE("imguiCreate needs a running layer, the headless font size of 1 works", "[imgui]")
 {
     {
         kgfx::test::LogCollector log;

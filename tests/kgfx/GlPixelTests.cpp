@@ -82,7 +82,7 @@ void main() { fragColor = texture(s_tex, v_uv); }
     uint8_t blue(uint32_t v) { return channel(v, 0); }
 }
 
-TEST_CASE("GL: a clear covers only the view rect; rects count from the top", "[kgfx][gl]")
+TEST_CASE("GL: a clear covers only the view rect, rects count from the top", "[kgfx][gl]")
 {
     GlFixture gl;
     CHECK(getRendererType() == RendererType::OpenGL);
@@ -509,7 +509,7 @@ void main() { fragColor = texture(s_cubemap, u_dir.xyz); }
     destroy(dir);
 }
 
-TEST_CASE("GL: a Vulkan request falls back to OpenGL; bad shaders are refused by name", "[kgfx][gl]")
+TEST_CASE("GL: a Vulkan request falls back to OpenGL, bad shaders are refused by name", "[kgfx][gl]")
 {
     GlFixture gl(64, 64, RendererType::Vulkan);
     CHECK(getRendererType() == RendererType::OpenGL);
@@ -585,11 +585,8 @@ TEST_CASE("GL: the anisotropy reset flag reaches textures already in use", "[kgf
     GLfloat maxAnisotropy = 0.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     glGetError();   // no anisotropic filtering: the query itself is an error
-    if (maxAnisotropy <= 1.0f)
-    {
-        WARN("the driver has no anisotropic filtering: nothing to check");
+    if (!kelmir::test::HasCapability(maxAnisotropy > 1.0f, "the GL driver's anisotropic filtering"))
         return;
-    }
 
     const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
     const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);

@@ -23,7 +23,7 @@ namespace
     }
 }
 
-TEST_CASE("Views run in id order; empty views are skipped, touched and blit-only views run", "[kgfx][frame]")
+TEST_CASE("Views run in id order, empty views are skipped, touched and blit-only views run", "[kgfx][frame]")
 {
     NoopFixture noop;
     const ProgramHandle program = makeProgram("p", {}, {});

@@ -137,7 +137,7 @@ TEST_CASE("Calls before init and after shutdown are ignored", "[kgfx][handles]")
     CHECK(frame() == 0);
 }
 
-TEST_CASE("Handle index 0 is never handed out; stale handles are refused", "[kgfx][handles]")
+TEST_CASE("Handle index 0 is never handed out, stale handles are refused", "[kgfx][handles]")
 {
     NoopFixture noop;
     const TextureHandle texture = createTexture2D(4, 4, false, 1, TextureFormat::RGBA8);

@@ -3,8 +3,8 @@
 #include <vector>
 #include <kyaml/kyaml.h>
 #include "CaptureSink.h"
-#include "KEngine/Animation.h"
-#include "KEngine/BlenderSceneLoader.h"
+#include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/BlenderSceneLoader.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Prefab.h"
 #include "KEngine/SerializationContext.h"
@@ -204,7 +204,7 @@ TEST_CASE("The loader makes one object per node, depth first, with the component
     }
 }
 
-TEST_CASE("Material mappings replace the model's materials; the last match wins", "[model-scene][loader]")
+TEST_CASE("Material mappings replace the model's materials, the last match wins", "[model-scene][loader]")
 {
     LoaderFixture f;
     tinystl::shared_ptr<Material> first = tinystl::make_shared<Material>();
@@ -272,7 +272,7 @@ TEST_CASE("Rigid body and static settings of the loader reach the created object
     }
 }
 
-TEST_CASE("Disabling the loader removes what it made; enabling makes a fresh set", "[model-scene][loader]")
+TEST_CASE("Disabling the loader removes what it made, enabling makes a fresh set", "[model-scene][loader]")
 {
     LoaderFixture f;
     f.Build();

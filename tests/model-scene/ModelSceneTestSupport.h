@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Math/Matrix.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Scene.h"
 
 namespace model_scene_test

@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <btBulletDynamicsCommon.h>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Physics/MeshColliderStorageSystem.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 
@@ -187,7 +187,7 @@ TEST_CASE("Mesh shapes from raw data: 16- and 32-bit indices agree, bad data is 
     CHECK(error == "the vertex layout has no position");
 }
 
-TEST_CASE("A hull that cannot be made is logged; the same mesh still works as a triangle mesh")
+TEST_CASE("A hull that cannot be made is logged, the same mesh still works as a triangle mesh")
 {
     ScopedPhysics physics;
     ScopedStorage scoped;

@@ -3,7 +3,7 @@
 #include "PhysicsTestSupport.h"
 
 #include "KEngine/BinaryBuffer.h"
-#include "KEngine/MeshAssetReader.h"
+#include "KEngine/Resources/MeshAssetReader.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 #include "MeshAssetReader.h"
 #include "MeshAssetWriter.h"

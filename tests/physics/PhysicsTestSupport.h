@@ -9,7 +9,7 @@
 #include "CaptureSink.h"
 #include "TestSupport.h"
 #include "KEngine/GameObject.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Physics/MeshCollider.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsSystem.h"

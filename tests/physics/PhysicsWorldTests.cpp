@@ -14,7 +14,7 @@ namespace
     }
 }
 
-TEST_CASE("World gravity comes from the settings, per scene; without settings it is the default")
+TEST_CASE("World gravity comes from the settings, per scene, without settings it is the default")
 {
     SECTION("settings")
     {
@@ -36,7 +36,7 @@ TEST_CASE("World gravity comes from the settings, per scene; without settings it
     }
 }
 
-TEST_CASE("A box falls onto a static floor and rests on it; the floor is never moved or updated")
+TEST_CASE("A box falls onto a static floor and rests on it, the floor is never moved or updated")
 {
     ScopedPhysics physics;
     auto scene = MakePhysicsScene();
@@ -62,7 +62,7 @@ TEST_CASE("A box falls onto a static floor and rests on it; the floor is never m
     CHECK(floor->GetPosition().y == Approx(-0.5f));
 }
 
-TEST_CASE("Edit-mode scenes are not stepped; a world without its scene does nothing")
+TEST_CASE("Edit-mode scenes are not stepped, a world without its scene does nothing")
 {
     ScopedPhysics physics;
     SECTION("edit mode: rigid bodies are not enabled and the world never steps")

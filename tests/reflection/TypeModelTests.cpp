@@ -4,7 +4,7 @@
 #include <string.h>
 #include <limits>
 #include "ReflectionFixtures.h"
-#include "KEngine/FunctionAttributes.h"
+#include "KEngine/FunctionAttributes/FunctionAttributes.h"
 #include "KEngine/Math/MathReflection.h"
 
 namespace

@@ -170,7 +170,7 @@ namespace
     };
 }
 
-TEST_CASE("Vectors are sequences; short or misshapen nodes leave them alone", "[math]")
+TEST_CASE("Vectors are sequences, short or misshapen nodes leave them alone", "[math]")
 {
     const ke::Vector3 start(9, 9, 9);
     struct Row

@@ -4,7 +4,7 @@
 #include <kyaml/kyaml.h>
 #include "KEngine/Math/BxMath.h"
 #include "KEngine/Math/Quaternion.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/SerializationContext.h"

@@ -1,6 +1,6 @@
 #include "RenderSystemTestSupport.h"
 
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Dbg.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"

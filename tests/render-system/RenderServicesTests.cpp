@@ -73,7 +73,7 @@ TEST_CASE("The game resolution scales the window, a preset's scale wins, a fixed
     }
 }
 
-TEST_CASE("A preset decides the pipeline switches over the settings' own; without one shadows are always on")
+TEST_CASE("A preset decides the pipeline switches over the settings' own, without one shadows are always on")
 {
     RenderSettings settings;
     settings.ssao = false;

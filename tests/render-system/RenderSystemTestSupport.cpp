@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <SDL.h>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/Shader.h"
 

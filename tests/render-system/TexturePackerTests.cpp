@@ -2,7 +2,7 @@
 
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
-#include "KEngine/TexturePacker.h"
+#include "KEngine/Resources/TexturePacker.h"
 
 using render_test::RunningEngine;
 

@@ -94,7 +94,7 @@ TEST_CASE("A vec4 takes the material vector, shader vector, material colour, sha
     }
 }
 
-TEST_CASE("Lookups take the first entry of a name; texture lookups skip null textures", "[render][baking]")
+TEST_CASE("Lookups take the first entry of a name, texture lookups skip null textures", "[render][baking]")
 {
     NoopLayer layer;
     tinystl::shared_ptr<Texture> first = MakeTexture(), second = MakeTexture();

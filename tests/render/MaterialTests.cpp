@@ -4,7 +4,7 @@
 
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "RenderTestSupport.h"
 
 using namespace render_test;
@@ -156,7 +156,7 @@ TEST_CASE("Default render assets: every reference null by default, loaded from r
     }
 }
 
-TEST_CASE("A render preset reads its switches and replacement shaders; unset switches keep their defaults", "[render][preset]")
+TEST_CASE("A render preset reads its switches and replacement shaders, unset switches keep their defaults", "[render][preset]")
 {
     ShaderFixture fixture;
     tinystl::shared_ptr<RenderPreset> low = fixture.Load<RenderPreset>("presets.asset$low");

@@ -1,7 +1,7 @@
 // Materials of imported models: made from the records of the converted model file, with the
 // renderer's alpha-cutoff PBR shader whatever shader their text names.
 
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
 #include "RenderTestSupport.h"

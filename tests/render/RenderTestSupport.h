@@ -8,7 +8,7 @@
 #include <kgfx/ShaderBinary.h>
 #include <kgfx/kgfx.h>
 #include "CaptureSink.h"
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "TestSupport.h"
 
 namespace render_test

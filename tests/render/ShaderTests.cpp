@@ -87,7 +87,7 @@ TEST_CASE("A converted shader gets its program, named after its sources", "[rend
     }
 }
 
-TEST_CASE("Binaries of every target renderer are loaded; only the running one's are kept", "[render][shader]")
+TEST_CASE("Binaries of every target renderer are loaded, only the running one's are kept", "[render][shader]")
 {
     ShaderFixture fixture;
     // glsl binaries of this fixture are the same bytes as the noop ones; the Noop layer takes both.

@@ -1,8 +1,8 @@
 #include <math.h>
-#include "KEngine/Animation.h"
+#include "KEngine/Resources/Animation.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/KTime.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Scene.h"

@@ -6,10 +6,10 @@
 #include "ContentSet.h"
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
-#include "KEngine/Animation.h"
+#include "KEngine/Resources/Animation.h"
 #include "KEngine/GameObject.h"
-#include "KEngine/Mesh.h"
-#include "KEngine/MeshAssetReader.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Resources/MeshAssetReader.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "ResourceTestSupport.h"
 

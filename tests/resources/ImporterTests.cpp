@@ -1,11 +1,11 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include "KEngine/Animation.h"
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/Mesh.h"
-#include "KEngine/MeshAssetImporter.h"
-#include "KEngine/TextureImporter.h"
+#include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Resources/MeshAssetImporter.h"
+#include "KEngine/Resources/TextureImporter.h"
 #include "ResourceTestSupport.h"
 
 using namespace resources_test;

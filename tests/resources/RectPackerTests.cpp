@@ -1,4 +1,4 @@
-#include "KEngine/TextureRectPacker.h"
+#include "KEngine/Resources/TextureRectPacker.h"
 #include "ResourceTestSupport.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <kgfx/kgfx.h>
 #include "KEngine/Compression.h"
 #include "KEngine/GameLibraryStaticStorage.h"
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/VertexLayouts.h"
 
 namespace resources_test
 {

@@ -10,7 +10,7 @@
 #include "CaptureSink.h"
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Math/Matrix.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 #include "TestSupport.h"
 
 namespace resources_test

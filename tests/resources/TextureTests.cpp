@@ -2,7 +2,7 @@
 #include <kgfx/Dds.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/Compression.h"
-#include "KEngine/TextureReader.h"
+#include "KEngine/Resources/TextureReader.h"
 #include "ResourceTestSupport.h"
 
 using namespace resources_test;

@@ -1,4 +1,4 @@
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/VertexLayouts.h"
 #include "ResourceTestSupport.h"
 
 using resources_test::GraphicsLayer;

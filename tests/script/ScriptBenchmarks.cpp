@@ -11,11 +11,17 @@
 
 namespace
 {
+    // With --skip-benchmarks every piece runs once, with small counts, and nothing is printed.
+    bool Measuring()
+    {
+        return !ke::test::SkipBenchmarks();
+    }
+
     // The best of five runs: the machine is shared.
     double Seconds(const std::function<void()>& work)
     {
         double best = 1e30;
-        for (int run = 0; run < 5; ++run)
+        for (int run = 0; run < (Measuring() ? 5 : 1); ++run)
         {
             const auto start = std::chrono::steady_clock::now();
             work();
@@ -26,6 +32,8 @@ namespace
 
     void Report(const char* what, double script, double native, const char* unit = "us")
     {
+        if (!Measuring())
+            return;
         printf("%-46s script %9.4f %s   C++ %9.4f %s   ratio %8.1f\n", what, script, unit, native, unit, native > 0 ? script / native : 0.0);
     }
 
@@ -40,15 +48,13 @@ namespace
 
 TEST_CASE("Script host benchmarks", "[!benchmark]")
 {
-    if (kelmir::test::SkipBenchmarks())
-        return;
     ScriptFixture f;
     // Loops of many iterations run as one entry.
     f.host.settings->timeBudgetMs = 10000.0f;
     f.host.ReloadScripts();
     auto probe = tinystl::make_shared<ScriptProbe>();
     f.host.RegisterGlobalObject("probe", tinystl::static_pointer_cast<Object>(probe));
-    const int n = 200000;
+    const int n = Measuring() ? 200000 : 100;
     volatile float sink = 0.0f;
     const double nativeFieldUs = Seconds([&] {
         for (int i = 0; i < n; ++i)
@@ -70,7 +76,8 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
 
     // The runaway guard under the JIT: the same loop in the guarded machine, in a bare LuaJIT
     // state, and in the guarded machine with the JIT off (the fallback the guard makes needless).
-    const std::string compute = "local s = 0 for i = 1, 3000000 do s = s + math.sqrt(i) * 0.5 end return s";
+    const std::string compute = Measuring() ? "local s = 0 for i = 1, 3000000 do s = s + math.sqrt(i) * 0.5 end return s"
+                                            : "local s = 0 for i = 1, 100 do s = s + math.sqrt(i) * 0.5 end return s";
     const double guardedMs = Seconds([&] { f.Run(compute); }) * 1e3;
     lua_State* bare = luaL_newstate();
     luaL_openlibs(bare);
@@ -107,7 +114,7 @@ TEST_CASE("Script host benchmarks", "[!benchmark]")
         scene->AddGameObject(go);
         components.push_back(component);
     }
-    const int steps = 100;
+    const int steps = Measuring() ? 100 : 2;
     const double stepMs = Seconds([&] { StepScene(*scene, steps); }) * 1e3 / steps;
     auto emptyScene = MakePhysicsScene();
     const double emptyMs = Seconds([&] { StepScene(*emptyScene, steps); }) * 1e3 / steps;

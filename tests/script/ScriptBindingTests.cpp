@@ -84,7 +84,7 @@ TEST_CASE("Wrong uses of reflected members raise errors naming the member")
     CHECK(f.probe->speed == 1.0f);
 }
 
-TEST_CASE("Record values take Lua tables; enums are numbers")
+TEST_CASE("Record values take Lua tables and enums are numbers")
 {
     ProbeFixture f;
     CHECK(f.Run("local v = Vector3.new() v = probe.direction return tostring(v)") == "0, 0, 0");

@@ -148,7 +148,7 @@ TEST_CASE("ExecuteLuaString runs text, never bytecode, and prints its results")
     CHECK(f.LoggedContaining(LogLevel::Error, "stdin:1: boom"));
 }
 
-TEST_CASE("Compile options follow the settings; registrations made without a machine appear with the next one")
+TEST_CASE("Compile options follow the settings, and registrations made without a machine appear with the next one")
 {
     ScriptFixture f;
     struct Case

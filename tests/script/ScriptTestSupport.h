@@ -6,7 +6,7 @@
 #include "CaptureSink.h"
 #include "PhysicsTestSupport.h"
 #include "TestSupport.h"
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Lua/LuaSystem.h"
 #include "KEngine/Math/Vector.h"

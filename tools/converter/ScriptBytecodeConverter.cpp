@@ -17,10 +17,10 @@ namespace kconvert
     {
         bool ReadKeepDebugInfo(const fs::path& assetsRoot)
         {
-            std::vector<uint8_t> bytes;
-            if (!ReadWholeFile(assetsRoot / "resources" / "settings.asset", bytes))
+            std::string text;
+            std::string reason;
+            if (ReadWholeFile(assetsRoot / "resources" / "settings.asset", text, reason) != FileReadResult::Read)
                 return false;
-            const std::string text(bytes.begin(), bytes.end());
             kyaml::Tree tree;
             bool keep = false;
             if (kyaml::Parse(tree, text, "resources/settings.asset"))
@@ -56,14 +56,15 @@ namespace kconvert
     ConvertResult ScriptBytecodeConverter::Convert(const std::string& assetPath) const
     {
         std::vector<uint8_t> source;
-        if (!ReadWholeFile(m_assetsRoot / assetPath, source))
+        std::string reason;
+        if (ReadWholeFile(m_assetsRoot / assetPath, source, reason) != FileReadResult::Read)
         {
-            Log(LogLevel::Error, "Failed to convert '%s': the file cannot be read", assetPath.c_str());
+            Log(LogLevel::Error, "Failed to convert '%s': the file cannot be read %s", assetPath.c_str(), reason.c_str());
             return ConvertResult::Failed;
         }
         const fs::path entryFolder = m_cacheRoot / assetPath;
         std::vector<uint8_t> existing;
-        if (!m_force && ReadWholeFile(entryFolder / "bytecode", existing) &&
+        if (!m_force && ReadWholeFile(entryFolder / "bytecode", existing, reason) == FileReadResult::Read &&
             LuaBytecode::Matches(ke::vector<uint8_t>(existing.data(), existing.data() + existing.size()),
                                  source.data(), source.size(), m_keepDebugInfo))
             return ConvertResult::UpToDate;

@@ -1,40 +1,29 @@
 #include "KEngine/Config.h"
 
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/SerializationContext.h"
+#include "KEngine/StringConversions.h"
 
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
 #include <kyaml/Parse.h>
 
-#include <SDL.h>
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+using ke::string_conversions::ToKeString;
+using ke::string_conversions::ToStdView;
+
 namespace
 {
     constexpr const char* settingsFile = "settings.yaml";
-    constexpr const char* settingsTempFile = "settings.yaml.tmp";
 
     kyaml::Tree config;
     kyaml::Tree settings;
     YamlFileStatus settingsStatus = YamlFileStatus::Missing;
-
-    std::string_view View(const ke::string& text)
-    {
-        return std::string_view(text.c_str(), text.size());
-    }
-
-    // An empty view may carry no pointer at all.
-    ke::string ToString(std::string_view text)
-    {
-        return text.empty() ? ke::string() : ke::string(text.data(), text.size());
-    }
 
     void MakeEmptyMap(kyaml::Tree& tree)
     {
@@ -50,7 +39,7 @@ namespace
         {
             return kyaml::NodeRef();
         }
-        return root.Find(View(name));
+        return root.Find(ToStdView(name));
     }
 
     // Sets a top-level key to a plain scalar, appending it when absent.
@@ -72,14 +61,14 @@ namespace
             MakeEmptyMap(settings);
             root = settings.Root();
         }
-        kyaml::NodeRef node = root.Find(View(name));
+        kyaml::NodeRef node = root.Find(ToStdView(name));
         if (node.Valid())
         {
             node.RemoveChildren();
             node.SetType(kyaml::KEY);
             return node;
         }
-        return root.AppendChild(View(name));
+        return root.AppendChild(ToStdView(name));
     }
 
     // A text that does not suit the type is reported through the YAML error hook; value stays.
@@ -88,7 +77,7 @@ namespace
 
     void ReadValue(kyaml::NodeRef node, ke::string& value)
     {
-        value = ToString(node.Val());
+        value = ToKeString(node.Val());
     }
 
     // A list is read from a sequence only; a scalar leaves the list as it was.
@@ -101,7 +90,7 @@ namespace
         value.clear();
         for (kyaml::NodeRef child : node.Children())
         {
-            value.push_back(ToString(child.Val()));
+            value.push_back(ToKeString(child.Val()));
         }
     }
 
@@ -183,17 +172,6 @@ namespace
         }
     }
 
-    bool WriteWholeFile(const char* path, const std::string& text)
-    {
-        FILE* file = fopen(path, "wb");
-        if (file == nullptr)
-        {
-            return false;
-        }
-        bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-        return fclose(file) == 0 && written;
-    }
-
     void SaveSettings()
     {
         if (settingsStatus == YamlFileStatus::Malformed)
@@ -201,11 +179,9 @@ namespace
             Log(LogLevel::Error, "Not writing '%s': the settings file failed to parse and is kept as it is", settingsFile);
             return;
         }
-        // Written next to the file and renamed over it, so a failed write never loses the old settings.
         std::string text = kyaml::Emit(settings);
-        if (!WriteWholeFile(settingsTempFile, text) || rename(settingsTempFile, settingsFile) != 0)
+        if (native_file::Replace(settingsFile, text.data(), text.size()) != native_file::ReplaceStatus::Done)
         {
-            remove(settingsTempFile);
             Log(LogLevel::Error, "Failed to write '%s'", settingsFile);
         }
     }
@@ -213,32 +189,25 @@ namespace
 
 YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
 {
-    // A folder opens like a file here, and its size is no size to read.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    std::string text;
+    switch (native_file::ReadRegular(path.c_str(), text))
     {
-        Log(LogLevel::Error, "Failed to read '%s': it is not a file", path.c_str());
-        MakeEmptyMap(tree);
-        return YamlFileStatus::Malformed;
-    }
-    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "r");
-    if (stream == nullptr)
-    {
+    case native_file::ReadStatus::Missing:
         Log(LogLevel::Warning, "Failed to find '%s'", path.c_str());
         MakeEmptyMap(tree);
         return YamlFileStatus::Missing;
-    }
-    Sint64 size = SDL_RWsize(stream);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    size_t read = text.empty() ? 0 : SDL_RWread(stream, text.data(), 1, text.size());
-    SDL_RWclose(stream);
-    if (size < 0 || read != text.size())
-    {
+    case native_file::ReadStatus::NotAFile:
+        Log(LogLevel::Error, "Failed to read '%s': it is not a file", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Malformed;
+    case native_file::ReadStatus::Failed:
         Log(LogLevel::Error, "Failed to read '%s'", path.c_str());
         MakeEmptyMap(tree);
         return YamlFileStatus::Malformed;
+    case native_file::ReadStatus::Read:
+        break;
     }
-    if (!kyaml::Parse(tree, text, View(path)))
+    if (!kyaml::Parse(tree, text, ToStdView(path)))
     {
         Log(LogLevel::Error, "Failed to parse '%s'", path.c_str());
         MakeEmptyMap(tree);
@@ -320,5 +289,5 @@ void SettingsSet(const ke::string& name, int value)
 
 void SettingsSet(const ke::string& name, const ke::string& value)
 {
-    SettingsNodeForWrite(name) << View(value);
+    SettingsNodeForWrite(name) << ToStdView(value);
 }

@@ -9,11 +9,11 @@
 #include "KEngine/Object.h"
 #include "KEngine/RawVector.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/ReflectTextUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/SerializationContext.h"
 
-using reflect_text::Append;
-using reflect_text::ToView;
+using ke::string_conversions::Append;
+using ke::string_conversions::ToKeView;
 
 namespace
 {
@@ -39,7 +39,7 @@ void ReflectedTypeBase::SerializeFields(SerializationContext& ctx, const void* o
     ctx.SetType(SerializationContextType::Map);
     for (const ReflectedField& field : fields)
     {
-        const ke::string_view name = ToView(field.name);
+        const ke::string_view name = ToKeView(field.name);
         if (ctx.IsSkipSerialization(name))
             continue;
         SerializationContext child = ctx.Child(name);
@@ -53,7 +53,7 @@ void ReflectedTypeBase::DeserializeFields(const SerializationContext& ctx, void*
         return;
     for (const ReflectedField& field : fields)
     {
-        SerializationContext child = ctx.Child(ToView(field.name));
+        SerializationContext child = ctx.Child(ToKeView(field.name));
         child.isOwningField = field.isOwningObject;
         if (child.IsDefined())
             field.type->Deserialize(child, field.GetPtr(object));
@@ -188,7 +188,7 @@ ke::string SerializationContext::NameOutsideObject(const tinystl::shared_ptr<Obj
     }
     const ke::string_view path(uid.data(), split);
     const ke::string_view id = split < uid.size() ? ke::string_view(uid.data() + split + 1, uid.size() - split - 1) : ke::string_view();
-    const bool sameFile = path == ToView(assetFilePathForUIDLocality);
+    const bool sameFile = path == ToKeView(assetFilePathForUIDLocality);
     ke::string text;
     if (!sameFile)
         Append(text, path);

@@ -1,19 +1,102 @@
-# The engine core (OBJECT library KEngine), the built-in test suite and the executable `Kelmir`.
+# The engine's sources, as four OBJECT libraries (so that every static registrator is linked).
 #
-# Static registrators run in the order of the object files on the link line, so the sources that
-# register systems are listed in the systems' registration order. Later subsystems add their
-# sources at the marked places: scene manager and assets before Time, rendering and input after
-# it, physics, audio and scripting before the strings storage, the test-engine system with them.
+# Registrators run in the order of the object files on the link line: the libraries in the
+# order of KENGINE_OBJECT_LIBRARIES, each library's sources in the order listed here. So this file
+# is the registration order of the engine's systems, scene systems and reflected types, read top
+# to bottom. The game's objects come before all of these (see the executable), so its systems
+# register first. tests/engine/RegistrationOrderTests.cpp pins the order.
+
+# KEngineCore: logging, string utilities, interning, the tiny profiler, binary buffers and their
+# compression, the baked collision record (which needs no Bullet), the WAV reader (which needs
+# only SDL) and the script bytecode entry (which needs only LuaJIT); the converter links it.
+add_library(KEngineCore OBJECT
+  ${KENGINE_DIR}/Logging.cpp
+  ${KENGINE_DIR}/StringUtils.cpp
+  ${KENGINE_DIR}/StringsStorage.cpp
+  ${KENGINE_DIR}/TinyProfiler.cpp
+  ${KENGINE_DIR}/BinaryBuffer.cpp
+  ${KENGINE_DIR}/Compression.cpp
+  ${KENGINE_DIR}/Physics/MeshShapeRecord.cpp
+  ${KENGINE_DIR}/Audio/WavFile.cpp
+  ${KENGINE_DIR}/Lua/LuaBytecode.cpp
+)
+target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
+
+# KEngineMath: math, geometry, colour, time.
+add_library(KEngineMath OBJECT
+  ${KENGINE_DIR}/Math/Vector.cpp
+  ${KENGINE_DIR}/Math/Quaternion.cpp
+  ${KENGINE_DIR}/Math/Matrix.cpp
+  ${KENGINE_DIR}/Math/Geometry.cpp
+  ${KENGINE_DIR}/Math/BxMath.cpp
+  ${KENGINE_DIR}/Math/Murmur2A.cpp
+  ${KENGINE_DIR}/KMath.cpp
+  ${KENGINE_DIR}/Color.cpp
+  ${KENGINE_DIR}/KTime.cpp
+)
+target_include_directories(KEngineMath PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# SDL2 only for the platform tick counter; headers stay free of it.
+target_link_libraries(KEngineMath PRIVATE SDL2::SDL2)
+
+# KEngineReflect: the run-time type model, registration, attributes, enums, the serialization
+# context, the YAML object encoding, generic objects and the module registry. The built-in
+# types, Object, the attributes and the math types register here, in this order.
+add_library(KEngineReflect OBJECT
+  ${KENGINE_DIR}/Reflect.cpp
+  ${KENGINE_DIR}/Object.cpp
+  ${KENGINE_DIR}/SimpleFieldAttributes.cpp
+  ${KENGINE_DIR}/FunctionAttributes/FunctionAttributes.cpp
+  ${KENGINE_DIR}/ReflectedTypeBase.cpp
+  ${KENGINE_DIR}/SerializationContext.cpp
+  ${KENGINE_DIR}/DocumentEncoding.cpp
+  ${KENGINE_DIR}/Serialization.cpp
+  ${KENGINE_DIR}/ReflectEnum.cpp
+  ${KENGINE_DIR}/Math/MathReflection.cpp
+  ${KENGINE_DIR}/GenericObject.cpp
+  ${KENGINE_DIR}/YamlUtils.cpp
+  ${KENGINE_DIR}/AssetNameService.cpp
+  ${KENGINE_DIR}/GameLibraryStaticStorage.cpp
+)
+target_include_directories(KEngineReflect PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(KEngineReflect PUBLIC KEngineMath KEngineCore kyaml tinystl enum_names)
+
+# KEngine: the engine core, scenes, assets and everything above.
 add_library(KEngine OBJECT
-  # registering systems, in registration order
-  ${KENGINE_DIR}/StringsStorageSystem.cpp
-  ${KENGINE_DIR}/TimeSystem.cpp
-  ${KENGINE_DIR}/GlobalScheduler.cpp
-  ${KENGINE_DIR}/Engine.cpp
-  ${KENGINE_DIR}/DbgVars.cpp
-  ${KENGINE_DIR}/CompressionSystem.cpp
-  ${KENGINE_DIR}/Cmd.cpp
-  # the rest of the core
+  # The files that register systems, in the systems' registration order; each line's comment
+  # names what the file registers. The commented-out places are where the later subsystems'
+  # files go.
+  ${KENGINE_DIR}/Audio/AudioSystem.cpp                   # AudioSystem, AudioSystemInternal
+  ${KENGINE_DIR}/Physics/PhysicsSystem.cpp               # PhysicsSystem
+  ${KENGINE_DIR}/Physics/MeshCollider.cpp
+  ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
+  #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
+  ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
+  ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
+  #   scene environment: SceneEnvironmentSystem
+  ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
+  #   shadows: ShadowmapBufferSystem
+  ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
+  #   game UI: the scene system UISystem, which registers before SceneTime
+  ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
+  ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
+  #   render events: RenderEvents
+  ${KENGINE_DIR}/Render/Render.cpp                       # Render
+  #   particles: ParticleSystemLayout; scene system ParticleSystem
+  ${KENGINE_DIR}/Input/InputMappings.cpp
+  ${KENGINE_DIR}/Input/Input.cpp                         # Input
+  #   scene input: scene systems SceneInput, GlobalInputsState
+  ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
+  #   gameplay render data: scene system GameplayRenderData
+  ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
+  ${KENGINE_DIR}/Engine.cpp                              # Engine
+  #   decals: DecalSystem; scene system DecalAmountLimiterSystem
+  ${KENGINE_DIR}/DbgVars.cpp                             # DbgVarsSystem
+  ${KENGINE_DIR}/CompressionSystem.cpp                   # CompressionSystem
+  ${KENGINE_DIR}/Cmd.cpp                                 # Cmd
+  ${KENGINE_DIR}/Resources/AssetDatabase.cpp             # AssetDatabase
+
+  # The engine core.
   ${KENGINE_DIR}/System.cpp
   ${KENGINE_DIR}/SystemsManager.cpp
   ${KENGINE_DIR}/EngineImpl.cpp
@@ -23,95 +106,98 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/GameLibrary.cpp
   ${KENGINE_DIR}/GameLibrariesManager.cpp
   ${KENGINE_DIR}/Dbg.cpp
+
+  # The scene model.
+  ${KENGINE_DIR}/SceneSystem.cpp
+  ${KENGINE_DIR}/Component.cpp
+  ${KENGINE_DIR}/ComponentsUpdateSet.cpp
+  ${KENGINE_DIR}/GameObject.cpp
+  ${KENGINE_DIR}/Transform.cpp
+  ${KENGINE_DIR}/Prefab.cpp
+  ${KENGINE_DIR}/Scene.cpp
+
+  # Meshes, vertex layouts, animations, textures, atlases and their cache-file readers.
+  ${KENGINE_DIR}/Resources/VertexLayouts.cpp             # VertexLayoutSystem
+  ${KENGINE_DIR}/Resources/Texture.cpp
+  ${KENGINE_DIR}/Resources/Mesh.cpp
+  ${KENGINE_DIR}/Resources/MeshAssetReader.cpp
+  ${KENGINE_DIR}/Resources/MeshAssetImporter.cpp
+  ${KENGINE_DIR}/Resources/Animation.cpp
+  ${KENGINE_DIR}/Resources/TextureReader.cpp
+  ${KENGINE_DIR}/Resources/TextureImporter.cpp
+  ${KENGINE_DIR}/Resources/TextureRectPacker.cpp
+
+  # The asset database's loading, files, importer handle and editor services.
+  ${KENGINE_DIR}/Resources/AssetLoading.cpp
+  ${KENGINE_DIR}/Resources/AssetFiles.cpp
+  ${KENGINE_DIR}/Resources/AssetImporterHandle.cpp
+  ${KENGINE_DIR}/Resources/AssetEditorServices.cpp
+
+  # Shaders, their importer, shader parameters, materials, render presets, the default render
+  # assets; the render system's settings, callbacks, render data, uniforms and the atlas.
+  ${KENGINE_DIR}/Render/Shader.cpp
+  ${KENGINE_DIR}/Render/ShaderImporter.cpp
+  ${KENGINE_DIR}/Render/ShaderParameters.cpp
+  ${KENGINE_DIR}/Render/Material.cpp
+  ${KENGINE_DIR}/Render/RenderPreset.cpp
+  ${KENGINE_DIR}/Render/DefaultRenderAssets.cpp
+  ${KENGINE_DIR}/Render/RenderSettings.cpp
+  ${KENGINE_DIR}/Render/RenderCallbacks.cpp
+  ${KENGINE_DIR}/Render/RenderData.cpp
+  ${KENGINE_DIR}/Render/RenderUniforms.cpp
+  ${KENGINE_DIR}/Resources/TexturePacker.cpp
+
+  # Light and camera components.
+  ${KENGINE_DIR}/Render/Light.cpp
+  ${KENGINE_DIR}/Render/Camera.cpp
+
+  # Physics on Bullet.
+  ${KENGINE_DIR}/Physics/PhysicsSettings.cpp
+  ${KENGINE_DIR}/Physics/PhysicsLayers.cpp
+  ${KENGINE_DIR}/Physics/PhysicsWorld.cpp
+  ${KENGINE_DIR}/Physics/PhysicsQueries.cpp
+  ${KENGINE_DIR}/Physics/PhysicsWorldState.cpp
+  ${KENGINE_DIR}/Physics/ContactListener.cpp
+  ${KENGINE_DIR}/Physics/RigidBody.cpp
+  ${KENGINE_DIR}/Physics/PhysicsFacade.cpp
+  ${KENGINE_DIR}/Physics/RemoveOnRenderUpdate.cpp
+  ${KENGINE_DIR}/Physics/Collider.cpp
+  ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
+  ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
+
+  # Mesh renderer components and the model scene loader, whose records register before it.
+  ${KENGINE_DIR}/Render/MeshRenderer.cpp
+  ${KENGINE_DIR}/Resources/BlenderSceneLoader.cpp
+
+  # Input's enums, settings, state and devices.
+  ${KENGINE_DIR}/Input/InputEnums.cpp
+  ${KENGINE_DIR}/Input/InputSettings.cpp
+  ${KENGINE_DIR}/Input/InputsState.cpp
+  ${KENGINE_DIR}/Input/InputDevices.cpp
+
+  # Audio clips, their importer and the listener and source components, registered in this order.
+  ${KENGINE_DIR}/Audio/AudioClipImporter.cpp
+  ${KENGINE_DIR}/Audio/AudioClip.cpp
+  ${KENGINE_DIR}/Audio/AudioListenerComponent.cpp
+  ${KENGINE_DIR}/Audio/AudioSourceComponent.cpp
+
+  # Scripting on LuaJIT: the machine's guard and sandbox, modules, the binding of reflected types,
+  # the script asset and its importer, and the script component.
+  ${KENGINE_DIR}/Lua/LuaGuard.cpp
+  ${KENGINE_DIR}/Lua/LuaSandbox.cpp
+  ${KENGINE_DIR}/Lua/LuaModules.cpp
+  ${KENGINE_DIR}/Lua/LuaVector.cpp
+  ${KENGINE_DIR}/Lua/LuaUserData.cpp
+  ${KENGINE_DIR}/Lua/LuaObjectRef.cpp
+  ${KENGINE_DIR}/Lua/LuaReflect.cpp
+  ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
+  ${KENGINE_DIR}/Lua/LuaScript.cpp
+  ${KENGINE_DIR}/Lua/LuaComponent.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2)
+target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
+  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI OpenAL::OpenAL)
 
 # Every engine object library, in link (registration) order. Executables and test executables
 # link these: objects of OBJECT libraries only reach direct dependants.
 set(KENGINE_OBJECT_LIBRARIES KEngineCore KEngineMath KEngineReflect KEngine CACHE INTERNAL "")
-
-if(NOT KELMIR_SANITIZE)
-  # The built-in test suite: Catch2's implementation, the harness and the engine cases. It lives
-  # only in the executable; the project's test executables bring their own Catch2 main.
-  add_library(KEngineBuiltinTests OBJECT
-    ${KENGINE_DIR}/Main.cpp
-    ${KENGINE_DIR}/Tests/TestRunner.cpp
-    ${KENGINE_DIR}/Tests/EngineTests.cpp
-  )
-  target_link_libraries(KEngineBuiltinTests PUBLIC KEngine Catch2::Catch2)
-  target_compile_definitions(KEngineBuiltinTests PRIVATE CATCH_CONFIG_ENABLE_BENCHMARKING)
-
-  add_executable(Kelmir ${CMAKE_CURRENT_SOURCE_DIR}/EngineExeMain.cpp)
-  # The game's objects come first: its systems register before the engine's. The game is defined
-  # after the engine, hence the generator expression.
-  target_link_libraries(Kelmir PRIVATE $<TARGET_NAME_IF_EXISTS:Gloamrun> ${KENGINE_OBJECT_LIBRARIES}
-    KEngineBuiltinTests)
-
-  # Each built-in case in its own process, from a scratch working directory (the suite removes
-  # "library" there).
-  set(KELMIR_BUILTIN_CASES "Engine Startup headless" "Open engine without config" "Reload engine" "Cfg params")
-  foreach(case ${KELMIR_BUILTIN_CASES})
-    string(MAKE_C_IDENTIFIER "${case}" case_dir)
-    set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/${case_dir})
-    file(MAKE_DIRECTORY ${work_dir})
-    add_test(NAME "builtin.${case}" COMMAND Kelmir --run-all-tests "${case}" WORKING_DIRECTORY ${work_dir})
-    set_tests_properties("builtin.${case}" PROPERTIES
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
-  endforeach()
-
-  # The executable's command-line entry: a normal run with a frame count, and the test switches.
-  function(kelmir_add_exe_test name pass_regex)
-    set(work_dir ${CMAKE_BINARY_DIR}/builtin-tests/exe-${name})
-    file(MAKE_DIRECTORY ${work_dir})
-    add_test(NAME "Kelmir.${name}" COMMAND Kelmir ${ARGN} WORKING_DIRECTORY ${work_dir})
-    set_tests_properties("Kelmir.${name}" PROPERTIES PASS_REGULAR_EXPRESSION "${pass_regex}"
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
-  endfunction()
-  kelmir_add_exe_test(quit "Engine Inited.*Engine Term started.*Engine Terminated" headless=true --quit 3)
-  kelmir_add_exe_test(list-tests "Open engine without config.*Reload engine.*Cfg params" --list-tests)
-  kelmir_add_exe_test(run-all-tests-not-first "Engine Inited" headless=true --run-all-tests --quit)
-  kelmir_add_exe_test(skip-benchmarks "All tests passed" --run-all-tests "empty engine benchmark" --skip-benchmarks)
-  # The game's own configuration opens the statically linked "Gloamrun".
-  add_test(NAME Kelmir.game-config
-    COMMAND Kelmir headless=true --setcfg enableSettingsSave false --quit 1
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/assets)
-  set_tests_properties(Kelmir.game-config PROPERTIES PASS_REGULAR_EXPRESSION "Engine Terminated"
-    FAIL_REGULAR_EXPRESSION "Failed to load lib"
-    FIXTURES_REQUIRED game_assets
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
-endif()
-# The scene model's sources join KEngine from their own file.
-if(EXISTS ${KENGINE_DIR}/SceneSources.cmake)
-  include(${KENGINE_DIR}/SceneSources.cmake)
-endif()
-include(${KENGINE_DIR}/ResourceSources.cmake)
-# The asset database, Resources and the scene manager join KEngine from their own file.
-include(${KENGINE_DIR}/AssetSources.cmake)
-# Static registrators run in source order: puts the given registering sources in front of the
-# first KEngine source whose path matches `before_regex`, or appends them when none matches.
-function(kengine_insert_registering_sources before_regex)
-  get_target_property(sources KEngine SOURCES)
-  set(at -1)
-  set(index 0)
-  foreach(source ${sources})
-    if(at EQUAL -1 AND source MATCHES "${before_regex}")
-      set(at ${index})
-    endif()
-    math(EXPR index "${index} + 1")
-  endforeach()
-  if(at EQUAL -1)
-    list(APPEND sources ${ARGN})
-  else()
-    list(INSERT sources ${at} ${ARGN})
-  endif()
-  set_property(TARGET KEngine PROPERTY SOURCES ${sources})
-endfunction()
-
-# Rendering, physics and the model scene loader join KEngine from their own files, in this order.
-foreach(sources Render/ShaderSources Render/RenderSystemSources Render/SceneViewSources Physics/PhysicsSources ModelSceneSources
-    Input/InputSources UI/UISources Lua/LuaSources)
-  if(EXISTS ${KENGINE_DIR}/${sources}.cmake)
-    include(${KENGINE_DIR}/${sources}.cmake)
-  endif()
-endforeach()

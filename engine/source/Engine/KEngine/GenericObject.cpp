@@ -3,7 +3,7 @@
 #include <string.h>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
-#include "KEngine/ReflectTextUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/SerializationContext.h"
 
 namespace
@@ -189,7 +189,7 @@ namespace
         for (const ke::string& fieldName : types.GetChildrenNames())
         {
             ke::string typeName;
-            types.Child(reflect_text::ToView(fieldName)) >> typeName;
+            types.Child(ke::string_conversions::ToKeView(fieldName)) >> typeName;
             ReflectedTypeBase* fieldType = registry.GetTypeByName(typeName);
             if (!fieldType)
             {
@@ -219,7 +219,7 @@ namespace
         for (const ReflectedField& oldField : oldClass.fields)
         {
             void* oldAddress = oldField.GetPtr(oldData);
-            const ReflectedField* newField = value.type->FindField(reflect_text::ToView(oldField.name));
+            const ReflectedField* newField = value.type->FindField(ke::string_conversions::ToKeView(oldField.name));
             if (newField && newField->type == oldField.type)
                 ctx.MoveRequestedPointers(oldAddress, oldField.type->SizeOf(), newField->GetPtr(value.data));
             else

@@ -4,7 +4,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/ReflectTextUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/SerializationContext.h"
 
 Object::~Object() = default;
@@ -41,7 +41,7 @@ static ke::string AssetFileTitle(const ke::string_view& path)
             break;
         }
     }
-    return reflect_text::ToKeString(begin, size_t(end - begin));
+    return ke::string_conversions::ToKeString(begin, size_t(end - begin));
 }
 
 ke::string Object::GetDbgName() const

@@ -1,7 +1,7 @@
 #include "KEngine/SceneManager.h"
 
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/AssetPathUtils.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
@@ -10,7 +10,7 @@
 #include "KEngine/Reflect.h"
 #include "KEngine/Scene.h"
 
-using namespace asset_text;
+using namespace ke::string_conversions;
 
 bool dbg_readInputsFromFile = false;
 static DbgVarBool dbgVar_dbg_readInputsFromFile(&dbg_readInputsFromFile, "dbg_readInputsFromFile", "read inputs from file", false);
@@ -71,7 +71,7 @@ ke::string SceneManager::GetCurrentScenePath()
 static ke::string SceneFilePath(const tinystl::shared_ptr<Scene>& scene)
 {
     AssetDatabase* database = AssetDatabase::Get();
-    return database && scene ? ToString(database->GetAssetFilePath(scene)) : ke::string();
+    return database && scene ? ToKeString(database->GetAssetFilePath(scene)) : ke::string();
 }
 
 void SceneManager::Update()
@@ -125,7 +125,7 @@ tinystl::shared_ptr<Scene> SceneManager::ChooseScene(LoadSceneParams& request)
         KPROFILE_SCOPE("Load scene by name");
         AssetDatabase* database = AssetDatabase::Get();
         if (database)
-            chosen = tinystl::static_pointer_cast<Scene>(database->Load(View(request.sceneName), Scene::TypeOf()));
+            chosen = tinystl::static_pointer_cast<Scene>(database->Load(ToKeView(request.sceneName), Scene::TypeOf()));
         if (!chosen)
             Log(LogLevel::Error, "Failed to load scene '%s'", request.sceneName.c_str());
     }

@@ -1,10 +1,10 @@
 #include "KEngine/Serialization.h"
 
 #include <string.h>
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/ReflectTextUtils.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/StringsStorage.h"
 
 SerializationInfoStorage::SerializationInfoStorage() = default;
@@ -103,7 +103,7 @@ ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string& nam
     const char* text = name.c_str();
     if (size > prefixSize + 1 && memcmp(text, prefix.c_str(), prefixSize) == 0 && text[size - 1] == '>')
     {
-        ReflectedTypeBase* element = GetTypeByName(reflect_text::ToKeString(text + prefixSize, size - prefixSize - 1));
+        ReflectedTypeBase* element = GetTypeByName(ke::string_conversions::ToKeString(text + prefixSize, size - prefixSize - 1));
         if (element)
             return GetSharedPtrType(element);
     }
@@ -112,7 +112,7 @@ ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string& nam
 
 ReflectedTypeBase* SerializationInfoStorage::GetTypeByName(const ke::string_view& name)
 {
-    return GetTypeByName(reflect_text::ToKeString(name));
+    return GetTypeByName(ke::string_conversions::ToKeString(name));
 }
 
 tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(const ke::string& ext) const
@@ -123,7 +123,7 @@ tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(c
 
 tinystl::shared_ptr<AssetImporter> SerializationInfoStorage::GetBinaryImporter(const ke::string_view& ext) const
 {
-    return GetBinaryImporter(reflect_text::ToKeString(ext));
+    return GetBinaryImporter(ke::string_conversions::ToKeString(ext));
 }
 
 ReflectedTypeSharedPtrBase* SerializationInfoStorage::GetSharedPtrType(ReflectedTypeBase* elementType)

@@ -8,14 +8,14 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/ReflectTextUtils.h"
+#include "KEngine/StringConversions.h"
 
 static_assert(sizeof(kyaml::NodeRef) <= 32 && alignof(kyaml::NodeRef) <= 8, "RymlNodeRefDummy is too small");
 static_assert(std::is_trivially_copyable_v<kyaml::NodeRef>, "RymlNodeRefDummy copies node references bytewise");
 
-using reflect_text::ToKe;
-using reflect_text::ToKeString;
-using reflect_text::ToStd;
+using ke::string_conversions::ToKeView;
+using ke::string_conversions::ToKeString;
+using ke::string_conversions::ToStdView;
 
 namespace
 {
@@ -71,7 +71,7 @@ SkipSerializationHelper SkipSerializationHelper::GetChild(const ke::string_view&
     const kyaml::NodeRef& node = nodeRef.ToNodeRef();
     if (!node.Valid())
         return SkipSerializationHelper(false);
-    return ForTemplateChild(node.Find(ToStd(name)));
+    return ForTemplateChild(node.Find(ToStdView(name)));
 }
 
 SkipSerializationHelper SkipSerializationHelper::GetChild(int index) const
@@ -140,9 +140,9 @@ SerializationContext SerializationContext::Child(const ke::string_view& name)
     kyaml::NodeRef& node = GetYamlNode();
     node.RemoveType(kyaml::VAL | kyaml::VAL_STR);
     node.AddType(kyaml::MAP);
-    kyaml::NodeRef child = node.Find(ToStd(name));
+    kyaml::NodeRef child = node.Find(ToStdView(name));
     if (!child.Valid())
-        child = node.AppendChild(ToStd(name));
+        child = node.AppendChild(ToStdView(name));
     SerializationContext result(child, *this);
     result.skipSerializationHelper = skipSerializationHelper.GetChild(name);
     return result;
@@ -170,7 +170,7 @@ const SerializationContext SerializationContext::Child(const ke::string_view& na
     const kyaml::NodeRef& node = GetYamlNode();
     if (!IsDefined() || !node.IsMap())
         return SerializationContext(kyaml::NodeRef(), *this);
-    kyaml::NodeRef child = node.Find(ToStd(name));
+    kyaml::NodeRef child = node.Find(ToStdView(name));
     if (!child.Valid())
         child = kyaml::NodeRef(node.GetTree(), kyaml::NONE);
     return SerializationContext(child, *this);
@@ -310,7 +310,7 @@ SerializationContext& SerializationContext::operator<<(const ke::string& value)
 
 SerializationContext& SerializationContext::operator<<(const ke::string_view& value)
 {
-    GetYamlNode().SetValString(ToStd(value));
+    GetYamlNode().SetValString(ToStdView(value));
     return *this;
 }
 
@@ -328,7 +328,7 @@ const SerializationContext& SerializationContext::operator>>(ke::string& value) 
 
 const SerializationContext& SerializationContext::operator>>(ke::string_view& value) const
 {
-    value = ToKe(GetYamlNode().Val());
+    value = ToKeView(GetYamlNode().Val());
     return *this;
 }
 

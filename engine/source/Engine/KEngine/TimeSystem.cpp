@@ -1,7 +1,7 @@
 #include "KEngine/TimeSystem.h"
 
 #include "KEngine/DbgVars.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 
 // Registration order: the systems, the debug variables, then the types.
 static SystemRegistrator<Time> timeRegistrator("Time");

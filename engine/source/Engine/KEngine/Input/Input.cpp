@@ -9,7 +9,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Profiler.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/TimeSystem.h"
 
 static TypeRegistrator inputSettingsTypeRegistrator(InputSettings::TypeOf());

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <lua.hpp>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Lua/LuaComponent.h"
 #include "KEngine/Lua/LuaGuard.h"

@@ -1,7 +1,7 @@
 #include "KEngine/Lua/LuaScript.h"
 
 #include <lua.hpp>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/GenericObject.h"
 #include "KEngine/Lua/LuaBytecode.h"
 #include "KEngine/Lua/LuaReflect.h"

@@ -5,7 +5,7 @@
 // the module's editor fields.
 
 #include <TINYSTL/shared_ptr.h>
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
 

@@ -13,7 +13,7 @@
 #include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectEnum.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 
 ReflectedTypeBase* LuaSettings::TypeOf()
 {

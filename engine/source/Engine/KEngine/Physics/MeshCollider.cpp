@@ -2,7 +2,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include "KEngine/Logging.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Physics/MeshColliderStorageSystem.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 #include "KEngine/Profiler.h"

@@ -1,7 +1,7 @@
 #include "KEngine/Physics/MeshColliderStorageSystem.h"
 
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 #include "KEngine/Physics/PhysicsSystem.h"
 

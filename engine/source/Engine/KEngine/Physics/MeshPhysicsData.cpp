@@ -2,7 +2,7 @@
 
 #include <string.h>
 #include <btBulletCollisionCommon.h>
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Logging.h"
 
 tinystl::shared_ptr<TriangleMeshShape> TriangleMeshShape::Create(MeshTriangles triangles, ke::string& error)

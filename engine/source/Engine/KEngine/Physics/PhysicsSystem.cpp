@@ -7,14 +7,14 @@
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Physics/MeshPhysicsData.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Physics/RemoveOnRenderUpdate.h"
 #include "KEngine/Profiler.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 
 const ke::string PhysicsSystem::reservedLayerName("engineReservedLayerName");
 

@@ -7,7 +7,7 @@
 #include "KEngine/GameObject.h"
 #include "KEngine/Math/BxMath.h"
 #include "KEngine/Math/MathReflection.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/ReflectEnum.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/Render.h"

@@ -1,7 +1,7 @@
 #include "KEngine/Render/DefaultRenderAssets.h"
 
 #include "KEngine/Logging.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 
 ReflectedTypeBase* DefaultRenderAssets::TypeOf()
 {

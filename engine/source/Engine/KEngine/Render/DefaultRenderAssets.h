@@ -8,13 +8,13 @@
 // replaces whiteTexture) with generated textures after loading.
 
 #include <TINYSTL/shared_ptr.h>
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/RenderPreset.h"
 #include "KEngine/Render/Shader.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/Types/StringView.h"
 
 class DefaultRenderAssets : public Object

@@ -14,7 +14,7 @@
 #include "KEngine/Reflect.h"
 #include "KEngine/Render/Shader.h"
 #include "KEngine/Render/ShaderParameters.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/Types/StringView.h"
 
 class Material : public Object, public IOnAfterDeserializeCallback

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include "KEngine/GameObject.h"
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Scene.h"

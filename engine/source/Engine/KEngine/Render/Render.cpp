@@ -5,7 +5,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 #include <kgfx/ImguiRenderer.h>
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Cmd.h"
 #include "KEngine/Config.h"
 #include "KEngine/Dbg.h"
@@ -20,11 +20,11 @@
 #include "KEngine/Render/Graphics.h"
 #include "KEngine/Render/RenderCallbacks.h"
 #include "KEngine/Render/Shader.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
-#include "KEngine/Texture.h"
-#include "KEngine/VertexLayouts.h"
+#include "KEngine/Resources/Texture.h"
+#include "KEngine/Resources/VertexLayouts.h"
 
 static const char* const windowTitle = "Kelmir";
 

@@ -1,8 +1,8 @@
 #include "KEngine/Render/Shader.h"
 
 #include <string.h>
-#include "KEngine/AssetDatabase.h"
-#include "KEngine/FunctionAttributes.h"
+#include "KEngine/Resources/AssetDatabase.h"
+#include "KEngine/FunctionAttributes/FunctionAttributes.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Render/ShaderImporter.h"
 #include "KEngine/SerializationContext.h"

@@ -1,15 +1,13 @@
 #include "KEngine/Render/ShaderImporter.h"
 
-#include "KEngine/AssetDatabase.h"
+#include "KEngine/Resources/AssetDatabase.h"
 #include "KEngine/Logging.h"
+#include "KEngine/StringConversions.h"
+
+using ke::string_conversions::ToKeView;
 
 namespace
 {
-    ke::string_view View(const ke::string& text)
-    {
-        return ke::string_view(text.c_str(), text.size());
-    }
-
     const ShaderDefine* FindFirstByName(const ke::vector<ShaderDefine>& defines, const ke::string& name)
     {
         for (const ShaderDefine& define : defines)
@@ -150,7 +148,7 @@ bool BasicShaderAssetImporter::IsStale(const ShaderLibraryMeta* meta, const ke::
     for (const AssetWithModificationDate& source : meta->modificationDates)
     {
         outDependsOn.push_back(source.assetPath);
-        const uint64_t currentTime = databaseHandle.GetLastModificationTime(View(source.assetPath));
+        const uint64_t currentTime = databaseHandle.GetLastModificationTime(ToKeView(source.assetPath));
         // A time of 0 means the file has no time to compare: not a reason to rebuild.
         if (currentTime != 0 && currentTime != source.modificationDate)
             return true;
@@ -175,7 +173,7 @@ bool BasicShaderAssetImporter::LoadShader(const ke::string_view& shaderSystemPat
         ke::string metaId = id;
         metaId.append(".meta");
         ShaderLibraryMeta meta;
-        const bool hasMeta = databaseHandle.ReadMeta(true, &meta, ShaderLibraryMeta::TypeOf(), View(metaId));
+        const bool hasMeta = databaseHandle.ReadMeta(true, &meta, ShaderLibraryMeta::TypeOf(), ToKeView(metaId));
         isStale = IsStale(hasMeta ? &meta : nullptr, allDefines, databaseHandle, outDependsOn);
     }
 
@@ -188,7 +186,7 @@ bool BasicShaderAssetImporter::LoadShader(const ke::string_view& shaderSystemPat
         LogShaderAssetError("Failed to compile shader '%s'", databaseHandle);
         return false;
     case LoadPath::Read:
-        if (databaseHandle.ReadFromLibraryFile(View(id), buffer))
+        if (databaseHandle.ReadFromLibraryFile(ToKeView(id), buffer))
             return true;
         break;
     case LoadPath::PreviousConversionFailed:

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 #include <kgfx/Types.h>
-#include "KEngine/AssetImporter.h"
+#include "KEngine/Resources/AssetImporter.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Render/Shader.h"

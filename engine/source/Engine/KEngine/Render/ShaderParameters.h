@@ -16,7 +16,7 @@
 #include "KEngine/Color.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/Texture.h"
+#include "KEngine/Resources/Texture.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/StringView.h"
 #include "KEngine/Types/Vector.h"

@@ -1,14 +1,16 @@
 // The built-in cases that load scenes and stored objects through the asset database.
 #include "KEngine/GameObject.h"
 #include "KEngine/Logging.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/Scene.h"
+#include "KEngine/StringConversions.h"
 #include "KEngine/SceneManager.h"
 #include "KEngine/Tests/TestHarness.h"
 #include "KEngine/Tests/TestInspectorComponent.h"
 #include "KEngine/Tests/TestObjects.h"
 #include "KEngine/Transform.h"
 
+using ke::string_conversions::ToKeView;
 using tinystl::shared_ptr;
 
 static TypeRegistrator testEnumRegistrator(GetReflectedType<TestEnum>());
@@ -16,11 +18,6 @@ static TypeRegistrator testEnumFlagsRegistrator(GetReflectedType<TestEnumFlags>(
 static TypeRegistrator testObjectRegistrator(TestObject::TypeOf());
 static TypeRegistrator testClassWithSomeFieldsRegistrator(TestClassWithSomeFields::TypeOf());
 static TypeRegistrator testClassWithAllFieldsRegistrator(TestClassWithAllFields::TypeOf());
-
-static ke::string_view ToStringView(const ke::string& text)
-{
-    return ke::string_view(text.c_str(), text.size());
-}
 
 static void RequestScene(const char* name)
 {
@@ -81,7 +78,7 @@ TEST_CASE("Scene loading", "[headless]")
                        shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
                        REQUIRE(scene);
                        Log(LogLevel::Log, "Scene name is '%s'", SceneManager::GetCurrentScenePath().c_str());
-                       REQUIRE(ToStringView(SceneManager::GetCurrentScenePath()) == ToStringView("scene.asset"));
+                       REQUIRE(ToKeView(SceneManager::GetCurrentScenePath()) == ke::string_view("scene.asset"));
                        shared_ptr<GameObject> testObject = scene->FindGameObjectByTag("Test object");
                        REQUIRE(testObject);
                        REQUIRE(testObject->transform());

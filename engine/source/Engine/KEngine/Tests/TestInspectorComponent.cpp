@@ -1,6 +1,6 @@
 #include "KEngine/Tests/TestInspectorComponent.h"
 
-#include "KEngine/Mesh.h"
+#include "KEngine/Resources/Mesh.h"
 
 ReflectedTypeBase* TestInspectorComponent::TypeOf()
 {

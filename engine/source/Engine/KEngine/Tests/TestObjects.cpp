@@ -2,7 +2,7 @@
 
 #include <catch2/catch.hpp>
 #include "KEngine/ReflectEnum.h"
-#include "KEngine/Resources.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
 template <>

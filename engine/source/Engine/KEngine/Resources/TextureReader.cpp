@@ -1,0 +1,82 @@
+#include "KEngine/Resources/TextureReader.h"
+
+#include <kgfx/Dds.h>
+#include "KEngine/Compression.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Resources/Texture.h"
+
+namespace
+{
+    // DDS images here hold one texture, never an array.
+    constexpr uint16_t kLayerCount = 1;
+
+    kgfx::TextureHandle CreateGpuTexture(const uint8_t* bytes, const kgfx::DdsImage& image, const TextureMeta& meta)
+    {
+        const kgfx::DdsDescription& description = image.description;
+        const bool hasMips = description.mipCount > 1;
+        const kgfx::Memory* memory = kgfx::copy(bytes + image.dataOffset, uint32_t(image.dataSize));
+        if (meta.isCubemap)
+            return kgfx::createTextureCube(uint16_t(description.width), hasMips, kLayerCount, description.format,
+                                           meta.flags, memory);
+        return kgfx::createTexture2D(uint16_t(description.width), uint16_t(description.height), hasMips, kLayerCount,
+                                     description.format, meta.flags, memory);
+    }
+}
+
+TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta,
+                                  Texture& texture, const char*& reason)
+{
+    BinaryBuffer decompressed;
+    if (isCompressed && !Compression::Decompress(file, decompressed))
+    {
+        reason = "the data does not decompress";
+        return TextureLoadError::Decompress;
+    }
+    const ke::vector<uint8_t>& bytes = isCompressed ? decompressed.GetData() : file.GetData();
+
+    kgfx::DdsImage image;
+    if (!kgfx::parseDds(bytes.data(), bytes.size(), image, reason))
+        return TextureLoadError::Image;
+    if (image.dataSize > UINT32_MAX)
+    {
+        reason = "the image is too large";
+        return TextureLoadError::Image;
+    }
+    const kgfx::DdsDescription& description = image.description;
+    if (meta.isCubemap && !description.isCubemap)
+    {
+        reason = "the options ask for a cube map but the image has one face";
+        return TextureLoadError::Image;
+    }
+    if (!kgfx::isTextureValid(1, meta.isCubemap, kLayerCount, description.format, meta.flags & UINT32_MAX))
+    {
+        reason = "the graphics layer does not accept the format and flags";
+        return TextureLoadError::Validate;
+    }
+    const kgfx::TextureHandle handle = CreateGpuTexture(bytes.data(), image, meta);
+    if (!kgfx::isValid(handle))
+    {
+        reason = "the graphics layer did not create it";
+        return TextureLoadError::Create;
+    }
+
+    texture = Texture{};
+    texture.handle = handle;
+    texture.size = ke::Vector2Int{int32_t(description.width), int32_t(description.height)};
+    texture.mipCount = int32_t(description.mipCount);
+    texture.isCubemap = description.isCubemap;
+    return TextureLoadError::None;
+}
+
+bool LoadTextureFile(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta, const char* assetName,
+                     Texture& texture)
+{
+    const char* reason = nullptr;
+    if (LoadTextureImage(file, isCompressed, meta, texture, reason) == TextureLoadError::None)
+    {
+        kgfx::setName(texture.handle, assetName);
+        return true;
+    }
+    Log(LogLevel::Error, "Failed to load texture '%s': %s", assetName, reason);
+    return false;
+}

@@ -1,0 +1,69 @@
+// The engine's registration order: systems, scene systems and reflected types register in the
+// order of the engine's object files, which the engine's source list gives. The test executable's
+// own registrators come after the engine's.
+
+#include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/ReflectedTypeBase.h"
+#include "KEngine/System.h"
+
+#include "TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    GameLibraryStaticStorageImpl& EngineStorage()
+    {
+        return static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get());
+    }
+
+    template <typename List, typename NameOf>
+    std::vector<std::string> FirstNames(const List& list, size_t count, NameOf nameOf)
+    {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < list.size() && i < count; ++i)
+            names.push_back(nameOf(list[i]));
+        return names;
+    }
+}
+
+TEST_CASE("The engine registers its systems, scene systems and types in its source order")
+{
+    const std::vector<std::string> systems = {
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "StringsStorageSystem",
+        "SceneManager",
+        "Time", "Resources", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
+    CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
+                     [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
+
+    const std::vector<std::string> sceneSystems = {"SceneTime"};
+    CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
+                     [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
+          sceneSystems);
+
+    const std::vector<std::string> types = {
+        "Test", "TestInh", "void", "uint32_t", "uint64_t", "int32_t", "int64_t", "float", "double", "bool", "string",
+        "string_view", "Object", "FloatFieldRangeAttribute", "OwnedObjectFieldAttribute",
+        "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
+        "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
+        "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
+        "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
+        "InputAxisMapping", "InputSettings", "Input", "Graphics", "Platform", "Engine", "AssetDatabase",
+        "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
+        "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
+        "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",
+        "ModelAnimationsMeta", "ModelMeta", "LibraryMeshMeta", "Animator", "MeshAnimation", "ShaderDefine",
+        "ShaderInclude", "VertexShader", "PixelShader", "Shader", "ShaderLibraryMeta", "AssetWithModificationDate",
+        "MaterialProperty_Color", "MaterialProperty_Vector", "MaterialProperty_Texture", "ShaderParameters",
+        "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
+        "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
+        "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
+        "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
+    CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
+                     [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
+}
