@@ -31,8 +31,10 @@ namespace
 TEST_CASE("The engine registers its systems, scene systems and types in its source order")
 {
     const std::vector<std::string> systems = {
-        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
-        "StringsStorageSystem", "SceneManager", "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
+        "StringsStorageSystem",
+        "SceneManager",
+        "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
@@ -48,8 +50,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
         "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
-        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "PackedSH", "BakedLightmapData", "SceneEnvironment",
-        "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "PackedSH",
+        "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
@@ -63,7 +65,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
-        "AudioListenerComponent", "AudioSourceComponent"};
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 }
