@@ -34,12 +34,12 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
         "StringsStorageSystem",
         "SceneManager",
-        "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime", "GameplayRenderData"};
+    const std::vector<std::string> sceneSystems = {"SceneTime", "ParticleSystem", "GameplayRenderData"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -52,7 +52,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
         "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "PackedSH",
         "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
-        "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
+        "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings", "ParticleSystem",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
@@ -62,7 +62,9 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "ShaderInclude", "VertexShader", "PixelShader", "Shader", "ShaderLibraryMeta", "AssetWithModificationDate",
         "MaterialProperty_Color", "MaterialProperty_Vector", "MaterialProperty_Texture", "ShaderParameters",
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
-        "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
+        "SpotLight", "CameraFovType", "Camera", "RandomDistributionType", "ParticleEmitterSourceType",
+        "ParticleEmitter", "ParticleEmitterRoot", "FloatCurveKeyValue", "FloatCurve", "ColorCurveKeyValue", "ColorCurve",
+        "RandomDistribution", "RandomDistributionVector3", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
         "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};

@@ -82,7 +82,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
   ${KENGINE_DIR}/Render/Render.cpp                       # Render
-  #   particles: ParticleSystemLayout; scene system ParticleSystem
+  ${KENGINE_DIR}/Render/ParticleSystem.cpp               # scene system ParticleSystem; ParticleSystemLayout
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
   #   scene input: scene systems SceneInput, GlobalInputsState
@@ -150,6 +150,10 @@ add_library(KEngine OBJECT
   # Light and camera components.
   ${KENGINE_DIR}/Render/Light.cpp
   ${KENGINE_DIR}/Render/Camera.cpp
+
+  # Particle curves and emitters (the emitter's file registers the curve types too).
+  ${KENGINE_DIR}/Render/ParticleCurves.cpp
+  ${KENGINE_DIR}/Render/ParticleEmitter.cpp
 
   # The scene draw: passes, light lists and mesh drawing.
   ${KENGINE_DIR}/Render/RenderScene.cpp
