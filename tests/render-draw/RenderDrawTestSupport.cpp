@@ -90,6 +90,12 @@ namespace draw_test
                           std::to_string(outerAngle) + "\n");
     }
 
+    SceneText& SceneText::Emitter(const std::string& pos, const std::string& material, const std::string& fields)
+    {
+        return Object("Emitter", "  pos: " + pos + "\n", "ParticleEmitter",
+                      (material.empty() ? std::string() : "  material: " + material + "\n") + fields);
+    }
+
     SceneText& SceneText::Environment(const std::string& reference)
     {
         environment = reference;

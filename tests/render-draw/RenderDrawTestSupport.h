@@ -33,6 +33,8 @@ namespace draw_test
         SceneText& PointLight(const std::string& pos, float radius, float intensity);
         SceneText& SpotLight(const std::string& pos, const std::string& euler, float radius, float innerAngle,
                              float outerAngle);
+        // A particle emitter; fields are more YAML lines of the component ("  key: value\n").
+        SceneText& Emitter(const std::string& pos, const std::string& material, const std::string& fields = "");
         SceneText& Environment(const std::string& reference);
         std::string Build() const;
 
