@@ -96,6 +96,12 @@ namespace draw_test
                       (material.empty() ? std::string() : "  material: " + material + "\n") + fields);
     }
 
+    SceneText& SceneText::Decal(const std::string& pos, const std::string& euler, const std::string& scale,
+                                const std::string& fields)
+    {
+        return Object("Decal", "  pos: " + pos + "\n  euler: " + euler + "\n  scale: " + scale + "\n", "Decal", fields);
+    }
+
     SceneText& SceneText::Environment(const std::string& reference)
     {
         environment = reference;

@@ -35,6 +35,9 @@ namespace draw_test
                              float outerAngle);
         // A particle emitter; fields are more YAML lines of the component ("  key: value\n").
         SceneText& Emitter(const std::string& pos, const std::string& material, const std::string& fields = "");
+        // A decal box at pos, projecting along its local z.
+        SceneText& Decal(const std::string& pos, const std::string& euler, const std::string& scale,
+                         const std::string& fields);
         SceneText& Environment(const std::string& reference);
         std::string Build() const;
 

@@ -90,7 +90,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
   ${KENGINE_DIR}/Engine.cpp                              # Engine
-  #   decals: DecalSystem; scene system DecalAmountLimiterSystem
+  ${KENGINE_DIR}/Render/DecalSystem.cpp                  # DecalSystem
+  ${KENGINE_DIR}/Render/Decal.cpp                        # scene system DecalAmountLimiterSystem
+  ${KENGINE_DIR}/Render/DecalAmountLimiter.cpp
   ${KENGINE_DIR}/DbgVars.cpp                             # DbgVarsSystem
   ${KENGINE_DIR}/CompressionSystem.cpp                   # CompressionSystem
   ${KENGINE_DIR}/Cmd.cpp                                 # Cmd
@@ -158,6 +160,7 @@ add_library(KEngine OBJECT
   # The scene draw: passes, light lists and mesh drawing.
   ${KENGINE_DIR}/Render/RenderScene.cpp
   ${KENGINE_DIR}/Render/RenderLights.cpp
+  ${KENGINE_DIR}/Render/RenderDecals.cpp
   ${KENGINE_DIR}/Render/RenderMeshes.cpp
 
   # Physics on Bullet.
