@@ -1,7 +1,7 @@
 #pragma once
-// Decals: every decal item of the pixel's screen cluster whose box holds the surface point and
-// whose mask shares a bit with the object's blends its atlas texels over the surface's albedo,
-// metallic and roughness. A decal record is four texels of "lightsList": the three rows of the
+// Decals: every decal item of the pixel's screen cluster whose box holds the surface point blends
+// its atlas texels over the surface's albedo, metallic and roughness. An object's mask bits keep
+// off the decals whose mask shares one of them (objects mask nothing by default). A decal record is four texels of "lightsList": the three rows of the
 // world-to-decal transform, then the atlas rectangle (two 16-bit pairs), the mask and the alpha
 // as raw bits. The texture is laid over the box's local x and y, projected along its z.
 // Needs lighting.sh.
@@ -30,7 +30,7 @@ void applyDecals(inout Surface s, vec3 worldPos)
         if (any(greaterThan(abs(local), vec3(0.5))))
             continue;
         uvec4 bits = floatBitsToUint(texelFetch(s_texLightParams, ivec2(record + 3, 0), 0));
-        if ((bits.z & objectMask) == 0u)
+        if ((bits.z & objectMask) != 0u)
             continue;
         vec2 offset = vec2(float(bits.x & 0xffffu), float(bits.x >> 16)) / 65535.0;
         vec2 size = vec2(float(bits.y & 0xffffu), float(bits.y >> 16)) / 65535.0;
