@@ -34,12 +34,12 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
         "StringsStorageSystem",
         "SceneManager",
-        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "Input", "Graphics", "GlobalScheduler", "Engine", "DecalSystem", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime", "ParticleSystem", "GameplayRenderData"};
+    const std::vector<std::string> sceneSystems = {"SceneTime", "ParticleSystem", "GameplayRenderData", "DecalAmountLimiterSystem"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -54,7 +54,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings", "ParticleSystem",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
-        "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
+        "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "DecalParameters", "Decal",
+        "DecalAmountLimiterSystem", "DecalAmountLimiter", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",
@@ -64,7 +65,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
         "SpotLight", "CameraFovType", "Camera", "RandomDistributionType", "ParticleEmitterSourceType",
         "ParticleEmitter", "ParticleEmitterRoot", "FloatCurveKeyValue", "FloatCurve", "ColorCurveKeyValue", "ColorCurve",
-        "RandomDistribution", "RandomDistributionVector3", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
+        "RandomDistribution", "RandomDistributionVector3", "RenderDebugging", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
         "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};

@@ -3,7 +3,10 @@
 #include "RenderDrawTestSupport.h"
 
 #include <cstring>
+#include "KEngine/GameObject.h"
+#include "KEngine/Render/DecalSystem.h"
 #include "KEngine/Render/Material.h"
+#include "KEngine/Render/RenderDebugging.h"
 #include "KEngine/Render/ParticleSystem.h"
 #include "KEngine/Render/Shader.h"
 #include "KEngine/Scene.h"
@@ -204,4 +207,27 @@ TEST_CASE("A copy of the particle system shares the atlas but makes its own buff
     const std::vector<kgfx::CapturedDraw> draws = ParticleDraws(DrawSceneCaptured(params));
     REQUIRE(draws.size() == 1);
     CHECK(draws[0].numIndices == 5 * 6);
+}
+
+TEST_CASE("The render debugging component lists the decal atlases and the combined particle materials")
+{
+    ParticleEngine engine(SceneText()
+                              .Camera("[0, 0, 0]", "[0, 0, 0]")
+                              .Emitter("[0, 0, 5]", smoke, Burst(1, 0.0f))
+                              .Emitter("[0, 0, 5]", sparks, Burst(1, 0.0f))
+                              .RenderDebugging()
+                              .Build());
+    Render::DrawSceneParams params;
+    params.applyPostProcessing = false;
+    DrawSceneCaptured(params);
+    engine.running->Tick(1);
+    const tinystl::shared_ptr<GameObject> object = SceneManager::GetCurrentScene()->FindGameObjectByTag("Debugging");
+    REQUIRE(object);
+    const tinystl::shared_ptr<RenderDebugging> debugging = object->GetComponent<RenderDebugging>();
+    REQUIRE(debugging);
+    CHECK(debugging->decalsAlbedo == DecalSystem::Get()->GetDecalsTextureAlbedo());
+    CHECK(debugging->decalsPbr == DecalSystem::Get()->GetDecalsTexturePbr());
+    REQUIRE(debugging->particlesCombinedMaterials.size() == 2);
+    for (const tinystl::shared_ptr<Material>& material : debugging->particlesCombinedMaterials)
+        CHECK(SceneParticles().combinedMaterials[material->shader] == material);
 }

@@ -102,6 +102,8 @@ namespace draw_test
         return Object("Decal", "  pos: " + pos + "\n  euler: " + euler + "\n  scale: " + scale + "\n", "Decal", fields);
     }
 
+    SceneText& SceneText::RenderDebugging() { return Object("Debugging", "", "RenderDebugging", ""); }
+
     SceneText& SceneText::Environment(const std::string& reference)
     {
         environment = reference;

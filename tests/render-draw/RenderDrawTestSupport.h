@@ -38,6 +38,7 @@ namespace draw_test
         // A decal box at pos, projecting along its local z.
         SceneText& Decal(const std::string& pos, const std::string& euler, const std::string& scale,
                          const std::string& fields);
+        SceneText& RenderDebugging();
         SceneText& Environment(const std::string& reference);
         std::string Build() const;
 

@@ -157,6 +157,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/ParticleCurves.cpp
   ${KENGINE_DIR}/Render/ParticleEmitter.cpp
 
+  # The render debugging component.
+  ${KENGINE_DIR}/Render/RenderDebugging.cpp
+
   # The scene draw: passes, light lists and mesh drawing.
   ${KENGINE_DIR}/Render/RenderScene.cpp
   ${KENGINE_DIR}/Render/RenderLights.cpp
