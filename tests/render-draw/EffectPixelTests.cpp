@@ -2,6 +2,7 @@
 // compared with tolerances, never exact bytes.
 #include "RenderDrawTestSupport.h"
 
+#include <cstdlib>
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Scene.h"
@@ -83,4 +84,22 @@ TEST_CASE("On OpenGL a particle is drawn where its emitter is", "[gl]")
     SetActive("Emitter", false);
     const Image empty = DrawFrame(running);
     CHECK(empty.MeanLuma(78, 43, 82, 47) < 20.0f);
+}
+
+TEST_CASE("The game's effects-scene frame shows the bullet holes and the smoke over the ground", "[.][effects-scene-frame]")
+{
+    const char* path = std::getenv("KELMIR_EFFECTS_SCENE_FRAME");
+    REQUIRE(path != nullptr);
+    Image frame;
+    REQUIRE(draw_test::LoadPng(path, frame));
+    REQUIRE(frame.width == 320);
+    REQUIRE(frame.height == 180);
+    const float ground = frame.MeanLuma(40, 130, 80, 160);
+    const float hole = frame.MeanLuma(131, 86, 137, 92);
+    const float smoke = frame.MeanLuma(183, 62, 191, 78);
+    const float besideSmoke = frame.MeanLuma(220, 62, 240, 78);
+    INFO("ground " << ground << ", hole " << hole << ", smoke " << smoke << ", beside the smoke " << besideSmoke);
+    CHECK(ground > 120.0f);
+    CHECK(hole < ground * 0.4f);
+    CHECK(smoke < besideSmoke - 4.0f);
 }
