@@ -82,7 +82,7 @@ namespace
     }
 }
 
-TEST_CASE("The 51st limiter of a name fades the second one, the 52nd the third; other names are apart")
+TEST_CASE("The 51st limiter of a name fades the second one, the 52nd the third, and other names are apart")
 {
     LimiterScene s;
     std::vector<tinystl::shared_ptr<DecalAmountLimiter>> blood;
@@ -145,7 +145,7 @@ TEST_CASE("A fade starts from the lowest alpha of the object's decals and remove
     CHECK_FALSE(next->destructionActivated);
 }
 
-TEST_CASE("A fade of a single decal of alpha 0.6 halves it at half time; no decal or no duration still removes")
+TEST_CASE("A fade of a single decal of alpha 0.6 halves it at half time, and one without decal still removes its object")
 {
     LimiterScene s;
     s.Spawn("blood");

@@ -11,19 +11,8 @@
 using draw_test::DrawFrame;
 using draw_test::Image;
 using draw_test::SceneText;
+using draw_test::SetActive;
 using render_test::RunningEngine;
-
-namespace
-{
-    void SetActive(const char* tag, bool active)
-    {
-        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
-        REQUIRE(scene);
-        const tinystl::shared_ptr<GameObject> object = scene->FindGameObjectByTag(tag);
-        REQUIRE(object);
-        scene->SetGameObjectActive(object, active);
-    }
-}
 
 TEST_CASE("On OpenGL a bullet-hole decal darkens the ground it is projected on, and only there", "[gl]")
 {

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <stb_image.h>
+#include "KEngine/GameObject.h"
 #include "KEngine/Render/Render.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
 
 namespace draw_test
 {
@@ -166,6 +169,15 @@ namespace draw_test
         image.rgba.assign(pixels, pixels + size_t(image.width) * size_t(image.height) * 4);
         stbi_image_free(pixels);
         return true;
+    }
+
+    void SetActive(const char* tag, bool active)
+    {
+        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+        REQUIRE(scene);
+        const tinystl::shared_ptr<GameObject> object = scene->FindGameObjectByTag(tag);
+        REQUIRE(object);
+        scene->SetGameObjectActive(object, active);
     }
 
     const kgfx::FrameCapture& DrawSceneCaptured(Render::DrawSceneParams params)

@@ -66,6 +66,8 @@ namespace draw_test
     };
 
     bool LoadPng(const std::string& path, Image& image);
+    // Activates or deactivates the current scene's first object with the tag.
+    void SetActive(const char* tag, bool active);
     // One frame that draws the current scene with the parameters into the main render data, on
     // the Noop layer; its capture.
     const kgfx::FrameCapture& DrawSceneCaptured(Render::DrawSceneParams params);
