@@ -8,7 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
+#include "native_file/NativeFiles.h"
 #include "KEngine/StringConversions.h"
 
 namespace
