@@ -4,6 +4,7 @@
 #include "KEngine/GameLibrariesManager.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GlobalScheduler.h"
+#include "KEngine/Lua/LuaSystem.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -133,7 +134,7 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
     LogCapture log;
     REQUIRE(RunEngine({"headless=true"}, 1));
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
         "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
@@ -142,8 +143,25 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated"};
+        "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
+}
+
+TEST_CASE("Every engine system is a script global under its registered name, also after a reload")
+{
+    EngineFixture fixture;
+    LogCapture log;
+    StartedEngine started({"headless=true"});
+    REQUIRE(started.started);
+    LuaSystem* host = LuaSystem::Get();
+    REQUIRE(host);
+    const char* probe = "print(type(Time), type(LuaSystem), type(TestProbeA), type(AssetDatabase), type(Instantiate))";
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
+    log.lines.clear();
+    host->ReloadScripts();
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
 }
 
 TEST_CASE("A system whose Init fails stops the start-up and every created system is terminated")
@@ -158,7 +176,7 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
         engine.MainLoopTick(true);
     }
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
         "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA",
@@ -167,7 +185,7 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
         "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated",
+        "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated",
         "Engine was not terminated. Terminating on destructor"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
     CHECK(ProbeB::state.inits == 0);
