@@ -25,6 +25,35 @@ namespace
         return strcmp(arg, "--break") == 0 || strcmp(arg, "--list-tests") == 0 || strcmp(arg, "--list-reporters") == 0;
     }
 
+    // Between engine lives no engine logger is installed; this one prints meanwhile.
+    class HarnessLogScope
+    {
+    public:
+        HarnessLogScope()
+        {
+            if (logHandlers.empty())
+            {
+                logHandlers.push_back(&logger);
+                installed = true;
+            }
+        }
+        ~HarnessLogScope()
+        {
+            for (size_t i = 0; installed && i < logHandlers.size(); i++)
+            {
+                if (logHandlers[i] == &logger)
+                {
+                    logHandlers.erase(logHandlers.begin() + i);
+                    break;
+                }
+            }
+        }
+
+    private:
+        DefaultLogger logger;
+        bool installed = false;
+    };
+
     bool LibraryFolderEntryExists()
     {
         std::error_code error;
@@ -40,6 +69,7 @@ void RemoveLibraryFolder()
     {
         return;
     }
+    HarnessLogScope logScope;
     if (libraryFolderPredatesSuite)
     {
         Log(LogLevel::Warning, "Keeping 'library': it was there before the test suite started");
