@@ -4,6 +4,7 @@
 #include "KEngine/UI/ImGuiTestSystem.h"
 
 #include "EngineTestSupport.h"
+#include "ImGuiContexts.h"
 #include "TestSupport.h"
 
 #include <imgui.h>
@@ -27,16 +28,7 @@ namespace
     class UiContext
     {
     public:
-        UiContext() : context(ImGui::CreateContext())
-        {
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = ImVec2(64.f, 64.f);
-            io.IniFilename = nullptr;
-            unsigned char* pixels = nullptr;
-            int width = 0;
-            int height = 0;
-            io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        }
+        UiContext() : context(CreateUnrenderedImGuiContext(64.f, 64.f)) {}
         ~UiContext() { Destroy(); }
 
         void RunFrames(int count)

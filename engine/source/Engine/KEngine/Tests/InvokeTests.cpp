@@ -119,29 +119,18 @@ TEST_CASE("Invoke", "[headless]")
     CHECK(*(int*)(result) == 43);
     printf("\n");
 
-    intArg = 42;
-    args[0] = &intArg;
-    Invoke(&IntParamNoReturnFunc, result, args);
-    printf("arg = %d \n", intArg);
-    printf("\n");
-
-    intArg = 42;
-    args[0] = &intArg;
-    Invoke(&ConstIntParamNoReturnFunc, result, args);
-    printf("arg = %d \n", intArg);
-    printf("\n");
-
-    intArg = 42;
-    args[0] = &intArgPtr;
-    Invoke(&ConstIntPtrParamNoReturnFunc, result, args);
-    printf("arg = %d \n", intArg);
-    printf("\n");
-
-    intArg = 42;
-    args[0] = &intArg;
-    Invoke(&ConstIntRefParamNoReturnFunc, result, args);
-    printf("arg = %d \n", intArg);
-    printf("\n");
+    // Each sees 42 through args[0]: the int itself, or a variable holding its address.
+    auto invokeWithIntArg = [&](auto function, void* arg) {
+        intArg = 42;
+        args[0] = arg;
+        Invoke(function, result, args);
+        printf("arg = %d \n", intArg);
+        printf("\n");
+    };
+    invokeWithIntArg(&IntParamNoReturnFunc, &intArg);
+    invokeWithIntArg(&ConstIntParamNoReturnFunc, &intArg);
+    invokeWithIntArg(&ConstIntPtrParamNoReturnFunc, &intArgPtr);
+    invokeWithIntArg(&ConstIntRefParamNoReturnFunc, &intArg);
 
     intArg = 42;
     args[0] = &intArg;
