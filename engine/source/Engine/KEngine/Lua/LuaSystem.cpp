@@ -1,5 +1,8 @@
 #include "KEngine/Lua/LuaSystem.h"
 
+#include <imgui.h>
+#include <imgui_lua_bindings.h>
+#include <kgfx/kgfx.h>
 #include <lua.hpp>
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Input/Input.h"
@@ -134,6 +137,18 @@ namespace
     {
         return Object::Instantiate(original);
     }
+
+    // Texture ids of the debug interface's renderer: the font atlas, or a live kgfx texture in
+    // the low 16 bits with only renderer flags above them.
+    bool IsLiveImGuiTexture(void* id)
+    {
+        const uintptr_t packed = reinterpret_cast<uintptr_t>(id);
+        if (ImGui::GetCurrentContext() && id == ImGui::GetIO().Fonts->TexID)
+            return true;
+        if (packed == 0 || (packed >> 24) != 0)
+            return false;
+        return kgfx::getTextureInfo(kgfx::TextureHandle{uint16_t(packed & 0xffff)}) != nullptr;
+    }
 }
 
 LuaSystem::LuaSystem() = default;
@@ -229,6 +244,8 @@ void LuaSystem::SetUpMachine()
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, funcs);
     lua_pop(L, 1);
+    ImGuiLua::SetTextureValidator(IsLiveImGuiTexture);
+    LoadImguiBindings(L);
 
     RegisterFunction(GenerateMethodBinding("Instantiate", types<tinystl::shared_ptr<Object>, void, tinystl::shared_ptr<Object>>{},
                                            &InstantiateObject, ""));
@@ -357,6 +374,7 @@ bool LuaSystem::RunProtectedBody(const char* what, ProtectedBody& body)
     // in a resume.
     lua_State* state = runningState ? runningState : L;
     const int top = lua_gettop(state);
+    const ImGuiLua::ScriptCall imguiCall = ImGuiLua::BeginScriptCall();
     const int status = guard->CallC(state, &Call::Run, &body);
     if (status != 0)
     {
@@ -367,6 +385,9 @@ bool LuaSystem::RunProtectedBody(const char* what, ProtectedBody& body)
             LogInternal(LogLevel::Error, error);
     }
     lua_settop(state, top);
+    const std::string leftOpen = ImGuiLua::EndScriptCall(imguiCall);
+    if (!leftOpen.empty())
+        LogInternal(LogLevel::Error, ke::string("A script left Dear ImGui scopes open; closed: ") + ke::string(leftOpen.c_str()));
     return status == 0;
 }
 
