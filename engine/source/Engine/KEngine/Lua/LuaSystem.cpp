@@ -10,6 +10,7 @@
 #include "KEngine/Lua/LuaComponent.h"
 #include "KEngine/Lua/LuaGuard.h"
 #include "KEngine/Lua/LuaObjectRef.h"
+#include "KEngine/Lua/LuaProfiler.h"
 #include "KEngine/Lua/LuaReflect.h"
 #include "KEngine/Lua/LuaSandbox.h"
 #include "KEngine/Lua/LuaVector.h"
@@ -138,6 +139,12 @@ namespace
         return Object::Instantiate(original);
     }
 
+    // Scripts are sampled while a capture asks for it.
+    bool IsSamplingWanted()
+    {
+        return (kprof::GetMode() & kprof::AUTOSAMPLING) != 0;
+    }
+
     // Texture ids of the debug interface's renderer: the font atlas, or a live kgfx texture in
     // the low 16 bits with only renderer flags above them.
     bool IsLiveImGuiTexture(void* id)
@@ -198,6 +205,8 @@ bool LuaSystem::InitLua()
         return false;
     }
     lua_atpanic(L, Panic);
+    if (IsSamplingWanted())
+        luaProfilerStart(L, 1000);
     if (!LuaDebugger::Init(L))
         return false;
 
@@ -265,6 +274,7 @@ void LuaSystem::TermLua()
         compilerOptions = nullptr;
         return;
     }
+    luaProfilerStop();
     LuaDebugger::Term();
     LuaObjectRef::HandleLuaStateDestroyed(L);
     LuaReflect::OnMachineClosing();
@@ -285,6 +295,10 @@ void LuaSystem::Update()
     LuaDebugger::Update();
     if (!L)
         return;
+    if (IsSamplingWanted())
+        luaProfilerStart(L, 1000);
+    else
+        luaProfilerStop();
     RunProtected("Script garbage collection failed", [](lua_State* state) { lua_gc(state, LUA_GCSTEP, 65536); });
     for (auto it = sharedPointersInLua.begin(); it != sharedPointersInLua.end();)
     {
