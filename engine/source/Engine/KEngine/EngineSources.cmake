@@ -194,6 +194,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaScript.cpp
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
   ${KENGINE_DIR}/Lua/LuaProfiler.cpp
+  ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2

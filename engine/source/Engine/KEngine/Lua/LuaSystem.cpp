@@ -4,6 +4,7 @@
 #include <imgui_lua_bindings.h>
 #include <kgfx/kgfx.h>
 #include <lua.hpp>
+#include "KEngine/FunctionAttributes/FunctionAttributes.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Input/Input.h"
 #include "KEngine/Logging.h"
@@ -27,13 +28,24 @@ ReflectedTypeBase* LuaSettings::TypeOf()
         ReflectUtils::AddVar(type, "debug", &LuaSettings::debug);
         ReflectUtils::AddVar(type, "timeBudgetMs", &LuaSettings::timeBudgetMs);
         ReflectUtils::AddVar(type, "memoryLimitMB", &LuaSettings::memoryLimitMB);
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GenerateLuaBindings", types<void, LuaSettings>{}, &LuaSettings::GenerateLuaBindings))
+            .AddAttribute<EditorButtonAttribute>(ke::string(""));
     });
+}
+
+void LuaSettings::GenerateLuaBindings()
+{
+    if (LuaSystem* host = LuaSystem::Get())
+        host->GenerateLuaBindings(ke::string("temp/luaBindings.lua"));
 }
 
 ReflectedTypeBase* LuaSystem::TypeOf()
 {
     static ReflectedTypeBase* staticType = nullptr;
-    return ReflectUtils::DescribeType<LuaSystem>(staticType, "LuaSystem", [](ReflectedTypeBase*) {});
+    return ReflectUtils::DescribeType<LuaSystem>(staticType, "LuaSystem", [](ReflectedTypeBase* type) {
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GenerateLuaBindings", types<bool, LuaSystem, const ke::string&>{},
+                                                            &LuaSystem::GenerateLuaBindings, ""));
+    });
 }
 
 static SystemRegistrator<LuaSystem> luaSystemRegistrator("LuaSystem");
