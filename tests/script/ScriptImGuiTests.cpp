@@ -160,6 +160,7 @@ TEST_CASE("Scopes a script leaves open are closed after its call, with an Error"
     // Closing or popping what the script did not open is a script error, and Dear ImGui is untouched.
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"imgui.End()", "no Begin of this script call"},
+        {"imgui.Begin('')", "the window name is empty"},
         {"imgui.PopStyleColor()", "more pops than PushStyleColor"},
         {"imgui.PushStyleVar(imgui.constant.StyleVar.Alpha, 0.5); imgui.PopStyleVar(2)", "more pops than PushStyleVar"},
         {"imgui.Begin('W'); imgui.PushID(1); imgui.End()", "a PushID inside it is still open"},

@@ -132,7 +132,14 @@ namespace
         return 1;
     }
 
-    int NoResult(lua_State*) { return 0; }
+    // Dear ImGui asserts on windows without a name.
+    const char* WindowName(lua_State* L, Args& a, const char* function)
+    {
+        const char* name = a.String();
+        if (!name[0])
+            luaL_error(L, "imgui.%s: the window name is empty", function);
+        return name;
+    }
 
     // ---- Scope helpers -----------------------------------------------------------------------
 
@@ -195,7 +202,7 @@ namespace wrap
     {
         RequireFrame(L);
         Args a(L);
-        const char* name = a.String();
+        const char* name = WindowName(L, a, "Begin");
         if (a.Count() == 1)
         {
             const bool shown = ImGui::Begin(name);
@@ -1184,7 +1191,7 @@ namespace wrap
     {
         RequireFrame(L);
         Args a(L);
-        const char* name = a.String();
+        const char* name = WindowName(L, a, "BeginPopupModal");
         if (a.Count() == 1)
         {
             const bool shown = ImGui::BeginPopupModal(name);
