@@ -154,6 +154,79 @@ namespace
         CheckPop(L, push, count, popper);
         RemovePush(push, count);
     }
+
+    // ---- Shared wrapper shapes ---------------------------------------------------------------
+
+    int CloseWith(lua_State* L, Scope scope, const char* closer, void (*close)())
+    {
+        RequireFrame(L);
+        Close(L, scope, closer);
+        close();
+        return 0;
+    }
+
+    // A pushing call of one argument, read by `read`.
+    template <class T, T (Args::*read)()>
+    int PushWith(lua_State* L, Push kind, void (*push)(T))
+    {
+        RequireFrame(L);
+        Args a(L);
+        push((a.*read)());
+        AddPush(kind);
+        return 0;
+    }
+
+    int PopWith(lua_State* L, Push push, const char* popper, void (*pop)())
+    {
+        RequireFrame(L);
+        Pop(L, push, 1, popper);
+        pop();
+        return 0;
+    }
+
+    // An opening call whose scope exists only when it returns true.
+    int OpenIf(lua_State* L, Scope scope, bool (*open)())
+    {
+        RequireFrame(L);
+        const bool opened = open();
+        if (opened)
+            OpenScope(scope);
+        return PushBool(L, opened);
+    }
+
+    int SetVec2WithCond(lua_State* L, void (*set)(const ImVec2&, ImGuiCond))
+    {
+        RequireFrame(L);
+        Args a(L);
+        const ImVec2 value = a.Vec2();
+        const int cond = a.OptInt(0);
+        CheckCond(L, cond);
+        set(value, cond);
+        return 0;
+    }
+
+    int SetNamedVec2WithCond(lua_State* L, void (*set)(const char*, const ImVec2&, ImGuiCond))
+    {
+        RequireFrame(L);
+        Args a(L);
+        const char* name = a.String();
+        const ImVec2 value = a.Vec2();
+        const int cond = a.OptInt(0);
+        CheckCond(L, cond);
+        set(name, value, cond);
+        return 0;
+    }
+
+    int SetBoolWithCond(lua_State* L, void (*set)(bool, ImGuiCond))
+    {
+        RequireFrame(L);
+        Args a(L);
+        const bool value = a.Bool();
+        const int cond = a.OptInt(0);
+        CheckCond(L, cond);
+        set(value, cond);
+        return 0;
+    }
 }
 
 // The wrappers, one per registered name. Each reads all of its arguments before it calls Dear
@@ -218,13 +291,7 @@ namespace wrap
         return 2;
     }
 
-    int End(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Window, "End");
-        ImGui::End();
-        return 0;
-    }
+    int End(lua_State* L) { return CloseWith(L, Scope::Window, "End", ImGui::End); }
 
     struct ChildArgs
     {
@@ -264,13 +331,7 @@ namespace wrap
         return PushBool(L, shown);
     }
 
-    int EndChild(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Child, "EndChild");
-        ImGui::EndChild();
-        return 0;
-    }
+    int EndChild(lua_State* L) { return CloseWith(L, Scope::Child, "EndChild", ImGui::EndChild); }
 
     int IsWindowAppearing(lua_State* L) { RequireFrame(L); return PushBool(L, ImGui::IsWindowAppearing()); }
     int IsWindowCollapsed(lua_State* L) { RequireFrame(L); return PushBool(L, ImGui::IsWindowCollapsed()); }
@@ -291,16 +352,7 @@ namespace wrap
         return 0;
     }
 
-    int SetNextWindowSize(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const ImVec2 size = a.Vec2();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetNextWindowSize(size, cond);
-        return 0;
-    }
+    int SetNextWindowSize(lua_State* L) { return SetVec2WithCond(L, ImGui::SetNextWindowSize); }
 
     int SetNextWindowContentSize(lua_State* L)
     {
@@ -310,16 +362,7 @@ namespace wrap
         return 0;
     }
 
-    int SetNextWindowCollapsed(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const bool collapsed = a.Bool();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetNextWindowCollapsed(collapsed, cond);
-        return 0;
-    }
+    int SetNextWindowCollapsed(lua_State* L) { return SetBoolWithCond(L, ImGui::SetNextWindowCollapsed); }
 
     int SetNextWindowFocus(lua_State* L) { RequireFrame(L); ImGui::SetNextWindowFocus(); return 0; }
 
@@ -331,38 +374,11 @@ namespace wrap
         return 0;
     }
 
-    int SetWindowPos(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const ImVec2 pos = a.Vec2();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetWindowPos(pos, cond);
-        return 0;
-    }
+    int SetWindowPos(lua_State* L) { return SetVec2WithCond(L, static_cast<void (*)(const ImVec2&, ImGuiCond)>(ImGui::SetWindowPos)); }
 
-    int SetWindowSize(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const ImVec2 size = a.Vec2();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetWindowSize(size, cond);
-        return 0;
-    }
+    int SetWindowSize(lua_State* L) { return SetVec2WithCond(L, static_cast<void (*)(const ImVec2&, ImGuiCond)>(ImGui::SetWindowSize)); }
 
-    int SetWindowCollapsed(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const bool collapsed = a.Bool();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetWindowCollapsed(collapsed, cond);
-        return 0;
-    }
+    int SetWindowCollapsed(lua_State* L) { return SetBoolWithCond(L, static_cast<void (*)(bool, ImGuiCond)>(ImGui::SetWindowCollapsed)); }
 
     int SetWindowFocus(lua_State* L) { RequireFrame(L); ImGui::SetWindowFocus(); return 0; }
 
@@ -377,29 +393,9 @@ namespace wrap
         return 0;
     }
 
-    int SetWindowPos_3(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const char* name = a.String();
-        const ImVec2 pos = a.Vec2();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetWindowPos(name, pos, cond);
-        return 0;
-    }
+    int SetWindowPos_3(lua_State* L) { return SetNamedVec2WithCond(L, static_cast<void (*)(const char*, const ImVec2&, ImGuiCond)>(ImGui::SetWindowPos)); }
 
-    int SetWindowSize_3(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const char* name = a.String();
-        const ImVec2 size = a.Vec2();
-        const int cond = a.OptInt(0);
-        CheckCond(L, cond);
-        ImGui::SetWindowSize(name, size, cond);
-        return 0;
-    }
+    int SetWindowSize_3(lua_State* L) { return SetNamedVec2WithCond(L, static_cast<void (*)(const char*, const ImVec2&, ImGuiCond)>(ImGui::SetWindowSize)); }
 
     int SetWindowCollapsed_3(lua_State* L)
     {
@@ -550,39 +546,13 @@ namespace wrap
         return 0;
     }
 
-    int PushButtonRepeat(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        ImGui::PushButtonRepeat(a.Bool());
-        AddPush(Push::ButtonRepeat);
-        return 0;
-    }
+    int PushButtonRepeat(lua_State* L) { return PushWith<bool, &Args::Bool>(L, Push::ButtonRepeat, ImGui::PushButtonRepeat); }
 
-    int PopButtonRepeat(lua_State* L)
-    {
-        RequireFrame(L);
-        Pop(L, Push::ButtonRepeat, 1, "PopButtonRepeat");
-        ImGui::PopButtonRepeat();
-        return 0;
-    }
+    int PopButtonRepeat(lua_State* L) { return PopWith(L, Push::ButtonRepeat, "PopButtonRepeat", ImGui::PopButtonRepeat); }
 
-    int PushItemWidth(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        ImGui::PushItemWidth(a.Float());
-        AddPush(Push::ItemWidth);
-        return 0;
-    }
+    int PushItemWidth(lua_State* L) { return PushWith<float, &Args::Float>(L, Push::ItemWidth, ImGui::PushItemWidth); }
 
-    int PopItemWidth(lua_State* L)
-    {
-        RequireFrame(L);
-        Pop(L, Push::ItemWidth, 1, "PopItemWidth");
-        ImGui::PopItemWidth();
-        return 0;
-    }
+    int PopItemWidth(lua_State* L) { return PopWith(L, Push::ItemWidth, "PopItemWidth", ImGui::PopItemWidth); }
 
     int SetNextItemWidth(lua_State* L) { return CallWithFloat(L, ImGui::SetNextItemWidth); }
     int CalcItemWidth(lua_State* L) { RequireFrame(L); return PushNumber(L, ImGui::CalcItemWidth()); }
@@ -596,13 +566,7 @@ namespace wrap
         return 0;
     }
 
-    int PopTextWrapPos(lua_State* L)
-    {
-        RequireFrame(L);
-        Pop(L, Push::TextWrapPos, 1, "PopTextWrapPos");
-        ImGui::PopTextWrapPos();
-        return 0;
-    }
+    int PopTextWrapPos(lua_State* L) { return PopWith(L, Push::TextWrapPos, "PopTextWrapPos", ImGui::PopTextWrapPos); }
 
     // ---- Style and colour queries ------------------------------------------------------------
 
@@ -668,13 +632,7 @@ namespace wrap
         return 0;
     }
 
-    int EndGroup(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Group, "EndGroup");
-        ImGui::EndGroup();
-        return 0;
-    }
+    int EndGroup(lua_State* L) { return CloseWith(L, Scope::Group, "EndGroup", ImGui::EndGroup); }
 
     int GetCursorPos(lua_State* L) { RequireFrame(L); return PushVec2(L, ImGui::GetCursorPos()); }
     int GetCursorPosX(lua_State* L) { RequireFrame(L); return PushNumber(L, ImGui::GetCursorPosX()); }
@@ -734,22 +692,9 @@ namespace wrap
         return 0;
     }
 
-    int PushID_1(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        ImGui::PushID(a.Int());
-        AddPush(Push::Id);
-        return 0;
-    }
+    int PushID_1(lua_State* L) { return PushWith<int, &Args::Int>(L, Push::Id, static_cast<void (*)(int)>(ImGui::PushID)); }
 
-    int PopID(lua_State* L)
-    {
-        RequireFrame(L);
-        Pop(L, Push::Id, 1, "PopID");
-        ImGui::PopID();
-        return 0;
-    }
+    int PopID(lua_State* L) { return PopWith(L, Push::Id, "PopID", ImGui::PopID); }
 
     int GetID(lua_State* L)
     {
@@ -976,13 +921,7 @@ namespace wrap
         return 0;
     }
 
-    int TreePop(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Tree, "TreePop");
-        ImGui::TreePop();
-        return 0;
-    }
+    int TreePop(lua_State* L) { return CloseWith(L, Scope::Tree, "TreePop", ImGui::TreePop); }
 
     int GetTreeNodeToLabelSpacing(lua_State* L) { RequireFrame(L); return PushNumber(L, ImGui::GetTreeNodeToLabelSpacing()); }
 
@@ -1032,40 +971,22 @@ namespace wrap
         return PushBool(L, open);
     }
 
-    int EndListBox(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::ListBox, "EndListBox");
-        ImGui::EndListBox();
-        return 0;
-    }
+    int EndListBox(lua_State* L) { return CloseWith(L, Scope::ListBox, "EndListBox", ImGui::EndListBox); }
 
-    int Value(lua_State* L)
+    // Value's overloads of one argument after the prefix, read by `read`.
+    template <class T, T (Args::*read)()>
+    int ValueOf(lua_State* L)
     {
         RequireFrame(L);
         Args a(L);
         const char* prefix = a.String();
-        ImGui::Value(prefix, a.Bool());
+        ImGui::Value(prefix, (a.*read)());
         return 0;
     }
 
-    int Value_2(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const char* prefix = a.String();
-        ImGui::Value(prefix, a.Int());
-        return 0;
-    }
-
-    int Value_2_2(lua_State* L)
-    {
-        RequireFrame(L);
-        Args a(L);
-        const char* prefix = a.String();
-        ImGui::Value(prefix, a.UInt());
-        return 0;
-    }
+    int Value(lua_State* L) { return ValueOf<bool, &Args::Bool>(L); }
+    int Value_2(lua_State* L) { return ValueOf<int, &Args::Int>(L); }
+    int Value_2_2(lua_State* L) { return ValueOf<unsigned int, &Args::UInt>(L); }
 
     int Value_3(lua_State* L)
     {
@@ -1083,39 +1004,13 @@ namespace wrap
 
     // ---- Menus, tooltips and popups ----------------------------------------------------------
 
-    int BeginMenuBar(lua_State* L)
-    {
-        RequireFrame(L);
-        const bool open = ImGui::BeginMenuBar();
-        if (open)
-            OpenScope(Scope::MenuBar);
-        return PushBool(L, open);
-    }
+    int BeginMenuBar(lua_State* L) { return OpenIf(L, Scope::MenuBar, ImGui::BeginMenuBar); }
 
-    int EndMenuBar(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::MenuBar, "EndMenuBar");
-        ImGui::EndMenuBar();
-        return 0;
-    }
+    int EndMenuBar(lua_State* L) { return CloseWith(L, Scope::MenuBar, "EndMenuBar", ImGui::EndMenuBar); }
 
-    int BeginMainMenuBar(lua_State* L)
-    {
-        RequireFrame(L);
-        const bool open = ImGui::BeginMainMenuBar();
-        if (open)
-            OpenScope(Scope::MainMenuBar);
-        return PushBool(L, open);
-    }
+    int BeginMainMenuBar(lua_State* L) { return OpenIf(L, Scope::MainMenuBar, ImGui::BeginMainMenuBar); }
 
-    int EndMainMenuBar(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::MainMenuBar, "EndMainMenuBar");
-        ImGui::EndMainMenuBar();
-        return 0;
-    }
+    int EndMainMenuBar(lua_State* L) { return CloseWith(L, Scope::MainMenuBar, "EndMainMenuBar", ImGui::EndMainMenuBar); }
 
     int BeginMenu(lua_State* L)
     {
@@ -1128,13 +1023,7 @@ namespace wrap
         return PushBool(L, open);
     }
 
-    int EndMenu(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Menu, "EndMenu");
-        ImGui::EndMenu();
-        return 0;
-    }
+    int EndMenu(lua_State* L) { return CloseWith(L, Scope::Menu, "EndMenu", ImGui::EndMenu); }
 
     int MenuItem(lua_State* L)
     {
@@ -1168,13 +1057,7 @@ namespace wrap
         return 0;
     }
 
-    int EndTooltip(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Tooltip, "EndTooltip");
-        ImGui::EndTooltip();
-        return 0;
-    }
+    int EndTooltip(lua_State* L) { return CloseWith(L, Scope::Tooltip, "EndTooltip", ImGui::EndTooltip); }
 
     int BeginPopup(lua_State* L)
     {
@@ -1209,13 +1092,7 @@ namespace wrap
         return 2;
     }
 
-    int EndPopup(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Popup, "EndPopup");
-        ImGui::EndPopup();
-        return 0;
-    }
+    int EndPopup(lua_State* L) { return CloseWith(L, Scope::Popup, "EndPopup", ImGui::EndPopup); }
 
     int CloseCurrentPopup(lua_State* L) { RequireFrame(L); ImGui::CloseCurrentPopup(); return 0; }
 
@@ -1411,22 +1288,9 @@ namespace wrap
 
     int EndDragDropSource(lua_State* L) { RequireFrame(L); Close(L, Scope::DragDropSource, "EndDragDropSource"); return 0; }
 
-    int BeginDragDropTarget(lua_State* L)
-    {
-        RequireFrame(L);
-        const bool open = ImGui::BeginDragDropTarget();
-        if (open)
-            OpenScope(Scope::DragDropTarget);
-        return PushBool(L, open);
-    }
+    int BeginDragDropTarget(lua_State* L) { return OpenIf(L, Scope::DragDropTarget, ImGui::BeginDragDropTarget); }
 
-    int EndDragDropTarget(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::DragDropTarget, "EndDragDropTarget");
-        ImGui::EndDragDropTarget();
-        return 0;
-    }
+    int EndDragDropTarget(lua_State* L) { return CloseWith(L, Scope::DragDropTarget, "EndDragDropTarget", ImGui::EndDragDropTarget); }
 
     int BeginDisabled(lua_State* L)
     {
@@ -1437,13 +1301,7 @@ namespace wrap
         return 0;
     }
 
-    int EndDisabled(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::Disabled, "EndDisabled");
-        ImGui::EndDisabled();
-        return 0;
-    }
+    int EndDisabled(lua_State* L) { return CloseWith(L, Scope::Disabled, "EndDisabled", ImGui::EndDisabled); }
 
     int PushClipRect(lua_State* L)
     {
@@ -1456,13 +1314,7 @@ namespace wrap
         return 0;
     }
 
-    int PopClipRect(lua_State* L)
-    {
-        RequireFrame(L);
-        Pop(L, Push::ClipRect, 1, "PopClipRect");
-        ImGui::PopClipRect();
-        return 0;
-    }
+    int PopClipRect(lua_State* L) { return PopWith(L, Push::ClipRect, "PopClipRect", ImGui::PopClipRect); }
 
     int SetItemDefaultFocus(lua_State* L) { RequireFrame(L); ImGui::SetItemDefaultFocus(); return 0; }
 
@@ -1542,13 +1394,7 @@ namespace wrap
         return PushBool(L, shown);
     }
 
-    int EndChildFrame(lua_State* L)
-    {
-        RequireFrame(L);
-        Close(L, Scope::ChildFrame, "EndChildFrame");
-        ImGui::EndChildFrame();
-        return 0;
-    }
+    int EndChildFrame(lua_State* L) { return CloseWith(L, Scope::ChildFrame, "EndChildFrame", ImGui::EndChildFrame); }
 
     int CalcTextSize(lua_State* L)
     {
