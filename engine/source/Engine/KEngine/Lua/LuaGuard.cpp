@@ -13,6 +13,9 @@ namespace
     // The guard whose machine holds LuaJIT's (process-wide) profiler.
     LuaGuard* profiledGuard = nullptr;
 
+    LuaGuard::Sampler sampler = nullptr;
+    void* samplerUser = nullptr;
+
     uint64_t NowNs()
     {
         return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -120,19 +123,26 @@ void LuaGuard::CountHook(lua_State* L, lua_Debug* ar)
 
 void LuaGuard::ProfilerTick(void* user, lua_State* L, int samples, int vmstate)
 {
-    (void)samples;
-    (void)vmstate;
     LuaGuard* guard = static_cast<LuaGuard*>(user);
     // The hook's mask survives the profiler's callback; its count restarts here.
     if (guard->IsPastDeadline())
         lua_sethook(L, &LuaGuard::CountHook, LUA_MASKCOUNT, 1);
+    if (sampler)
+        sampler(samplerUser, L, samples, vmstate);
+}
+
+void LuaGuard::SetSampler(Sampler newSampler, void* user)
+{
+    sampler = newSampler;
+    samplerUser = user;
 }
 
 void LuaGuard::BeginEntry()
 {
     if (entryDepth++ == 0)
     {
-        deadlineNs = NowNs() + uint64_t(limits.timeBudgetMs * 1e6);
+        entryStartNs = NowNs();
+        deadlineNs = entryStartNs + uint64_t(limits.timeBudgetMs * 1e6);
         timedOut = false;
     }
 }
