@@ -1,5 +1,6 @@
 #include "KEngine/Lua/LuaGuard.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <chrono>
 #include <lua.hpp>
@@ -27,6 +28,16 @@ namespace
         void* user = nullptr;
         lua_getallocf(L, &user);
         return static_cast<LuaGuard*>(user);
+    }
+
+    // LuaJIT's profiler ticks on SIGPROF and restores the previous disposition when it stops. A tick
+    // still pending at that moment would meet the default action and end the process, so the
+    // disposition it restores is "ignore".
+    void IgnoreStrayProfilerTicks()
+    {
+        struct sigaction current = {};
+        if (sigaction(SIGPROF, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGPROF, SIG_IGN);
     }
 
     int CallToString(lua_State* L)
@@ -75,6 +86,7 @@ lua_State* LuaGuard::NewState()
     // Line mode makes compiled traces check the profiler's flag; 1 ms between ticks.
     if (profiledGuard)
         luaJIT_profile_stop(profiledGuard->mainState);
+    IgnoreStrayProfilerTicks();
     luaJIT_profile_start(L, "li1", &LuaGuard::ProfilerTick, this);
     profiledGuard = this;
     ownsProfiler = true;
