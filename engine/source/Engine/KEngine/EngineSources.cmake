@@ -161,6 +161,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/Collider.cpp
   ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
   ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
+  ${KENGINE_DIR}/Physics/ContactTracker.cpp
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp

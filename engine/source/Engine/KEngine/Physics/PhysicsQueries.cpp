@@ -44,7 +44,9 @@ namespace
         {
             const bool probeFirst = wrap0->getCollisionObject() == probe;
             const btCollisionObject* other = probeFirst ? wrap1->getCollisionObject() : wrap0->getCollisionObject();
-            const int subShape = probeFirst ? index1 : index0;
+            // Only compound and concave shapes set the index of their side.
+            const btCollisionShape* shape = other->getCollisionShape();
+            const int subShape = shape->isCompound() || shape->isConcave() ? (probeFirst ? index1 : index0) : 0;
             for (const Hit& hit : hits)
             {
                 if (hit.object == other && hit.subShape == subShape)

@@ -1,9 +1,9 @@
 #pragma once
 // One rigid-body world per scene on Bullet. The scene creates it at Init, steps it once per fixed
 // update (never in edit mode), tells it once the loaded objects' bodies exist and terminates it
-// after its objects are gone. The world steps on the main thread; after each step it compares the
-// touching sub-shape pairs with those of the previous step and hands new and ended contacts to its
-// contact listener, which then delivers the events.
+// after its objects are gone. The world steps on the main thread; after each step its contact
+// tracker hands the sub-shape contacts that began and ended to the contact listener, which then
+// delivers the events.
 //
 // Bodies are named by PhysicsBodyId; a removed body's id never names another body. Layers are
 // applied by a broad-phase filter (PhysicsLayers.h); at most kMaxBodies bodies live at once.
@@ -37,6 +37,7 @@ namespace Physics
     };
 }
 class MyContactListener;
+class ContactTracker;
 class BPLayerInterfaceImpl;
 class ObjectVsBroadPhaseLayerFilterImpl;
 class ObjectLayerPairFilterImpl;
@@ -46,6 +47,7 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btCollisionShape;
 struct btOverlapFilterCallback;
 
 class PhysicsWorld : public Object
@@ -53,20 +55,6 @@ class PhysicsWorld : public Object
     KE_REFLECTED_OBJECT()
 
     static constexpr uint32_t kMaxBodies = 65536;
-
-    // One touching sub-shape pair: the smaller body id first.
-    struct SubShapeContact
-    {
-        PhysicsBodyId body1 = kInvalidBodyId;
-        PhysicsBodyId body2 = kInvalidBodyId;
-        int subShape1 = 0;
-        int subShape2 = 0;
-
-        bool operator==(const SubShapeContact& o) const
-        {
-            return body1 == o.body1 && body2 == o.body2 && subShape1 == o.subShape1 && subShape2 == o.subShape2;
-        }
-    };
 
     tinystl::weak_ptr<Scene> scene;
     ke::unique_ptr<MyContactListener> contactListerer;
@@ -101,6 +89,8 @@ class PhysicsWorld : public Object
     // Null for an unknown or removed id.
     btRigidBody* GetBody(PhysicsBodyId id) const;
     RigidBody* GetUserData(PhysicsBodyId id) const;
+    // Gives a live body another shape; its mass properties stay and its pairs are found anew.
+    void SetBodyShape(PhysicsBodyId id, btCollisionShape* shape);
     // Re-applies gravity times the factor to one body.
     void SetGravityFactor(PhysicsBodyId id, float gravityFactor);
     // Damping slows a body by max(0, 1 - damping * dt) each step; 0 for a new body.
@@ -123,8 +113,8 @@ class PhysicsWorld : public Object
     bool LoadWorldState(const ke::string_view& filename);
 
     btDiscreteDynamicsWorld* GetDynamicsWorld() const { return dynamicsWorld.get(); }
-    // The sub-shape pairs that touched after the last step.
-    const ke::vector<SubShapeContact>& GetCurrentContacts() const { return currentContacts; }
+    // The sub-shape pairs that touched after the last step, in key order.
+    ke::vector<SubShapeContact> GetCurrentContacts() const;
 
 private:
     struct BodySlot
@@ -149,10 +139,10 @@ private:
     void CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const;
     // Moves each body that passed something during the step back to where its sweep hit it.
     void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);
-    void TrackContacts();
     void ReleaseBodies();
 
     ke::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    ke::unique_ptr<ContactTracker> contactTracker;  // outlives the dispatcher that feeds it
     ke::unique_ptr<btCollisionDispatcher> dispatcher;
     ke::unique_ptr<btBroadphaseInterface> broadphase;
     ke::unique_ptr<btSequentialImpulseConstraintSolver> solver;
@@ -162,6 +152,4 @@ private:
     ke::vector<BodySlot> slots;
     ke::vector<uint32_t> freeSlots;
     size_t bodyCount = 0;
-    ke::vector<SubShapeContact> currentContacts;
-    ke::vector<SubShapeContact> previousContacts;
 };

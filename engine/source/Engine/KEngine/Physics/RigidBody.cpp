@@ -86,6 +86,8 @@ namespace
 {
     // Scales closer than this (squared distance to (1, 1, 1)) to one use the shapes unscaled.
     constexpr float kScaleWrapperThreshold = 0.00001f;
+    // A lone shape this close (squared) to the centre of mass is used without a compound.
+    constexpr float kSameOriginDistance2 = 1e-12f;
     // Bodies moving slower than these for Bullet's deactivation time fall asleep.
     constexpr float kSleepLinearVelocity = 0.05f;
     constexpr float kSleepAngularVelocity = 0.05f;
@@ -215,6 +217,15 @@ namespace
         return result;
     }
 
+    // The inertia of a solid box filling the shape's bounds, as Bullet gives a compound's.
+    btVector3 BoundsInertia(const btCollisionShape& shape, float mass)
+    {
+        btVector3 aabbMin, aabbMax;
+        shape.getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+        const btVector3 extents = aabbMax - aabbMin;
+        return BoxInertia(mass, extents);
+    }
+
     struct CompoundChild
     {
         btCollisionShape* shape;
@@ -278,7 +289,7 @@ btRigidBody* RigidBody::GetLiveBody() const
     return world ? world->GetBody(pBody) : nullptr;
 }
 
-bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
+bool RigidBody::BuildBodyShape(const ke::vector<Collider*>& colliders)
 {
     const btVector3 scale = ToBullet(bodyScale);
     const bool isScaled = (bodyScale - ke::Vector3(1.0f, 1.0f, 1.0f)).LengthSquared() > kScaleWrapperThreshold;
@@ -332,21 +343,29 @@ bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
     originalMass = mass;
     originalIntertia = totalVolume > 0.0f ? FromBullet(inertia * (mass / totalVolume)) : ke::Vector3();
 
-    compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
     const btVector3 toCenterOfMass = ToBullet(comOffset);
-    for (const CompoundChild& child : children)
+    compoundShape = {};
+    if (children.size() == 1 && (children[0].position - toCenterOfMass).length2() <= kSameOriginDistance2)
     {
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(child.position - toCenterOfMass);
-        compoundShape->addChildShape(local, child.shape);
+        // One shape at the centre of mass needs no compound around it.
+        bodyShape = originalShapes.front();
+    }
+    else
+    {
+        compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
+        for (const CompoundChild& child : children)
+        {
+            btTransform local;
+            local.setIdentity();
+            local.setOrigin(child.position - toCenterOfMass);
+            compoundShape->addChildShape(local, child.shape);
+        }
+        bodyShape = compoundShape;
     }
     if (totalVolume <= 0.0f)
     {
-        // Only triangle meshes: the compound's bounds stand in for the mass distribution.
-        btVector3 boundsInertia;
-        compoundShape->calculateLocalInertia(mass, boundsInertia);
-        originalIntertia = FromBullet(boundsInertia);
+        // Only triangle meshes: the bounds stand in for the mass distribution.
+        originalIntertia = FromBullet(BoundsInertia(*bodyShape, mass));
     }
     return true;
 }
@@ -380,12 +399,12 @@ void RigidBody::OnEnable()
     if (colliders.empty() || !transform)
         return;
     bodyScale = transform->GetScale();
-    if (!BuildCompoundShape(colliders))
+    if (!BuildBodyShape(colliders))
         return;
 
     const float bodyMass = isStatic ? 0.0f : mass;
     const btVector3 inertia = isStatic ? btVector3(0, 0, 0) : ToBullet(originalIntertia);
-    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, compoundShape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, bodyShape.get(), inertia);
     info.m_friction = friction;
     info.m_restitution = restitution;
     info.m_linearSleepingThreshold = kSleepLinearVelocity;
@@ -403,7 +422,7 @@ void RigidBody::OnEnable()
     {
         btVector3 center;
         btScalar radius;
-        compoundShape->getBoundingSphere(center, radius);
+        bodyShape->getBoundingSphere(center, radius);
         body->setCcdMotionThreshold(radius * 0.5f);
         body->setCcdSweptSphereRadius(radius * 0.5f);
     }
@@ -427,6 +446,7 @@ void RigidBody::RemoveBody()
     pBody = kInvalidBodyId;
     bodyWorld = tinystl::weak_ptr<PhysicsWorld>();
     // The body is gone: its shapes may go too, wrappers before what they wrap.
+    bodyShape = {};
     compoundShape = {};
     while (!originalShapes.empty())
         originalShapes.erase(originalShapes.begin());
@@ -493,14 +513,22 @@ void RigidBody::SetCenterOfMassOffset(const ke::Vector3& offset)
 {
     centerOfMass = offset;
     btRigidBody* body = GetLiveBody();
-    if (!body || !compoundShape)
+    if (!body || !bodyShape)
         return;
-    // Move the children and the body origin so that the shapes stay where they are; mass,
-    // inertia and sleep state are kept.
+    // Move the shapes and the body origin so that the shapes stay where they are; mass, inertia
+    // and sleep state are kept.
     const ke::Vector3 position = GetPosition();
     const ke::Vector3 newOffset = shapesCenterOfMass + offset * bodyScale;
     const btVector3 shift = ToBullet(comOffset - newOffset);
-    for (int i = 0; i < compoundShape->getNumChildShapes(); ++i)
+    if (!compoundShape && shift.length2() > kSameOriginDistance2)
+    {
+        // The lone shape leaves the centre of mass: from now on it sits in a compound.
+        compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
+        compoundShape->addChildShape(btTransform::getIdentity(), bodyShape.get());
+        bodyShape = compoundShape;
+        bodyWorld.lock()->SetBodyShape(pBody, bodyShape.get());
+    }
+    for (int i = 0; compoundShape && i < compoundShape->getNumChildShapes(); ++i)
     {
         btTransform local = compoundShape->getChildTransform(i);
         local.setOrigin(local.getOrigin() + shift);

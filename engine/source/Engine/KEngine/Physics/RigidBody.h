@@ -1,7 +1,7 @@
 #pragma once
 // The component that gives a game object a body in its scene's physics world. Enabling gathers the
-// object's colliders (disabled ones too), composes their shapes with the Transform's scale into one
-// compound, and adds the body; each fixed step copies the body's pose to the Transform; disabling
+// object's colliders (disabled ones too), composes their shapes with the Transform's world scale
+// into the body's shape, and adds the body; each fixed step copies the body's pose to the Transform; disabling
 // removes the body. Fields other than friction, gravity factor, damping, degrees of freedom and
 // centre of mass reach a live body only through the next enable.
 //
@@ -78,7 +78,10 @@ class RigidBody : public PhysicsBody
     // Runtime state of the live body.
     PhysicsBodyId pBody = kInvalidBodyId;
     Transform* transform = nullptr;
-    tinystl::shared_ptr<btCompoundShape> compoundShape;
+    // The body's shape: a lone collider shape that sits at the centre of mass is used as it is;
+    // otherwise the compound of every collider shape placed around the centre of mass.
+    tinystl::shared_ptr<btCollisionShape> bodyShape;
+    tinystl::shared_ptr<btCompoundShape> compoundShape;  // empty when bodyShape is a lone shape
     // Every collider shape and scale wrapper of the body, newest first.
     ke::vector<tinystl::shared_ptr<btCollisionShape>> originalShapes;
     ke::Vector3 originalIntertia{0.0f, 0.0f, 0.0f};  // diagonal, after scaling to `mass`
@@ -156,8 +159,9 @@ class RigidBody : public PhysicsBody
 
 private:
     btRigidBody* GetLiveBody() const;
-    // Fills compoundShape and originalShapes from the colliders; false when none gave a shape.
-    bool BuildCompoundShape(const ke::vector<Collider*>& colliders);
+    // Fills bodyShape, compoundShape and originalShapes from the colliders; false when none gave
+    // a shape.
+    bool BuildBodyShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
     // Places the body without waking it; its bounds follow at once.
     void MoveBody(btRigidBody& body, const btTransform& pose) const;
