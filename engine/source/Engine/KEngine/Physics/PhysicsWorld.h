@@ -48,6 +48,9 @@ class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btCollisionShape;
+class btCollisionObject;
+struct btDbvtNode;
+struct ShapeCast;
 struct btOverlapFilterCallback;
 
 class PhysicsWorld : public Object
@@ -140,6 +143,8 @@ private:
     // Moves each body that passed something during the step back to where its sweep hit it.
     void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);
     void ReleaseBodies();
+    // The closest object the cast hits among those on the mask's layers; null when none.
+    const btCollisionObject* CastClosest(ShapeCast& cast, int layerMask) const;
 
     ke::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
     ke::unique_ptr<ContactTracker> contactTracker;  // outlives the dispatcher that feeds it
@@ -148,6 +153,14 @@ private:
     ke::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     ke::unique_ptr<btOverlapFilterCallback> overlapFilter;
     ke::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld;
+
+    // Scratch of the tree walk of CastClosest.
+    struct QueryNode
+    {
+        const btDbvtNode* node;
+        btScalar entry;
+    };
+    mutable ke::vector<QueryNode> queryStack;
 
     ke::vector<BodySlot> slots;
     ke::vector<uint32_t> freeSlots;
