@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include "KEngine/Physics/PhysicsLayers.h"
 
 namespace
@@ -76,7 +77,7 @@ namespace
         return answer;
     }
 
-    // Every shape kind, rotated and scaled, on three layers.
+    // Every shape kind, rotated and scaled, on three layers; a quarter of the bodies falling.
     struct ShapeZoo
     {
         ShapeZoo() : physics(MakeSettings({{"A", {"all"}}, {"B", {"all"}}, {"staticGeom", {"all"}, {}, true}}))
@@ -131,17 +132,19 @@ namespace
                     centerOfMass = {0.2f, 0, 0.1f};
                     break;
                 }
-                Add(at, rotation, scale, layer, colliders, centerOfMass);
+                Add(at, rotation, scale, layer, colliders, centerOfMass, i % 4 == 0);
             }
+            // Falling bodies stay in the broad phase's moving tree, resting ones reach its other tree.
+            StepScene(*scene, 10);
         }
 
         void Add(ke::Vector3 at, ke::Quaternion rotation, ke::Vector3 scale, const char* layer,
-                 std::vector<tinystl::shared_ptr<Collider>> colliders, ke::Vector3 centerOfMass = {0, 0, 0})
+                 std::vector<tinystl::shared_ptr<Collider>> colliders, ke::Vector3 centerOfMass = {0, 0, 0}, bool isDynamic = false)
         {
             BodyDesc desc;
             desc.position = at;
             desc.scale = scale;
-            desc.isStatic = true;
+            desc.isStatic = !isDynamic;
             desc.layer = layer;
             desc.colliders = std::move(colliders);
             desc.rotation = rotation;
@@ -225,6 +228,9 @@ namespace
 TEST_CASE("The world's own ray and sphere casts answer as Bullet's world calls do")
 {
     ShapeZoo zoo;
+    const auto* tree = static_cast<const btDbvtBroadphase*>(zoo.World().GetDynamicsWorld()->getBroadphase());
+    CHECK(tree->m_sets[0].m_leaves > 0);
+    CHECK(tree->m_sets[1].m_leaves > 0);
     const std::vector<Query> queries = RandomQueries(3000);
     int hits = 0;
     for (size_t i = 0; i < queries.size(); ++i)

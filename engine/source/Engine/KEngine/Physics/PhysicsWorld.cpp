@@ -104,6 +104,9 @@ bool PhysicsWorld::Init(tinystl::weak_ptr<Scene> owner)
     dynamicsWorld->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
     // Linear-cast bodies are swept by the world itself (ClampSweptBodies), whatever their shape.
     dynamicsWorld->getDispatchInfo().m_useContinuous = false;
+    // Only awake bodies move by themselves; every other move updates its bounds at once (MoveBody,
+    // LoadWorldState), so resting bodies settle into the broad phase's fixed tree.
+    dynamicsWorld->setForceUpdateAllAabbs(false);
 
     LayerOverlapFilter* filter = new LayerOverlapFilter();
     filter->world = this;
@@ -159,6 +162,7 @@ void PhysicsWorld::Term()
     dispatcher = {};
     collisionConfiguration = {};
     contactTracker = {};
+    dampingStep = 0.0f;
     scene = tinystl::weak_ptr<Scene>();
 }
 
@@ -219,6 +223,8 @@ PhysicsBodyId PhysicsWorld::AddBody(btRigidBody* body, RigidBody* owner, int obj
     slot.linearDamping = 0.0f;
     slot.angularDamping = 0.0f;
     ++bodyCount;
+    if (body->getCcdSquareMotionThreshold() > 0)
+        sweptSlots.push_back(index);
 
     body->setUserPointer(owner);
     body->setUserIndex(objectLayer);
@@ -243,6 +249,9 @@ void PhysicsWorld::RemoveBody(PhysicsBodyId id)
         return;
     BodySlot& slot = slots[id & 0xFFFFu];
     dynamicsWorld->removeRigidBody(body);
+    const auto swept = std::find(sweptSlots.begin(), sweptSlots.end(), id & 0xFFFFu);
+    if (swept != sweptSlots.end())
+        sweptSlots.erase(swept);
     delete body;
     slot.body = nullptr;
     ++slot.generation;
@@ -292,28 +301,37 @@ void PhysicsWorld::SetDamping(PhysicsBodyId id, float linearDamping, float angul
     BodySlot& slot = slots[id & 0xFFFFu];
     slot.linearDamping = linearDamping;
     slot.angularDamping = angularDamping;
+    if (dampingStep > 0.0f)
+        ApplyDamping(slot, dampingStep);
+}
+
+void PhysicsWorld::ApplyDamping(const BodySlot& slot, float dt)
+{
+    const auto toBullet = [dt](float damping) {
+        return damping > 0.0f ? 1.0f - std::pow(std::max(0.0f, 1.0f - damping * dt), 1.0f / dt) : 0.0f;
+    };
+    slot.body->setDamping(toBullet(slot.linearDamping), toBullet(slot.angularDamping));
 }
 
 void PhysicsWorld::ApplyDamping(float dt)
 {
-    if (dt <= 0.0f)
+    // Bullet's coefficients depend on the step only: they change with it, or with the body's.
+    if (dt <= 0.0f || dt == dampingStep)
         return;
-    const auto toBullet = [dt](float damping) {
-        return damping > 0.0f ? 1.0f - std::pow(std::max(0.0f, 1.0f - damping * dt), 1.0f / dt) : 0.0f;
-    };
+    dampingStep = dt;
     for (const BodySlot& slot : slots)
     {
         if (slot.body)
-            slot.body->setDamping(toBullet(slot.linearDamping), toBullet(slot.angularDamping));
+            ApplyDamping(slot, dt);
     }
 }
 
 void PhysicsWorld::CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const
 {
-    for (const BodySlot& slot : slots)
+    for (const uint32_t index : sweptSlots)
     {
-        btRigidBody* body = slot.body;
-        if (body && body->getCcdSquareMotionThreshold() > 0 && body->isActive() && !body->isStaticOrKinematicObject())
+        btRigidBody* body = slots[index].body;
+        if (body->isActive() && !body->isStaticOrKinematicObject())
             out.push_back(SweptBody{body, body->getWorldTransform().getOrigin()});
     }
 }

@@ -139,6 +139,8 @@ private:
     // Hands Bullet, whose damping factor per step is (1 - c)^dt, the coefficients that give the
     // bodies' own factor for a step of dt.
     void ApplyDamping(float dt);
+    void ApplyDamping(const BodySlot& slot, float dt);
+    // The awake linear-cast bodies and where they are.
     void CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const;
     // Moves each body that passed something during the step back to where its sweep hit it.
     void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);
@@ -164,5 +166,7 @@ private:
 
     ke::vector<BodySlot> slots;
     ke::vector<uint32_t> freeSlots;
+    ke::vector<uint32_t> sweptSlots;  // the slots of linear-cast bodies
+    float dampingStep = 0.0f;  // the step Bullet's damping coefficients were made for
     size_t bodyCount = 0;
 };

@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Physics/RigidBody.h"
 #include "KEngine/StringConversions.h"
 
 namespace
@@ -176,6 +177,8 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
         body->setAngularVelocity(Load3(state.angularVelocity));
         body->forceActivationState(state.activationState);
         dynamicsWorld->updateSingleAabb(body);
+        if (RigidBody* owner = static_cast<RigidBody*>(body->getUserPointer()))
+            owner->OnBodyMoved();
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "KEngine/Physics/RigidBody.h"
 
+#include <cmath>
+
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/Physics/BulletConversions.h"
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
@@ -92,6 +94,15 @@ namespace
     constexpr float kSleepLinearVelocity = 0.05f;
     constexpr float kSleepAngularVelocity = 0.05f;
     constexpr float kPi = 3.14159265f;
+
+    // The scale a body takes from its transform: that of the world matrix, so that a parent's
+    // scale counts, with the signs of the transform's own scale.
+    ke::Vector3 WorldScaleOf(Transform& transform)
+    {
+        const ke::Vector3 lengths = transform.GetMatrix().ScaleVector3D();
+        const ke::Vector3 own = transform.GetScale();
+        return ke::Vector3(std::copysign(lengths.x, own.x), std::copysign(lengths.y, own.y), std::copysign(lengths.z, own.z));
+    }
 
     bool IsEditorMode()
     {
@@ -398,7 +409,7 @@ void RigidBody::OnEnable()
     }
     if (colliders.empty() || !transform)
         return;
-    bodyScale = transform->GetScale();
+    bodyScale = WorldScaleOf(*transform);
     if (!BuildBodyShape(colliders))
         return;
 
@@ -429,6 +440,7 @@ void RigidBody::OnEnable()
     const PhysicsSystem* physics = PhysicsSystem::GetInternal();
     const int objectLayer = physics ? physics->GetLayerIndex(ke::string_view(layer.c_str(), layer.size())) : 0;
     pBody = world->AddBody(body, this, objectLayer, activateOnCreation, gravityFactor);
+    isSleepingPoseCopied = false;
     world->SetDamping(pBody, linearDamping, angularDamping);
     bodyWorld = world;
 
@@ -465,9 +477,15 @@ void RigidBody::Update()
     const btRigidBody* body = GetLiveBody();
     if (!body || isStatic || IsEditorMode() || !transform)
         return;
+    // Only awake bodies move by themselves.
+    const bool isAwake = body->isActive();
+    if (!isAwake && isSleepingPoseCopied && transform->GetMatrix() == copiedMatrix)
+        return;
+    isSleepingPoseCopied = !isAwake;
     prevPos = GetPosition();
     prevRot = FromBullet(body->getWorldTransform().getRotation());
-    transform->SetMatrix(ke::Matrix4::Transform(prevPos, prevRot.ToMatrix(), transform->GetScale()));
+    copiedMatrix = ke::Matrix4::Transform(prevPos, prevRot.ToMatrix(), WorldScaleOf(*transform));
+    transform->SetMatrix(copiedMatrix);
 }
 
 void RigidBody::SetFriction(float value)
@@ -617,8 +635,9 @@ bool RigidBody::IsActive() const
     return body && body->isActive();
 }
 
-void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose) const
+void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose)
 {
+    OnBodyMoved();
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())

@@ -98,6 +98,10 @@ class RigidBody : public PhysicsBody
     bool useLinearCastQuality = false;
     ke::Vector3 prevPos{0.0f, 0.0f, 0.0f};
     ke::Quaternion prevRot{0.0f, 0.0f, 0.0f, 1.0f};
+    // The pose of the sleeping body is on the Transform already (as the matrix Update wrote there,
+    // unless something else wrote the Transform since): Update has nothing to copy.
+    bool isSleepingPoseCopied = false;
+    ke::Matrix4 copiedMatrix = ke::Matrix4::Identity();
 
     float mass = 1.0f;
     float gravityFactor = 1.0f;
@@ -154,6 +158,9 @@ class RigidBody : public PhysicsBody
     // The game objects of the bodies this one touches, in list order.
     ke::vector<tinystl::shared_ptr<GameObject>> GetContactedObjects() const;
 
+    // The live body was placed anew while it may sleep: the next Update copies its pose.
+    void OnBodyMoved() { isSleepingPoseCopied = false; }
+
     // The world of the game object's scene; null outside a scene or before the scene's Init.
     PhysicsWorld* GetSceneWorld() const;
 
@@ -164,7 +171,7 @@ private:
     bool BuildBodyShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
     // Places the body without waking it; its bounds follow at once.
-    void MoveBody(btRigidBody& body, const btTransform& pose) const;
+    void MoveBody(btRigidBody& body, const btTransform& pose);
     void RemoveBody();
 };
 
