@@ -43,17 +43,68 @@ bool SubShapeContact::operator<(const SubShapeContact& o) const
     return subShape2 < o.subShape2;
 }
 
+ContactTracker::ManifoldBodies::ManifoldBodies(const btPersistentManifold& manifold)
+{
+    const PhysicsBodyId id0 = BodyIdOf(manifold.getBody0());
+    const PhysicsBodyId id1 = BodyIdOf(manifold.getBody1());
+    swapped = id1 < id0;
+    body1 = swapped ? id1 : id0;
+    body2 = swapped ? id0 : id1;
+    indexed0 = HasSubShapes(manifold.getBody0());
+    indexed1 = HasSubShapes(manifold.getBody1());
+}
+
+SubShapeContact ContactTracker::ManifoldBodies::KeyOf(const btManifoldPoint& point) const
+{
+    const int sub0 = indexed0 ? point.m_index0 : 0;
+    const int sub1 = indexed1 ? point.m_index1 : 0;
+    return SubShapeContact{body1, body2, swapped ? sub1 : sub0, swapped ? sub0 : sub1};
+}
+
 int ContactTracker::RecordIndexOf(const btPersistentManifold* manifold) const
 {
     const int index = manifold->m_companionIdA - 1;
     return index >= 0 && index < int(records.size()) && records[size_t(index)].manifold == manifold ? index : -1;
 }
 
-void ContactTracker::OnManifoldTouched(btPersistentManifold* manifold)
+void ContactTracker::OnManifoldProcessed(btPersistentManifold* manifold)
 {
+    const ManifoldBodies bodies(*manifold);
+    if (!bodies.IsTracked())
+        return;
+    if (bodies.indexed0 || bodies.indexed1)
+    {
+        UpdateRecord(manifold, bodies);
+        return;
+    }
+    // Two lone shapes: one contact while the manifold has points, marked in m_companionIdB.
+    const bool touches = manifold->getNumContacts() > 0;
+    if (touches == (manifold->m_companionIdB != 0))
+        return;
+    manifold->m_companionIdB = touches ? 1 : 0;
+    const SubShapeContact key{bodies.body1, bodies.body2, 0, 0};
+    if (touches)
+        added.push_back(AddedContact{key, manifold, IsSensor(manifold->getBody0()) || IsSensor(manifold->getBody1())});
+    else
+        removed.push_back(key);
+}
+
+void ContactTracker::UpdateRecord(btPersistentManifold* manifold, const ManifoldBodies& bodies)
+{
+    SubShapeContact keys[kMaxKeys];
+    int keyCount = 0;
+    for (int i = 0; i < manifold->getNumContacts(); ++i)
+    {
+        const SubShapeContact key = bodies.KeyOf(manifold->getContactPoint(i));
+        if (std::find(keys, keys + keyCount, key) == keys + keyCount)
+            keys[keyCount++] = key;
+    }
+
     int index = RecordIndexOf(manifold);
     if (index < 0)
     {
+        if (keyCount == 0)
+            return;
         if (!freeRecords.empty())
         {
             index = freeRecords.back();
@@ -64,33 +115,42 @@ void ContactTracker::OnManifoldTouched(btPersistentManifold* manifold)
             index = int(records.size());
             records.push_back(ManifoldRecord{});
         }
-        ManifoldRecord& record = records[size_t(index)];
-        record = ManifoldRecord{};
-        record.manifold = manifold;
-        const PhysicsBodyId id0 = BodyIdOf(manifold->getBody0());
-        const PhysicsBodyId id1 = BodyIdOf(manifold->getBody1());
-        record.swapped = id1 < id0;
-        record.body1 = record.swapped ? id1 : id0;
-        record.body2 = record.swapped ? id0 : id1;
-        record.indexed0 = HasSubShapes(manifold->getBody0());
-        record.indexed1 = HasSubShapes(manifold->getBody1());
+        records[size_t(index)] = ManifoldRecord{};
+        records[size_t(index)].manifold = manifold;
         manifold->m_companionIdA = index + 1;
     }
     ManifoldRecord& record = records[size_t(index)];
-    if (record.touchedStep == step)
-        return;
-    record.touchedStep = step;
-    touched.push_back(index);
+    const SubShapeContact* recordEnd = record.keys + record.keyCount;
+    const bool isSensor = IsSensor(manifold->getBody0()) || IsSensor(manifold->getBody1());
+    for (int k = 0; k < keyCount; ++k)
+    {
+        if (std::find(static_cast<const SubShapeContact*>(record.keys), recordEnd, keys[k]) == recordEnd)
+            added.push_back(AddedContact{keys[k], manifold, isSensor});
+    }
+    for (int k = 0; k < record.keyCount; ++k)
+    {
+        if (std::find(keys, keys + keyCount, record.keys[k]) == keys + keyCount)
+            removed.push_back(record.keys[k]);
+    }
+    std::copy(keys, keys + keyCount, record.keys);
+    record.keyCount = keyCount;
+    if (keyCount == 0)
+        Release(index);
 }
 
 void ContactTracker::OnManifoldReleased(btPersistentManifold* manifold)
 {
+    if (manifold->m_companionIdB != 0)
+    {
+        const ManifoldBodies bodies(*manifold);
+        removed.push_back(SubShapeContact{bodies.body1, bodies.body2, 0, 0});
+        manifold->m_companionIdB = 0;
+    }
     const int index = RecordIndexOf(manifold);
     if (index < 0)
         return;
     ManifoldRecord& record = records[size_t(index)];
-    for (int i = 0; i < record.keyCount; ++i)
-        removed.push_back(record.keys[i]);
+    removed.insert(removed.end(), record.keys, record.keys + record.keyCount);
     Release(index);
 }
 
@@ -100,68 +160,11 @@ void ContactTracker::Release(int index)
     record.manifold->m_companionIdA = 0;
     record.manifold = nullptr;
     record.keyCount = 0;
-    releasedRecords.push_back(index);
-}
-
-void ContactTracker::Update(ManifoldRecord& record)
-{
-    const btPersistentManifold* manifold = record.manifold;
-    SubShapeContact keys[kMaxKeys];
-    btVector3 impulses[kMaxKeys];
-    int keyCount = 0;
-    if (record.body1 != kInvalidBodyId && record.body2 != kInvalidBodyId)
-    {
-        for (int i = 0; i < manifold->getNumContacts(); ++i)
-        {
-            const btManifoldPoint& point = manifold->getContactPoint(i);
-            const int sub0 = record.indexed0 ? point.m_index0 : 0;
-            const int sub1 = record.indexed1 ? point.m_index1 : 0;
-            SubShapeContact key{record.body1, record.body2, record.swapped ? sub1 : sub0, record.swapped ? sub0 : sub1};
-            const btVector3 impulse = record.swapped ? -ImpulseOnBody0(point) : ImpulseOnBody0(point);
-            int k = 0;
-            while (k < keyCount && !(keys[k] == key))
-                ++k;
-            if (k == keyCount)
-            {
-                keys[keyCount] = key;
-                impulses[keyCount++] = impulse;
-            }
-            else
-                impulses[k] += impulse;
-        }
-    }
-
-    const bool isSensor = IsSensor(manifold->getBody0()) || IsSensor(manifold->getBody1());
-    for (int k = 0; k < keyCount; ++k)
-    {
-        const SubShapeContact* end = record.keys + record.keyCount;
-        if (std::find(static_cast<const SubShapeContact*>(record.keys), end, keys[k]) == end)
-            added.push_back(AddedContact{keys[k], impulses[k], isSensor});
-    }
-    for (int k = 0; k < record.keyCount; ++k)
-    {
-        if (std::find(keys, keys + keyCount, record.keys[k]) == keys + keyCount)
-            removed.push_back(record.keys[k]);
-    }
-    std::copy(keys, keys + keyCount, record.keys);
-    record.keyCount = keyCount;
+    freeRecords.push_back(index);
 }
 
 void ContactTracker::ReportChanges(MyContactListener& listener)
 {
-    for (const int index : touched)
-    {
-        ManifoldRecord& record = records[size_t(index)];
-        if (!record.manifold)
-            continue;
-        Update(record);
-        if (record.keyCount == 0)
-            Release(index);
-    }
-    touched.clear();
-    freeRecords.insert(freeRecords.end(), releasedRecords.begin(), releasedRecords.end());
-    releasedRecords.clear();
-    ++step;
     if (added.empty() && removed.empty())
         return;
 
@@ -184,20 +187,38 @@ void ContactTracker::ReportChanges(MyContactListener& listener)
     added.resize(keptAdded);
 
     for (const AddedContact& contact : added)
-        listener.OnContactAdded(contact.key.body1, contact.key.body2, FromBullet(contact.impulse1), contact.isSensor);
+    {
+        // The impulse of the step, summed over the contact's points.
+        const ManifoldBodies bodies(*contact.manifold);
+        btVector3 impulse(0, 0, 0);
+        for (int i = 0; i < contact.manifold->getNumContacts(); ++i)
+        {
+            const btManifoldPoint& point = contact.manifold->getContactPoint(i);
+            if (bodies.KeyOf(point) == contact.key)
+                impulse += bodies.swapped ? -ImpulseOnBody0(point) : ImpulseOnBody0(point);
+        }
+        listener.OnContactAdded(contact.key.body1, contact.key.body2, FromBullet(impulse), contact.isSensor);
+    }
     for (const SubShapeContact& key : ended)
         listener.OnContactRemoved(key.body1, key.body2);
     added.clear();
     removed.clear();
 }
 
-ke::vector<SubShapeContact> ContactTracker::CurrentContacts() const
+ke::vector<SubShapeContact> ContactTracker::CurrentContacts(btDispatcher& dispatcher) const
 {
     ke::vector<SubShapeContact> contacts;
-    for (const ManifoldRecord& record : records)
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
     {
-        if (record.manifold)
-            contacts.insert(contacts.end(), record.keys, record.keys + record.keyCount);
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
+        if (manifold->m_companionIdB != 0)
+        {
+            const ManifoldBodies bodies(*manifold);
+            contacts.push_back(SubShapeContact{bodies.body1, bodies.body2, 0, 0});
+        }
+        const int index = RecordIndexOf(manifold);
+        if (index >= 0)
+            contacts.insert(contacts.end(), records[size_t(index)].keys, records[size_t(index)].keys + records[size_t(index)].keyCount);
     }
     std::sort(contacts.begin(), contacts.end());
     return contacts;
@@ -207,8 +228,6 @@ void ContactTracker::Clear()
 {
     records.clear();
     freeRecords.clear();
-    releasedRecords.clear();
-    touched.clear();
     added.clear();
     removed.clear();
 }
@@ -237,5 +256,5 @@ void TrackingDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     self.pairManifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(self.pairManifolds);
     for (int i = 0; i < self.pairManifolds.size(); ++i)
-        self.tracker.OnManifoldTouched(self.pairManifolds[i]);
+        self.tracker.OnManifoldProcessed(self.pairManifolds[i]);
 }

@@ -361,5 +361,5 @@ void PhysicsWorld::ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept
 
 ke::vector<SubShapeContact> PhysicsWorld::GetCurrentContacts() const
 {
-    return contactTracker ? contactTracker->CurrentContacts() : ke::vector<SubShapeContact>();
+    return contactTracker ? contactTracker->CurrentContacts(*dispatcher) : ke::vector<SubShapeContact>();
 }
