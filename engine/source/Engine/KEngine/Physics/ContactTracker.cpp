@@ -69,17 +69,19 @@ int ContactTracker::RecordIndexOf(const btPersistentManifold* manifold) const
 
 void ContactTracker::OnManifoldProcessed(btPersistentManifold* manifold)
 {
-    const ManifoldBodies bodies(*manifold);
-    if (!bodies.IsTracked())
-        return;
-    if (bodies.indexed0 || bodies.indexed1)
+    if (HasSubShapes(manifold->getBody0()) || HasSubShapes(manifold->getBody1()))
     {
-        UpdateRecord(manifold, bodies);
+        const ManifoldBodies bodies(*manifold);
+        if (bodies.IsTracked())
+            UpdateRecord(manifold, bodies);
         return;
     }
     // Two lone shapes: one contact while the manifold has points, marked in m_companionIdB.
     const bool touches = manifold->getNumContacts() > 0;
     if (touches == (manifold->m_companionIdB != 0))
+        return;
+    const ManifoldBodies bodies(*manifold);
+    if (!bodies.IsTracked())
         return;
     manifold->m_companionIdB = touches ? 1 : 0;
     const SubShapeContact key{bodies.body1, bodies.body2, 0, 0};
@@ -247,11 +249,11 @@ void TrackingDispatcher::releaseManifold(btPersistentManifold* manifold)
 void TrackingDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    // Only pairs with an awake body were processed, so only theirs can have changed.
     const auto* object0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* object1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    if (!pair.m_algorithm || !dispatcher.needsCollision(object0, object1))
+    if (!pair.m_algorithm || (!object0->isActive() && !object1->isActive()))
         return;
-    // Only pairs the narrow phase processed can have changed their manifolds.
     TrackingDispatcher& self = static_cast<TrackingDispatcher&>(dispatcher);
     self.pairManifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(self.pairManifolds);

@@ -98,6 +98,9 @@ bool PhysicsWorld::Init(tinystl::weak_ptr<Scene> owner)
     contactTracker = ke::make_unique<ContactTracker>();
     dispatcher = ke::unique_ptr<btCollisionDispatcher>(new TrackingDispatcher(collisionConfiguration.get(), *contactTracker));
     broadphase = ke::unique_ptr<btBroadphaseInterface>(new btDbvtBroadphase());
+    // A quarter of the moving tree is rebuilt each step (Bullet's default: one leaf), which keeps
+    // it tight for pair finding and queries in a crowd that stays awake.
+    static_cast<btDbvtBroadphase*>(broadphase.get())->m_dupdates = 25;
     solver = ke::unique_ptr<btSequentialImpulseConstraintSolver>(new btSequentialImpulseConstraintSolver());
     dynamicsWorld = ke::unique_ptr<btDiscreteDynamicsWorld>(
         new btDiscreteDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), collisionConfiguration.get()));

@@ -650,7 +650,7 @@ void RigidBody::SetPosition(const ke::Vector3& position)
     if (!body)
         return;
     btTransform pose = body->getWorldTransform();
-    pose.setOrigin(ToBullet(position) + quatRotate(pose.getRotation(), ToBullet(comOffset)));
+    pose.setOrigin(ToBullet(position) + pose.getBasis() * ToBullet(comOffset));
     MoveBody(*body, pose);
 }
 
@@ -659,7 +659,7 @@ ke::Vector3 RigidBody::GetPosition() const
     if (const btRigidBody* body = GetLiveBody())
     {
         const btTransform& pose = body->getWorldTransform();
-        return FromBullet(pose.getOrigin() - quatRotate(pose.getRotation(), ToBullet(comOffset)));
+        return FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(comOffset));
     }
     return transform ? transform->GetMatrix().GetColumn(3).xyz() : ke::Vector3();
 }
