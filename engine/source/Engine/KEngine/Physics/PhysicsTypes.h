@@ -30,6 +30,7 @@ inline bool HasDOF(AllowedDOFs dofs, AllowedDOFs dof)
 
 template <>
 ReflectedTypeBase* GetReflectedType<AllowedDOFs>();
+
 // One touching sub-shape pair: (body, sub-shape index) twice, the smaller body id first.
 struct SubShapeContact
 {
@@ -44,4 +45,3 @@ struct SubShapeContact
     }
     bool operator<(const SubShapeContact& o) const;
 };
-
