@@ -66,6 +66,21 @@ namespace
         return found;
     }
 
+    // The entry into the capsule of radius r about edge ab, when it comes before `t`: then `t` and
+    // `normal` are its.
+    bool EntersEdgeBefore(const btVector3& o, const btVector3& d, const btVector3& a, const btVector3& b, btScalar r, btScalar& t,
+                          btVector3& normal)
+    {
+        btScalar candidate;
+        bool inside;
+        if (!EntersCapsule(o, d, a, b, r, candidate, inside) || candidate >= t)
+            return false;
+        t = candidate;
+        const btVector3 p = o + d * t;
+        normal = (p - ClosestOnSegment(p, a, b)).normalized();
+        return true;
+    }
+
     // Entry of o + t d into the box [-e, e]: the fraction and the axis of the face entered.
     // `inside` when the start is in the box.
     bool EntersBox(const btVector3& o, const btVector3& d, const btVector3& e, btScalar& t, int& axis, bool& inside)
@@ -119,15 +134,7 @@ namespace
             a[v] = b[v] = btScalar(outside[v]) * h[v];
             a[along] = -h[along];
             b[along] = h[along];
-            btScalar candidate;
-            bool inside;
-            if (EntersCapsule(o, d, a, b, r, candidate, inside) && candidate < t)
-            {
-                t = candidate;
-                const btVector3 p = o + d * t;
-                normal = (p - ClosestOnSegment(p, a, b)).normalized();
-                found = true;
-            }
+            found |= EntersEdgeBefore(o, d, a, b, r, t, normal);
         }
         return found;
     }
@@ -286,19 +293,7 @@ namespace
         bool found = false;
         t = 2;
         for (int i = 0; i < 3; ++i)
-        {
-            const btVector3& a = corners[i];
-            const btVector3& b = corners[(i + 1) % 3];
-            btScalar candidate;
-            bool inside;
-            if (EntersCapsule(o, d, a, b, r, candidate, inside) && candidate < t)
-            {
-                t = candidate;
-                const btVector3 p = o + d * t;
-                normal = (p - ClosestOnSegment(p, a, b)).normalized();
-                found = true;
-            }
-        }
+            found |= EntersEdgeBefore(o, d, corners[i], corners[(i + 1) % 3], r, t, normal);
         return found;
     }
 
