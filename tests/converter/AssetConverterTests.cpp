@@ -19,6 +19,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <map>
+
 using namespace kconvert;
 namespace fs = std::filesystem;
 
@@ -213,6 +216,7 @@ TEST_CASE("Sources that cannot be converted are reported and leave no entry", "[
         {"models/badimage.glb", glbWithBadImage, "embedded texture 'crate_checker'"},
         {"textures/broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}, "does not decode"},
         {"textures/empty.tga", {}, "the image is empty"},
+        {"textures/short.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0, 1, 2, 3}, "the TGA image is truncated"},
         {"textures/short.dds", std::vector<uint8_t>{'D', 'D', 'S', ' ', 124, 0, 0, 0}, "not a DDS file"},
     };
     for (const auto& c : cases)
@@ -236,27 +240,147 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     WriteGeneratedContent(tree);
     REQUIRE(tree.Run().failed == 0);
     const std::vector<uint8_t> before = ReadBytes(tree.cache / "textures/checker.png/texture");
+    const fs::path source = tree.assets / "textures/checker.png";
+    const fs::path options = tree.assets / "textures/checker.png.meta";
+    std::string reason;
 
     SECTION("a source that no longer decodes")
     {
         tree.WriteAsset("textures/checker.png", std::string("garbage"));
         tree.Touch("textures/checker.png", 1000000);
     }
+    SECTION("a source that became a FIFO")
+    {
+        fs::remove(source);
+        REQUIRE(mkfifo(source.c_str(), 0600) == 0);
+        tree.Touch("textures/checker.png", 1000000);
+        reason = "the file cannot be read: it is a FIFO, not a regular file";
+    }
+    SECTION("a source that became a symlink loop")
+    {
+        fs::remove(source);
+        fs::create_symlink("checker.png", source);
+        reason = "the file cannot be read: Too many levels of symbolic links";
+    }
     SECTION("an option file that is not YAML")
     {
         tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta: [unclosed\n"));
+        reason = "textures/checker.png.meta: the option file is not valid YAML";
     }
     SECTION("an option file with a bad value")
     {
         tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta:\n  formatEnum: 500\n"));
     }
+    SECTION("an option file that is a FIFO")
+    {
+        REQUIRE(mkfifo(options.c_str(), 0600) == 0);
+        reason = "textures/checker.png.meta: cannot be read: it is a FIFO, not a regular file";
+    }
+    SECTION("an option file that is a folder")
+    {
+        fs::create_directories(options);
+        reason = "textures/checker.png.meta: cannot be read: it is a folder, not a regular file";
+    }
     LogCapture log;
-    REQUIRE(tree.Run().failed == 1);
-    REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'"}));
+    const ConvertSummary summary = tree.Run();
+    REQUIRE(summary.failed == 1);
+    REQUIRE(summary.upToDate == 6);
+    REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
     for (const fs::directory_entry& entry : fs::directory_iterator(tree.cache / "textures"))
         REQUIRE(entry.path().filename().string()[0] != '.');
+}
+
+TEST_CASE("A model whose option file cannot be read keeps its entry", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().failed == 0);
+    const std::vector<uint8_t> before = ReadBytes(tree.cache / "models/box.glb/MeshAsset");
+    REQUIRE(mkfifo((tree.assets / "models/box.glb.meta").c_str(), 0600) == 0);
+    LogCapture log;
+    REQUIRE(tree.Run().failed == 1);
+    REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'models/box.glb': models/box.glb.meta: cannot be read: it is a FIFO"}));
+    REQUIRE(ReadBytes(tree.cache / "models/box.glb/MeshAsset") == before);
+}
+
+TEST_CASE("Cache records that are no regular files are converted again instead of read", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().failed == 0);
+    const fs::path record = tree.cache / "textures/checker.png/meta";
+    SECTION("a FIFO")
+    {
+        fs::remove(record);
+        REQUIRE(mkfifo(record.c_str(), 0600) == 0);
+    }
+    SECTION("a folder")
+    {
+        fs::remove(record);
+        fs::create_directories(record);
+    }
+    const ConvertSummary summary = tree.Run();
+    REQUIRE(summary.converted == 1);
+    REQUIRE(summary.failed == 0);
+    TextureLibraryMeta meta;
+    REQUIRE(ReadMetaYaml(Text(record), meta));
+}
+
+TEST_CASE("A cache folder that would replace sources is refused before anything is written", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    fs::create_directory_symlink(tree.assets, tree.folder.Path() / "link");
+    fs::create_symlink("loop", tree.folder.Path() / "loop");
+    std::map<std::string, std::vector<uint8_t>> sources;
+    for (const std::string& file : FilesUnder(tree.assets))
+        sources[file] = ReadBytes(tree.assets / file);
+
+    const struct { const char* what; fs::path cache; const char* reason; } cases[] = {
+        {"the asset folder", tree.assets, "holds the asset folder"},
+        {"with a trailing separator", tree.assets.string() + "/", "holds the asset folder"},
+        {"through '..'", tree.assets / "models/../.", "holds the asset folder"},
+        {"through a symlink", tree.folder.Path() / "link", "holds the asset folder"},
+        {"a folder holding the asset folder", tree.folder.Path(), "holds the asset folder"},
+        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('bricks.png')"},
+        {"a source folder through a symlink", tree.folder.Path() / "link/models", "holds sources ('box.glb')"},
+        {"a symlink loop", tree.folder.Path() / "loop/cache", "cannot resolve the folders"},
+    };
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.what);
+        LogCapture log;
+        const ConvertSummary summary = AssetConverter({tree.assets, c.cache, false}).Run();
+        REQUIRE(summary.failed == 1);
+        REQUIRE(summary.converted == 0);
+        REQUIRE(log.Has(LogLevel::Error, {"Refusing to convert", c.reason}));
+        REQUIRE(FilesUnder(tree.assets).size() == sources.size());
+        for (const auto& [file, bytes] : sources)
+            REQUIRE(ReadBytes(tree.assets / file) == bytes);
+        REQUIRE(AssetConverter({tree.assets, c.cache, false}).ConvertAsset("textures/bricks.png") == ConvertResult::Failed);
+    }
+    REQUIRE_FALSE(fs::exists(tree.folder.Path() / "cache"));
+}
+
+TEST_CASE("A cache folder inside the asset folder is left out of the sources", "[converter][tool]")
+{
+    Tree tree;
+    WriteGeneratedContent(tree);
+    const fs::path cache = tree.assets / "library";
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 7);
+    // A source named like a cache entry's files would otherwise be converted from the cache.
+    const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
+    tree.WriteAsset("library/textures/checker.png/copy.png", texture);
+    std::vector<std::string> listed;
+    REQUIRE(AssetConverter({tree.assets, cache, false}).ListAssets(listed));
+    REQUIRE(std::find(listed.begin(), listed.end(), "textures/checker.png") != listed.end());
+    REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
+    fs::remove(cache / "textures/checker.png/copy.png");
+    const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
+    REQUIRE(again.upToDate == 7);
+    REQUIRE(again.failed == 0);
 }
 
 TEST_CASE("Names from model files stay inside the cache folder", "[converter][tool]")
@@ -306,4 +430,10 @@ TEST_CASE("Cache folders are replaced as a whole", "[converter][tool]")
     REQUIRE_FALSE(escaping.Commit(entry, error));
     REQUIRE(error.find("leaves its folder") != std::string::npos);
     REQUIRE(Text(entry / "MeshAsset") == "two");
+
+    // Only a folder is replaced: a file in the entry's place stays as it is.
+    folder.Write("cache/models/b.glb", std::string("a source"));
+    REQUIRE_FALSE(second.Commit(folder.Path() / "cache/models/b.glb", error));
+    REQUIRE(error.find("is not a cache folder; it is left as it is") != std::string::npos);
+    REQUIRE(Text(folder.Path() / "cache/models/b.glb") == "a source");
 }

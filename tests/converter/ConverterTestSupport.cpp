@@ -79,6 +79,46 @@ std::vector<uint8_t> GlbBytes(const contentgen::GlbScene& scene)
     return bytes;
 }
 
+std::vector<uint8_t> GlbFromJson(std::string json, std::vector<uint8_t> bin)
+{
+    while (json.size() % 4 != 0)
+        json += ' ';
+    while (bin.size() % 4 != 0)
+        bin.push_back(0);
+    std::vector<uint8_t> glb;
+    auto put32 = [&glb](size_t value) {
+        for (int i = 0; i < 4; ++i)
+            glb.push_back(uint8_t(value >> (8 * i)));
+    };
+    put32(0x46546c67);
+    put32(2);
+    put32(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size()));
+    put32(json.size());
+    put32(0x4e4f534a);
+    glb.insert(glb.end(), json.begin(), json.end());
+    if (!bin.empty())
+    {
+        put32(bin.size());
+        put32(0x004e4942);
+        glb.insert(glb.end(), bin.begin(), bin.end());
+    }
+    return glb;
+}
+
+std::vector<uint8_t> NodeChainGlb(size_t count, bool closed)
+{
+    std::string nodes;
+    for (size_t n = 0; n < count; ++n)
+    {
+        const size_t child = n + 1 < count ? n + 1 : 0;
+        nodes += n == 0 ? "{" : ",{";
+        if (n + 1 < count || closed)
+            nodes += "\"children\":[" + std::to_string(child) + "]";
+        nodes += "}";
+    }
+    return GlbFromJson(R"({"asset":{"version":"2.0"},"nodes":[)" + nodes + "]}", {});
+}
+
 kconvert::ConvertedModel ConvertScene(const contentgen::GlbScene& scene)
 {
     const std::vector<uint8_t> bytes = GlbBytes(scene);

@@ -45,6 +45,10 @@ public:
 };
 
 std::vector<uint8_t> GlbBytes(const contentgen::GlbScene& scene);
+// A ".glb" of the JSON text and binary chunk as given (an empty bin: no binary chunk).
+std::vector<uint8_t> GlbFromJson(std::string json, std::vector<uint8_t> bin);
+// count nodes, each the parent of the next; closed: the last is the parent of the first.
+std::vector<uint8_t> NodeChainGlb(size_t count, bool closed);
 // The generated scene through the glTF import; fails the test when it does not convert.
 kconvert::ConvertedModel ConvertScene(const contentgen::GlbScene& scene);
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);

@@ -362,6 +362,9 @@ TEST_CASE("Malformed model files are refused without reading past their end", "[
         {"negative vertex count", 18, -5},
         {"index stream shorter than declared", 22, 1000},
         {"index stream cut to one byte", 22, 1},
+        // Counts the short streams cannot hold: 40 GB of vertices, 8 GB of indices.
+        {"vertex count far beyond its stream", 18, 0x7fffffff},
+        {"index count far beyond its stream", 14, 0x7ffffffe},
     };
     for (const Case& c : patches)
     {
@@ -401,6 +404,16 @@ TEST_CASE("Malformed model files are refused without reading past their end", "[
         std::string error;
         REQUIRE_FALSE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
         REQUIRE(error.find("bone 'root'") != std::string::npos);
+    }
+    SECTION("a node matrix that is not finite")
+    {
+        MeshAssetContent content = TinyContent();
+        content.rootNode.localTransform.m[12] = std::nanf("");
+        const std::vector<uint8_t> bytes = ContentBytes(content);
+        MeshAssetContent read;
+        std::string error;
+        REQUIRE_FALSE(ReadMeshAssetContent(bytes.data(), bytes.size(), read, error));
+        REQUIRE(error.find("a node matrix that is not finite") != std::string::npos);
     }
     SECTION("an envelope that is not LZ4")
     {

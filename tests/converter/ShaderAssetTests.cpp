@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace kconvert;
@@ -246,12 +247,14 @@ TEST_CASE("A broken shader source fails with its file and line and keeps the old
     const std::vector<uint8_t> oldBinary = ReadBytes(tree.entry / "glsl_fragment");
     const std::vector<uint8_t> oldRecord = ReadBytes(tree.entry / "glsl_vertex.meta");
 
+    enum class Kind { Text, Folder, Fifo };
     struct Broken
     {
         const char* what;
         const char* path;
         const char* text;
         const char* location;
+        Kind kind = Kind::Text;
     };
     const Broken cases[] = {
         {"preprocessor error in an include", "shaders/lib/common.sh", "// line 1\n// line 2\n#error broken\n",
@@ -261,6 +264,12 @@ TEST_CASE("A broken shader source fails with its file and line and keeps the old
         {"missing include", "shaders/lit.vs", "#include \"lib/gone.sh\"\nvoid main() {}\n", "lit.vs:1"},
         {"include from outside the tree", "shaders/lit.vs", "#include \"../../outside.sh\"\nvoid main() {}\n",
          "outside.sh: included from outside the asset tree"},
+        {"a stage source that became a folder", "shaders/lit.fs", "", "lit.fs: cannot read the file: it is a folder",
+         Kind::Folder},
+        {"a stage source that became a FIFO", "shaders/lit.vs", "", "lit.vs: cannot read the file: it is a FIFO",
+         Kind::Fifo},
+        {"a shader asset that became a FIFO", "shaders/lit.asset", "", "the file cannot be read: it is a FIFO",
+         Kind::Fifo},
     };
     time_t when = kSourceTime;
     for (const Broken& broken : cases)
@@ -270,7 +279,16 @@ TEST_CASE("A broken shader source fails with its file and line and keeps the old
         REQUIRE(fresh.Run().converted == 1);
         fresh.folder.Write("outside.sh", "// not an asset\n");
         const std::vector<uint8_t> before = ReadBytes(fresh.entry / "noop_vertex");
-        fresh.Write(broken.path, broken.text, ++when);
+        const fs::path path = fresh.assets / broken.path;
+        if (broken.kind == Kind::Text)
+            fresh.Write(broken.path, broken.text, ++when);
+        else
+        {
+            fs::remove(path);
+            REQUIRE((broken.kind == Kind::Folder ? mkdir(path.c_str(), 0700) : mkfifo(path.c_str(), 0600)) == 0);
+            const utimbuf times{++when, when};
+            REQUIRE(utime(path.c_str(), &times) == 0);
+        }
         LogCapture log;
         const ConvertSummary summary = fresh.Run();
         CHECK(summary.failed == 1);

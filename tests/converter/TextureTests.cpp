@@ -9,6 +9,9 @@
 
 #include "TestSupport.h"
 
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
 #include <cstring>
 
 using namespace kconvert;
@@ -22,6 +25,36 @@ namespace
         for (uint32_t i = 0; i < width * height; ++i)
             image.pixels.insert(image.pixels.end(), rgba, rgba + 4);
         return image;
+    }
+
+    // 32-bit TGA of one colour, top row first: uncompressed, or run-length
+    // encoded in alternating run and raw packets of up to 16 pixels.
+    std::vector<uint8_t> Tga(uint16_t width, uint16_t height, bool rle, const uint8_t bgra[4])
+    {
+        std::vector<uint8_t> tga = {0, 0, uint8_t(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 32, 0x28};
+        size_t left = size_t(width) * height;
+        for (bool run = true; left > 0; run = !run)
+        {
+            const size_t count = rle ? std::min<size_t>(left, 16) : left;
+            if (rle)
+                tga.push_back(uint8_t((run ? 0x80 : 0) | (count - 1)));
+            for (size_t i = 0; i < (rle && run ? 1 : count); ++i)
+                tga.insert(tga.end(), bgra, bgra + 4);
+            left -= count;
+        }
+        return tga;
+    }
+
+    std::vector<uint8_t> Jpeg(int width, int height)
+    {
+        std::vector<uint8_t> rgb(size_t(width) * height * 3, 90), jpeg;
+        auto append = [](void* context, void* data, int size) {
+            auto* out = static_cast<std::vector<uint8_t>*>(context);
+            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        };
+        REQUIRE(stbi_write_jpg_to_func(append, &jpeg, width, height, 3, rgb.data(), 90) != 0);
+        return jpeg;
     }
 
     DdsImage Encode(const RgbaImage& image, const TextureMeta& meta, std::vector<uint8_t>& dds)
@@ -243,4 +276,54 @@ TEST_CASE("Images that do not decode are reported", "[converter][texture]")
     REQUIRE_FALSE(DecodeImage(png.data(), png.size(), image, error));
     REQUIRE(error.find("does not decode") != std::string::npos);
     REQUIRE_FALSE(DecodeImage(png.data(), 0, image, error));
+}
+
+TEST_CASE("Truncated images are refused instead of decoded with invented pixels", "[converter][texture]")
+{
+    const uint8_t bgra[4] = {10, 20, 30, 40};
+    const std::vector<uint8_t> plain = Tga(20, 20, false, bgra), rle = Tga(20, 20, true, bgra), jpeg = Jpeg(32, 32);
+    for (const std::vector<uint8_t>* complete : {&plain, &rle, &jpeg})
+    {
+        RgbaImage image;
+        std::string error;
+        INFO(error);
+        REQUIRE(DecodeImage(complete->data(), complete->size(), image, error));
+        REQUIRE(image.width == (complete == &jpeg ? 32u : 20u));
+    }
+    RgbaImage image;
+    std::string error;
+    REQUIRE(DecodeImage(plain.data(), plain.size(), image, error));
+    REQUIRE(std::vector<uint8_t>(image.pixels.end() - 4, image.pixels.end()) == std::vector<uint8_t>{30, 20, 10, 40});
+
+    std::vector<uint8_t> palette = {0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0, 4, 0, 4, 0, 8, 0x20};
+    palette.resize(100, 7);  // 256 palette entries of 3 bytes promised
+    const struct { const char* what; std::vector<uint8_t> bytes; const char* reason; } cases[] = {
+        {"uncompressed TGA short of one byte", {plain.begin(), plain.end() - 1}, "the TGA image is truncated"},
+        {"TGA without its last run", {rle.begin(), rle.end() - 5}, "the TGA image is truncated"},
+        {"TGA cut inside a raw packet", {rle.begin(), rle.end() - 30}, "the TGA image is truncated"},
+        {"TGA header only", {plain.begin(), plain.begin() + 18}, "the TGA image is truncated"},
+        {"TGA whose palette is cut", palette, "the TGA header is malformed or truncated"},
+        {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)}, "the JPEG image is truncated"},
+        {"no image format the converter reads", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "not a PNG, JPEG or TGA image"},
+    };
+    for (const auto& c : cases)
+    {
+        CAPTURE(c.what);
+        REQUIRE_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), image, error));
+        REQUIRE(error.rfind(c.reason, 0) == 0);
+    }
+}
+
+TEST_CASE("Images past the pixel budget are refused before they are decoded", "[converter][texture]")
+{
+    // 5 MB of runs that would decode to 512 MB of pixels and four times that as floats.
+    const uint8_t bgra[4] = {1, 2, 3, 4};
+    const std::vector<uint8_t> huge = Tga(16384, 8192, true, bgra);
+    RgbaImage image;
+    std::string error;
+    REQUIRE_FALSE(DecodeImage(huge.data(), huge.size(), image, error));
+    REQUIRE(error == "the image size 16384x8192 passes the budget of 67108864 pixels");
+    const std::vector<uint8_t> atBudget = Tga(8192, 8192, true, bgra);
+    REQUIRE(CheckImageComplete(atBudget.data(), atBudget.size(), error));
 }

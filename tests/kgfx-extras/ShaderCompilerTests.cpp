@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <sys/stat.h>
+
 #include "ExtrasFixture.h"
 #include "GlFixture.h"
 #include "GlslValidator.h"
@@ -194,13 +196,73 @@ TEST_CASE("Shader sources the compiler refuses name the file and line", "[shader
     }
 }
 
+TEST_CASE("Shader sources whose work has no bound are refused instead of followed", "[shaderc]")
+{
+    ShaderLogCapture log;
+    ScratchFolder folder;
+    // Each doubles per level: 2^30 tokens or lines when followed.
+    std::string doubling = "#define M0 1\n", emptyDoubling = "#define E0\n";
+    for (int i = 1; i <= 30; ++i)
+    {
+        doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " + M" + std::to_string(i - 1) + "\n";
+        emptyDoubling += "#define E" + std::to_string(i) + " E" + std::to_string(i - 1) + " E" + std::to_string(i - 1) + "\n";
+    }
+    for (int i = 0; i < 30; ++i)
+    {
+        const std::string next = "#include \"inc" + std::to_string(i + 1) + ".sh\"\n";
+        folder.write("inc" + std::to_string(i) + ".sh", next + next);
+    }
+    folder.write("inc30.sh", "float f;\n");
+    std::string manyLines, manyIncludes;
+    for (int i = 0; i < 20000; ++i)
+        manyLines += "float f" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 100; ++i)
+        manyIncludes += "#include \"lines.sh\"\n";
+    folder.write("lines.sh", manyLines);
+    struct Case { const char* what; std::string source; const char* expected; };
+    const Case cases[] = {
+        {"parentheses", "#if " + std::string(30000, '(') + "1" + std::string(30000, ')') + "\n#endif\n",
+         "the condition nests deeper than 256"},
+        {"unary operators", "#if " + std::string(60000, '!') + "1\n#endif\n", "the condition nests deeper than 256"},
+        {"macros that double", doubling + "#if M30\n#endif\n", "the condition expands to more than"},
+        {"macros that double to nothing", emptyDoubling + "#if E30 1\n#endif\n", "the condition expands to more than"},
+        {"includes reached by many paths", "#include \"inc0.sh\"\n", "reads more than 4096 files through its includes"},
+        {"a long include read many times", manyIncludes, "the source and its includes pass 1048576 lines"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string error = compileError(folder.write("bomb.fs", c.source));
+        INFO(c.what << ": " << error);
+        CHECK(error.find(c.expected) != std::string::npos);
+        CHECK(log.hasError(c.expected));
+    }
+}
+
+TEST_CASE("Shader sources that are no regular files are refused without blocking", "[shaderc]")
+{
+    ScratchFolder folder;
+    std::filesystem::create_directories(folder.path() / "folder.fs");
+    REQUIRE(mkfifo((folder.path() / "pipe.fs").c_str(), 0600) == 0);
+    REQUIRE(mkfifo((folder.path() / "pipe.sh").c_str(), 0600) == 0);
+    struct Case { const char* file; const char* expected; };
+    const Case cases[] = {
+        {"folder.fs", "folder.fs: cannot read the file: it is a folder"},
+        {"pipe.fs", "pipe.fs: cannot read the file: it is a FIFO"},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.file);
+        CHECK(compileError((folder.path() / c.file).string()).find(c.expected) != std::string::npos);
+    }
+    // An include is only looked up among regular files.
+    const std::string includer = folder.write("main.fs", "#include \"pipe.sh\"\n");
+    CHECK(compileError(includer).find("include file 'pipe.sh' not found") != std::string::npos);
+}
+
 TEST_CASE("Validation with glslangValidator locates errors in included files", "[shaderc]")
 {
-    if (!shaderc::GlslValidator(shaderc::defaultValidatorPath()).available())
-    {
-        WARN("glslangValidator is not installed; validation is skipped");
+    if (!kelmir::test::HasCapability(shaderc::GlslValidator(shaderc::defaultValidatorPath()).available(), "glslangValidator"))
         return;
-    }
     ShaderLogCapture log;
     const std::string error = compileError("shaders/broken.fs");
     CHECK(error.find("shaders/broken.sh:3: 'undeclaredThing' : undeclared identifier") == 0);

@@ -6,18 +6,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <btBulletDynamicsCommon.h>
 
 namespace
 {
-    constexpr int kSteps = 600;
-    constexpr int kRuns = 3;
+    // The measured run; with --skip-benchmarks a small pile runs through the same code once.
+    struct Sizes
+    {
+        int steps, runs, queries;
+    };
+    constexpr Sizes kMeasured{600, 3, 20000};
+    constexpr Sizes kOnce{20, 1, 200};
     constexpr float kStep = 1.0f / 60.0f;
     constexpr float kHalfWidth = 10.0f;
     constexpr float kWallHeight = 6.0f;
-    constexpr int kQueries = 20000;
 
     struct PileItem
     {
@@ -65,12 +70,12 @@ namespace
     };
 
     // Rays from above and beside the pile into it, in random directions towards its middle.
-    std::vector<QueryRay> QueryRays()
+    std::vector<QueryRay> QueryRays(int count)
     {
         std::mt19937 random(99);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
         std::vector<QueryRay> rays;
-        for (int i = 0; i < kQueries; ++i)
+        for (int i = 0; i < count; ++i)
         {
             const ke::Vector3 origin{unit(random) * kHalfWidth, 8.0f + unit(random) * 4.0f, unit(random) * kHalfWidth};
             const ke::Vector3 target{unit(random) * kHalfWidth * 0.8f, 0.5f, unit(random) * kHalfWidth * 0.8f};
@@ -208,12 +213,12 @@ namespace
     };
 
     template <class Pile>
-    double StepMilliseconds(Pile& pile)
+    double StepMilliseconds(Pile& pile, int steps)
     {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSteps; ++i)
+        for (int i = 0; i < steps; ++i)
             pile.Step();
-        return Seconds(start) * 1e3 / kSteps;
+        return Seconds(start) * 1e3 / steps;
     }
 
     // Queries per millisecond of `query` over the rays; `hits` counts the rays that hit.
@@ -227,29 +232,29 @@ namespace
         return double(rays.size()) / (Seconds(start) * 1e3);
     }
 
-    void PrintPile(int count)
+    void PrintPile(int count, const Sizes& sizes)
     {
         std::vector<double> engineTimes, bulletTimes;
-        for (int run = 0; run < kRuns; ++run)
+        for (int run = 0; run < sizes.runs; ++run)
         {
             EnginePile engine(count);
-            engineTimes.push_back(StepMilliseconds(engine));
+            engineTimes.push_back(StepMilliseconds(engine, sizes.steps));
             BulletPile bullet(count);
-            bulletTimes.push_back(StepMilliseconds(bullet));
+            bulletTimes.push_back(StepMilliseconds(bullet, sizes.steps));
         }
         const double engineStep = Median(engineTimes), bulletStep = Median(bulletTimes);
-        printf("  %4d bodies, %d steps: engine %7.3f ms/step   raw Bullet %7.3f ms/step   engine/Bullet %.3f\n", count, kSteps,
+        printf("  %4d bodies, %d steps: engine %7.3f ms/step   raw Bullet %7.3f ms/step   engine/Bullet %.3f\n", count, sizes.steps,
                engineStep, bulletStep, engineStep / bulletStep);
 
         // Queries into the settled piles.
         EnginePile engine(count);
         BulletPile bullet(count);
-        for (int i = 0; i < kSteps; ++i)
+        for (int i = 0; i < sizes.steps; ++i)
         {
             engine.Step();
             bullet.Step();
         }
-        const std::vector<QueryRay> rays = QueryRays();
+        const std::vector<QueryRay> rays = QueryRays(sizes.queries);
         const float length = 30.0f, radius = 0.2f;
         int engineHits = 0, bulletHits = 0;
         Physics::RaycastHit hit;
@@ -267,15 +272,20 @@ namespace
             rays, [&](const QueryRay& r) { return bullet.SphereCast(r, radius, length, fraction); }, bulletHits);
         printf("  %4d bodies: sphere casts engine %8.0f /ms   Bullet world %8.0f /ms   engine/Bullet %.2f   (hits %d, %d)\n",
                count, engineCasts, bulletCasts, engineCasts / bulletCasts, engineHits, bulletHits);
+        // Both worlds hold the same pile, so the casts find it alike.
+        CHECK(std::abs(engineHits - bulletHits) <= int(rays.size()) / 50);
     }
 }
 
 TEST_CASE("A pile of spheres and boxes: the engine's step and queries beside raw Bullet", "[!benchmark]")
 {
-    if (kelmir::test::SkipBenchmarks())
-        return;
     ScopedPhysics physics;
-    printf("Pile of spheres and boxes on a walled floor, median of %d runs of %d steps at 60 Hz\n", kRuns, kSteps);
+    if (ke::test::SkipBenchmarks())
+    {
+        PrintPile(100, kOnce);
+        return;
+    }
+    printf("Pile of spheres and boxes on a walled floor, median of %d runs of %d steps at 60 Hz\n", kMeasured.runs, kMeasured.steps);
     for (int count : {500, 2000})
-        PrintPile(count);
+        PrintPile(count, kMeasured);
 }

@@ -5,8 +5,10 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "MetaRecords.h"
+#include "ScriptBytecodeConverter.h"
 #include "ShaderAssetConverter.h"
 #include "TextureEncoder.h"
+#include "WavImporter.h"
 
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Compression.h"
@@ -34,6 +36,11 @@ namespace kconvert
             return Extension(assetPath) == "asset";
         }
 
+        bool IsSoundPath(const std::string& assetPath)
+        {
+            return Extension(assetPath) == "wav";
+        }
+
         bool IsModelPath(const std::string& assetPath)
         {
             return Extension(assetPath) == "glb";
@@ -46,11 +53,14 @@ namespace kconvert
 
         bool ReadText(const fs::path& path, std::string& text)
         {
-            std::vector<uint8_t> bytes;
-            if (!ReadWholeFile(path, bytes))
-                return false;
-            text.assign(bytes.begin(), bytes.end());
-            return true;
+            std::string reason;
+            return ReadWholeFile(path, text, reason) == FileReadResult::Read;
+        }
+
+        bool IsRegularFile(const fs::path& path)
+        {
+            std::error_code ec;
+            return fs::is_regular_file(path, ec);
         }
 
         bool Compress(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out, std::string& error)
@@ -90,31 +100,71 @@ namespace kconvert
     {
         const std::string extension = Extension(assetPath);
         return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds" ||
-               extension == "asset";
+               extension == "asset" || extension == "wav" || IsScriptPath(assetPath);
     }
 
-    std::vector<std::string> AssetConverter::ListAssets() const
+    bool AssetConverter::ListAssets(std::vector<std::string>& assets) const
     {
-        std::vector<std::string> assets;
+        fs::path cacheInsideAssets;
+        std::string error;
+        CheckCacheRoot(m_options.assetsRoot, m_options.cacheRoot, cacheInsideAssets, error);
+        return ListConvertible(m_options.assetsRoot, cacheInsideAssets, assets);
+    }
+
+    bool AssetConverter::ListConvertible(const fs::path& root, const fs::path& skipped, std::vector<std::string>& assets)
+    {
+        assets.clear();
         std::error_code ec;
-        fs::recursive_directory_iterator it(m_options.assetsRoot, fs::directory_options::skip_permission_denied, ec);
+        fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
         for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
         {
-            const fs::path relative = it->path().lexically_relative(m_options.assetsRoot);
-            if (IsHidden(relative))
+            const fs::path relative = it->path().lexically_relative(root);
+            std::error_code statusError;
+            const bool isDirectory = it->is_directory(statusError);
+            if (IsHidden(relative) || (!skipped.empty() && relative == skipped))
             {
-                if (it->is_directory())
+                if (isDirectory)
                     it.disable_recursion_pending();
                 continue;
             }
+            // What is neither a folder nor readable is listed too: its conversion says why it fails.
             const std::string assetPath = relative.generic_string();
-            if (it->is_regular_file() && IsConvertible(assetPath))
+            if (!isDirectory && IsConvertible(assetPath))
                 assets.push_back(assetPath);
         }
-        if (ec)
-            Log(LogLevel::Error, "Failed to list the assets in '%s': %s", m_options.assetsRoot.c_str(), ec.message().c_str());
         std::sort(assets.begin(), assets.end());
-        return assets;
+        if (!ec)
+            return true;
+        Log(LogLevel::Error, "Failed to list the assets in '%s': %s", root.c_str(), ec.message().c_str());
+        return false;
+    }
+
+    bool AssetConverter::CheckFolders() const
+    {
+        std::error_code ec;
+        if (!fs::is_directory(m_options.assetsRoot, ec))
+        {
+            Log(LogLevel::Error, "The asset folder '%s' does not exist", m_options.assetsRoot.c_str());
+            return false;
+        }
+        std::string error;
+        fs::path cacheInsideAssets;
+        if (!CheckCacheRoot(m_options.assetsRoot, m_options.cacheRoot, cacheInsideAssets, error))
+        {
+            Log(LogLevel::Error, "Refusing to convert: %s", error.c_str());
+            return false;
+        }
+        if (cacheInsideAssets.empty() || !fs::exists(m_options.cacheRoot, ec))
+            return true;
+        // Sources inside the cache folder would be skipped and could be replaced by entries.
+        std::vector<std::string> sources;
+        if (!ListConvertible(m_options.cacheRoot, {}, sources) || !sources.empty())
+        {
+            Log(LogLevel::Error, "Refusing to convert: the cache folder '%s' inside the asset folder holds sources ('%s')",
+                m_options.cacheRoot.c_str(), sources.empty() ? "?" : sources.front().c_str());
+            return false;
+        }
+        return true;
     }
 
     bool AssetConverter::IsUpToDate(const std::string& assetPath, bool isModel) const
@@ -129,20 +179,29 @@ namespace kconvert
             LibraryMeshMeta meta;
             return ReadMetaYaml(text, meta) && meta.importerVersion == kMeshImporterVersion &&
                    meta.lastAssetChangeTime == sourceTime && meta.lastMetaChangeTime == optionTime &&
-                   fs::is_regular_file(CachePath(assetPath) / "MeshAsset");
+                   IsRegularFile(CachePath(assetPath) / "MeshAsset");
         }
         TextureLibraryMeta meta;
         return ReadMetaYaml(text, meta) && meta.importerVersion == kTextureImporterVersion &&
                meta.changeDate == sourceTime && meta.metaChangeDate == optionTime &&
-               fs::is_regular_file(CachePath(assetPath) / "texture");
+               IsRegularFile(CachePath(assetPath) / "texture");
     }
 
     ConvertResult AssetConverter::ConvertAsset(const std::string& assetPath)
+    {
+        return CheckFolders() ? ConvertListed(assetPath) : ConvertResult::Failed;
+    }
+
+    ConvertResult AssetConverter::ConvertListed(const std::string& assetPath)
     {
         if (!IsConvertible(assetPath))
             return ConvertResult::NotConvertible;
         if (IsShaderAssetPath(assetPath))
             return ConvertShaderAsset(assetPath);
+        if (IsSoundPath(assetPath))
+            return CheckSound(assetPath);
+        if (IsScriptPath(assetPath))
+            return ScriptBytecodeConverter(m_options.assetsRoot, m_options.cacheRoot, m_options.force).Convert(assetPath);
         const bool isModel = IsModelPath(assetPath);
         if (!m_options.force && IsUpToDate(assetPath, isModel))
             return ConvertResult::UpToDate;
@@ -159,17 +218,16 @@ namespace kconvert
 
     ConvertResult AssetConverter::ConvertShaderAsset(const std::string& assetPath)
     {
-        std::string text;
-        if (!ReadText(SourcePath(assetPath), text))
+        std::string text, error;
+        if (!ReadSource(assetPath, text, error))
         {
-            Log(LogLevel::Error, "Failed to convert '%s': the file cannot be read", assetPath.c_str());
+            Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
             return ConvertResult::Failed;
         }
         if (!HasShaderEntry(text))
             return ConvertResult::NotConvertible;
         const ShaderAssetConverter shaders(m_options.assetsRoot, m_options.cacheRoot);
         ShaderAssetSources sources;
-        std::string error;
         if (ReadShaderAsset(text, assetPath, sources, error))
         {
             const std::vector<shaderc::ShaderDefine> allDefines = shaders.AllDefines(sources);
@@ -185,18 +243,30 @@ namespace kconvert
         return ConvertResult::Failed;
     }
 
+    ConvertResult AssetConverter::CheckSound(const std::string& assetPath) const
+    {
+        std::vector<uint8_t> source;
+        std::string error;
+        if (ReadSource(assetPath, source, error) && CheckWavSource(source, error))
+            return ConvertResult::NotConvertible;
+        Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
+        return ConvertResult::Failed;
+    }
+
     ConvertSummary AssetConverter::Run()
     {
         ConvertSummary summary;
-        if (!fs::is_directory(m_options.assetsRoot))
+        std::vector<std::string> assets;
+        if (!CheckFolders())
         {
-            Log(LogLevel::Error, "The asset folder '%s' does not exist", m_options.assetsRoot.c_str());
             ++summary.failed;
             return summary;
         }
-        for (const std::string& assetPath : ListAssets())
+        if (!ListAssets(assets))
+            ++summary.failed;
+        for (const std::string& assetPath : assets)
         {
-            switch (ConvertAsset(assetPath))
+            switch (ConvertListed(assetPath))
             {
             case ConvertResult::Converted: ++summary.converted; break;
             case ConvertResult::UpToDate: ++summary.upToDate; break;
@@ -209,11 +279,28 @@ namespace kconvert
         return summary;
     }
 
-    bool AssetConverter::ReadSource(const std::string& assetPath, std::vector<uint8_t>& bytes, std::string& error) const
+    template<typename Buffer>
+    bool AssetConverter::ReadSource(const std::string& assetPath, Buffer& bytes, std::string& error) const
     {
-        if (ReadWholeFile(SourcePath(assetPath), bytes))
-            return true;
-        error = "the file cannot be read";
+        std::string reason;
+        switch (ReadWholeFile(SourcePath(assetPath), bytes, reason))
+        {
+        case FileReadResult::Read: return true;
+        case FileReadResult::Missing: error = "the file does not exist"; return false;
+        case FileReadResult::Failed: error = "the file cannot be read: " + reason; return false;
+        }
+        return false;
+    }
+
+    bool AssetConverter::ReadOptionFile(const std::string& assetPath, std::string& text, std::string& error) const
+    {
+        std::string reason;
+        switch (ReadWholeFile(SourcePath(OptionFilePath(assetPath)), text, reason))
+        {
+        case FileReadResult::Read: return true;
+        case FileReadResult::Missing: text.clear(); return true;
+        case FileReadResult::Failed: error = OptionFilePath(assetPath) + ": cannot be read: " + reason; return false;
+        }
         return false;
     }
 
@@ -224,6 +311,9 @@ namespace kconvert
         record.metaChangeDate = ModificationTime(SourcePath(OptionFilePath(assetPath)));
         std::vector<uint8_t> source;
         if (!ReadSource(assetPath, source, error))
+            return false;
+        std::string options;
+        if (!ReadOptionFile(assetPath, options, error))
             return false;
 
         std::vector<uint8_t> dds;
@@ -238,9 +328,7 @@ namespace kconvert
         else
         {
             TextureMeta meta;
-            std::string options;
-            if (ReadText(SourcePath(OptionFilePath(assetPath)), options) &&
-                !ReadTextureOptionFile(options, OptionFilePath(assetPath), meta, error))
+            if (!options.empty() && !ReadTextureOptionFile(options, OptionFilePath(assetPath), meta, error))
             {
                 error = OptionFilePath(assetPath) + ": " + error;
                 return false;
@@ -259,14 +347,14 @@ namespace kconvert
         record.lastAssetChangeTime = ModificationTime(SourcePath(assetPath));
         record.lastMetaChangeTime = ModificationTime(SourcePath(OptionFilePath(assetPath)));
         std::vector<uint8_t> source;
-        if (!ReadSource(assetPath, source, error))
+        std::string options;
+        if (!ReadSource(assetPath, source, error) || !ReadOptionFile(assetPath, options, error))
             return false;
         ConvertedModel model;
         std::vector<uint8_t> meshAsset;
         if (!ConvertGlb(source.data(), source.size(), model, error))
             return false;
-        std::string options;
-        if (ReadText(SourcePath(OptionFilePath(assetPath)), options) &&
+        if (!options.empty() &&
             !ReadModelOptionFile(options, OptionFilePath(assetPath), model.content.precalculatePhysics, error))
         {
             error = OptionFilePath(assetPath) + ": " + error;

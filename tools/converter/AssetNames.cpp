@@ -33,10 +33,15 @@ namespace kconvert
 
     std::string UniqueNames::Claim(const std::string& name)
     {
-        std::string candidate = name;
-        for (int suffix = 2; m_taken.count(candidate) != 0; ++suffix)
-            candidate = name + "_" + std::to_string(suffix);
-        m_taken.insert(candidate);
+        if (m_taken.insert(name).second)
+            return name;
+        // Suffixes tried for a name are never tried again: claiming one name n
+        // times costs n tries in all, not n * n.
+        int& suffix = m_nextSuffix.try_emplace(name, 2).first->second;
+        std::string candidate;
+        do
+            candidate = name + "_" + std::to_string(suffix++);
+        while (!m_taken.insert(candidate).second);
         return candidate;
     }
 }

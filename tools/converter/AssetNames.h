@@ -5,6 +5,7 @@
 // refuse and control characters become '_'; "." and ".." and the empty name
 // become the fallback; the result is at most kMaxNameBytes long.
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,5 +27,6 @@ namespace kconvert
 
     private:
         std::set<std::string> m_taken;
+        std::map<std::string, int> m_nextSuffix;  // per claimed name, the next suffix to try
     };
 }

@@ -38,6 +38,18 @@ namespace kconvert
             return true;
         }
 
+        // The path as the file system resolves it, without a trailing separator.
+        fs::path Resolved(const fs::path& path, std::error_code& ec)
+        {
+            const fs::path absolute = fs::absolute(path, ec);
+            if (ec)
+                return {};
+            fs::path resolved = fs::weakly_canonical(absolute, ec);
+            if (!resolved.has_filename() && resolved.has_relative_path())
+                resolved = resolved.parent_path();
+            return resolved;
+        }
+
         fs::path SiblingPath(const fs::path& folder, const char* purpose)
         {
             return folder.parent_path() /
@@ -102,7 +114,14 @@ namespace kconvert
 
         const fs::path old = SiblingPath(folder, "old");
         fs::remove_all(old, ec);
-        const bool hadFolder = fs::exists(fs::symlink_status(folder));
+        const fs::file_status status = fs::symlink_status(folder, ec);
+        const bool hadFolder = fs::exists(status);
+        if (hadFolder && !fs::is_directory(status))
+        {
+            error = "'" + folder.string() + "' is not a cache folder; it is left as it is";
+            fs::remove_all(staging, ec);
+            return false;
+        }
         if (hadFolder)
         {
             fs::rename(folder, old, ec);
@@ -127,19 +146,14 @@ namespace kconvert
         return true;
     }
 
-    bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes)
+    FileReadResult ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes, std::string& reason)
     {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (file == nullptr)
-            return false;
-        bytes.clear();
-        uint8_t chunk[65536];
-        size_t got = 0;
-        while ((got = fread(chunk, 1, sizeof(chunk), file)) > 0)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        const bool ok = ferror(file) == 0;
-        fclose(file);
-        return ok;
+        return shaderc::readRegularFile(path.string(), bytes, reason);
+    }
+
+    FileReadResult ReadWholeFile(const fs::path& path, std::string& text, std::string& reason)
+    {
+        return shaderc::readRegularFile(path.string(), text, reason);
     }
 
     uint64_t ModificationTime(const fs::path& path)
@@ -148,5 +162,28 @@ namespace kconvert
         if (stat(path.c_str(), &info) != 0 || info.st_mtime < 0)
             return 0;
         return uint64_t(info.st_mtime);
+    }
+
+    bool CheckCacheRoot(const fs::path& assetsRoot, const fs::path& cacheRoot, fs::path& cacheInsideAssets,
+                        std::string& error)
+    {
+        std::error_code ec;
+        const fs::path assets = Resolved(assetsRoot, ec);
+        const fs::path cache = ec ? fs::path() : Resolved(cacheRoot, ec);
+        if (ec)
+        {
+            error = "cannot resolve the folders '" + assetsRoot.string() + "' and '" + cacheRoot.string() + "': " +
+                    ec.message();
+            return false;
+        }
+        if (IsInside(assets.lexically_relative(cache)) || assets == cache)
+        {
+            error = "the cache folder '" + cacheRoot.string() + "' holds the asset folder '" + assetsRoot.string() +
+                    "': its entries would replace the sources";
+            return false;
+        }
+        const fs::path relative = cache.lexically_relative(assets);
+        cacheInsideAssets = IsInside(relative) ? relative : fs::path();
+        return true;
     }
 }

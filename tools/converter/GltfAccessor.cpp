@@ -21,6 +21,29 @@ namespace kconvert
             default: return false;
             }
         }
+
+        bool AddOverflows(size_t a, size_t b, size_t& sum)
+        {
+            return __builtin_add_overflow(a, b, &sum);
+        }
+
+        bool IsUnsignedComponentType(int componentType)
+        {
+            return componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE ||
+                   componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ||
+                   componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        }
+    }
+
+    bool GltfAccessor::OpenUnsigned(const tinygltf::Model& model, int index, int components, std::string& error)
+    {
+        if (!Open(model, index, components, error))
+            return false;
+        if (IsUnsignedComponentType(m_componentType))
+            return true;
+        error = "accessor " + std::to_string(index) + " has the component type " + std::to_string(m_componentType) +
+                " where unsigned integers are required";
+        return false;
     }
 
     bool GltfAccessor::Open(const tinygltf::Model& model, int index, int components, std::string& error)
@@ -60,9 +83,9 @@ namespace kconvert
         const size_t elementBytes = size_t(components) * size_t(m_componentBytes);
         m_stride = view.byteStride != 0 ? view.byteStride : elementBytes;
         m_count = accessor.count;
-        const size_t viewEnd = view.byteOffset + view.byteLength;
-        const size_t start = view.byteOffset + accessor.byteOffset;
-        if (m_stride < elementBytes || viewEnd > buffer.size() || view.byteOffset > viewEnd ||
+        size_t viewEnd = 0, start = 0;
+        if (m_stride < elementBytes || AddOverflows(view.byteOffset, view.byteLength, viewEnd) ||
+            viewEnd > buffer.size() || AddOverflows(view.byteOffset, accessor.byteOffset, start) ||
             (m_count != 0 && (start > viewEnd || viewEnd - start < elementBytes ||
                               (viewEnd - start - elementBytes) / m_stride < m_count - 1)))
         {
@@ -124,8 +147,11 @@ namespace kconvert
             memcpy(&value, at, 4);
             return value;
         }
-        default:
-            return uint32_t(std::max(Float(element, component), 0.0f));
+        default: {
+            // Signed and float components: a defined conversion, NaN and negatives to 0.
+            const float value = Float(element, component);
+            return value > 0.0f ? (value < 4294967040.0f ? uint32_t(value) : UINT32_MAX) : 0;
+        }
         }
     }
 }

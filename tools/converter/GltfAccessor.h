@@ -1,6 +1,7 @@
 #pragma once
 // Bounds-checked reads of glTF accessors: the element range is checked
-// against its buffer view and buffer once, in Open.
+// against its buffer view and buffer once, in Open, in arithmetic that
+// refuses what would wrap around.
 
 #include <tiny_gltf.h>
 
@@ -16,6 +17,9 @@ namespace kconvert
         // accessor, one whose shape is not components x componentTypes, or
         // one of a component type glTF does not allow (int, double).
         bool Open(const tinygltf::Model& model, int index, int components, std::string& error);
+        // The same, refusing every component type but the unsigned integers
+        // (indices, joints): a float there has no defined index.
+        bool OpenUnsigned(const tinygltf::Model& model, int index, int components, std::string& error);
 
         size_t Count() const { return m_count; }
         int ComponentType() const { return m_componentType; }

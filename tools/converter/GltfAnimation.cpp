@@ -93,7 +93,7 @@ namespace kconvert
         }
 
         bool ReadSampler(const tinygltf::Model& model, const tinygltf::AnimationSampler& source, Path path,
-                         Sampler& sampler, std::string& error)
+                         size_t& keyBudget, Sampler& sampler, std::string& error)
         {
             GltfAccessor input, output;
             sampler.interpolation = source.interpolation.empty() ? "LINEAR" : source.interpolation;
@@ -113,6 +113,12 @@ namespace kconvert
                         std::to_string(output.Count()) + " values";
                 return false;
             }
+            if (input.Count() > keyBudget)
+            {
+                error = "the model's animations hold more than " + std::to_string(kMaxKeysPerModel) + " keys";
+                return false;
+            }
+            keyBudget -= input.Count();
             for (size_t i = 0; i < input.Count(); ++i)
             {
                 const float time = input.Float(i, 0);
@@ -126,6 +132,11 @@ namespace kconvert
             for (size_t i = 0; i < output.Count(); ++i)
                 for (int c = 0; c < sampler.components; ++c)
                     sampler.values.push_back(output.Float(i, c));
+            if (!AreFiniteFloats(sampler.values.data(), sampler.values.size()))
+            {
+                error = "animation values must be finite";
+                return false;
+            }
             return true;
         }
 
@@ -169,7 +180,7 @@ namespace kconvert
     }
 
     bool ConvertAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation, AnimationRecord& clip,
-                          std::string& error)
+                          size_t& keyBudget, std::string& error)
     {
         // Samplers per target node, in the order the nodes first appear.
         std::vector<int> nodeOrder;
@@ -193,8 +204,11 @@ namespace kconvert
                 return false;
             }
             Sampler sampler;
-            if (!ReadSampler(model, animation.samplers[size_t(source.sampler)], path, sampler, error))
+            if (!ReadSampler(model, animation.samplers[size_t(source.sampler)], path, keyBudget, sampler, error))
+            {
+                error = "node '" + NodeName(model, source.target_node) + "': " + error;
                 return false;
+            }
             if (samplersOfNode.count(source.target_node) == 0)
                 nodeOrder.push_back(source.target_node);
             samplersOfNode[source.target_node].push_back(std::move(sampler));
@@ -206,6 +220,13 @@ namespace kconvert
             for (size_t i = 0; i < pathsOfNode[node].size(); ++i)
                 samplers[pathsOfNode[node][i]] = &samplersOfNode[node][i];
             clip.channels.push_back(BuildChannel(model, node, samplers));
+            // Finite keys can still interpolate past the float range.
+            for (const Keyframe& key : clip.channels.back().keyframes)
+                if (!AreFiniteFloats(key.position, 3) || !AreFiniteFloats(key.rotation, 4) || !AreFiniteFloats(key.scale, 3))
+                {
+                    error = "node '" + NodeName(model, node) + "': an animated transform is not finite";
+                    return false;
+                }
         }
         return true;
     }

@@ -13,7 +13,11 @@
 namespace kconvert
 {
     constexpr size_t kMaxKeyframesPerChannel = 1u << 20;
+    // Keys read over all clips of one model: channels may share one sampler,
+    // so a small file could otherwise ask for any number of keyframes.
+    constexpr size_t kMaxKeysPerModel = 1u << 23;
 
+    // keyBudget: the keys the model's clips may still read; each sampler read takes its key count.
     bool ConvertAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation, AnimationRecord& clip,
-                          std::string& error);
+                          size_t& keyBudget, std::string& error);
 }

@@ -86,13 +86,16 @@ namespace kconvert
         };
 
         bool OpenAttribute(const tinygltf::Model& model, const tinygltf::Primitive& primitive, const char* name,
-                           int components, GltfAccessor& accessor, bool& present, size_t count, std::string& error)
+                           int components, GltfAccessor& accessor, bool& present, size_t count, std::string& error,
+                           bool unsignedOnly = false)
         {
             const auto found = primitive.attributes.find(name);
             present = found != primitive.attributes.end();
             if (!present)
                 return true;
-            if (!accessor.Open(model, found->second, components, error))
+            const bool opened = unsignedOnly ? accessor.OpenUnsigned(model, found->second, components, error)
+                                             : accessor.Open(model, found->second, components, error);
+            if (!opened)
             {
                 error = std::string(name) + ": " + error;
                 return false;
@@ -133,7 +136,7 @@ namespace kconvert
             if (!skinned)
                 return true;
             bool hasJoints = false, hasWeights = false;
-            if (!OpenAttribute(model, primitive, "JOINTS_0", 4, a.joints, hasJoints, count, error) ||
+            if (!OpenAttribute(model, primitive, "JOINTS_0", 4, a.joints, hasJoints, count, error, true) ||
                 !OpenAttribute(model, primitive, "WEIGHTS_0", 4, a.weights, hasWeights, count, error))
                 return false;
             a.hasSkin = hasJoints && hasWeights;
@@ -152,8 +155,11 @@ namespace kconvert
             else
             {
                 GltfAccessor accessor;
-                if (!accessor.Open(model, primitive.indices, 1, error))
+                if (!accessor.OpenUnsigned(model, primitive.indices, 1, error))
+                {
+                    error = "indices: " + error;
                     return false;
+                }
                 indices.resize(accessor.Count());
                 for (size_t i = 0; i < indices.size(); ++i)
                 {
@@ -285,6 +291,43 @@ namespace kconvert
         }
     }
 
+    bool AreFiniteFloats(const double* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isfinite(values[i]) || std::fabs(values[i]) > double(FLT_MAX))
+                return false;
+        return true;
+    }
+
+    bool AreFiniteFloats(const float* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isfinite(values[i]))
+                return false;
+        return true;
+    }
+
+    bool CheckNodeTransform(const tinygltf::Node& node, std::string& reason)
+    {
+        const std::pair<const char*, const std::vector<double>*> parts[] = {
+            {"matrix", &node.matrix}, {"translation", &node.translation}, {"rotation", &node.rotation}, {"scale", &node.scale}};
+        for (const auto& [name, values] : parts)
+            if (!AreFiniteFloats(values->data(), values->size()))
+            {
+                reason = std::string("its ") + name + " holds a value that is not a finite float";
+                return false;
+            }
+        float translation[3], rotation[4], scale[3];
+        NodeRestPose(node, translation, rotation, scale);
+        if (!AreFiniteFloats(NodeLocalMatrix(node).m, 16) || !AreFiniteFloats(translation, 3) ||
+            !AreFiniteFloats(rotation, 4) || !AreFiniteFloats(scale, 3))
+        {
+            reason = "its transform is not finite";
+            return false;
+        }
+        return true;
+    }
+
     Matrix4 NodeLocalMatrix(const tinygltf::Node& node)
     {
         Matrix4 matrix;
@@ -382,6 +425,11 @@ namespace kconvert
             bone.initialLocal = NodeLocalMatrix(model.nodes[size_t(node)]);
             for (int i = 0; hasInverseBind && i < 16; ++i)
                 bone.offset.m[i] = inverseBind.Float(j, i);
+            if (!AreFiniteFloats(bone.offset.m, 16))
+            {
+                error = "node '" + bone.name + "': its inverse bind matrix is not finite";
+                return false;
+            }
             // The nearest ancestor that is a joint of the same skin.
             for (int up = nodeParents[size_t(node)]; up >= 0; up = nodeParents[size_t(up)])
             {

@@ -13,6 +13,13 @@ namespace kconvert
 {
     constexpr size_t kMaxVerticesPerMesh = 1u << 24;
 
+    // True when every value is a finite number that fits a float.
+    bool AreFiniteFloats(const double* values, size_t count);
+    bool AreFiniteFloats(const float* values, size_t count);
+    // False with the reason when a value of the node's matrix, translation,
+    // rotation or scale, or of the transform made from them, is not finite.
+    bool CheckNodeTransform(const tinygltf::Node& node, std::string& reason);
+
     Matrix4 NodeLocalMatrix(const tinygltf::Node& node);
     // The node's rest pose as translation, rotation (x, y, z, w) and scale.
     void NodeRestPose(const tinygltf::Node& node, float translation[3], float rotation[4], float scale[3]);

@@ -9,6 +9,7 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -18,6 +19,51 @@ namespace kconvert
     namespace
     {
         constexpr int kMaxNodeDepth = 256;
+        // Far beyond what glTF's own structure needs; the JSON parser recurses once per level.
+        constexpr size_t kMaxJsonNesting = 128;
+
+        uint32_t ReadLe32(const uint8_t* bytes)
+        {
+            return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        }
+
+        // The deepest nesting of arrays and objects in a JSON text, outside strings.
+        size_t JsonNesting(const uint8_t* text, size_t size)
+        {
+            size_t depth = 0, deepest = 0;
+            bool inString = false;
+            for (size_t i = 0; i < size; ++i)
+            {
+                const uint8_t c = text[i];
+                if (inString)
+                {
+                    if (c == '\\')
+                        ++i;
+                    else if (c == '"')
+                        inString = false;
+                }
+                else if (c == '"')
+                    inString = true;
+                else if (c == '[' || c == '{')
+                    deepest = std::max(deepest, ++depth);
+                else if ((c == ']' || c == '}') && depth > 0)
+                    --depth;
+            }
+            return deepest;
+        }
+
+        // A ".glb" whose first chunk (the JSON text) nests too deeply for the parser's stack.
+        bool CheckJsonChunk(const uint8_t* data, size_t size, std::string& error)
+        {
+            constexpr size_t kHeaderBytes = 12, kChunkHeaderBytes = 8;
+            if (size < kHeaderBytes + kChunkHeaderBytes)
+                return true;  // the loader names what is missing
+            const size_t chunkBytes = std::min(size_t(ReadLe32(data + kHeaderBytes)), size - kHeaderBytes - kChunkHeaderBytes);
+            if (JsonNesting(data + kHeaderBytes + kChunkHeaderBytes, chunkBytes) <= kMaxJsonNesting)
+                return true;
+            error = "the model's JSON nests deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+            return false;
+        }
 
         // Embedded images are kept encoded; the texture converter decodes them.
         bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
@@ -50,11 +96,26 @@ namespace kconvert
             {
                 m_ids.Reserve("FullMeshAsset");
                 // Meshes claim their names first: materials and clips give way.
-                return FindParents(error) && ConvertTextures(error) && ConvertMeshes(error) &&
-                       ConvertAnimations(error) && ConvertMaterials() && ConvertScene(error);
+                return CheckNodes(error) && FindParents(error) && ConvertTextures(error) && ConvertMeshes(error) &&
+                       ConvertAnimations(error) && ConvertMaterials(error) && ConvertScene(error);
             }
 
         private:
+            // Every node counts, in the scene or not: bones and animation channels use them too.
+            bool CheckNodes(std::string& error) const
+            {
+                for (size_t n = 0; n < m_model.nodes.size(); ++n)
+                {
+                    std::string reason;
+                    if (!CheckNodeTransform(m_model.nodes[n], reason))
+                    {
+                        error = "node '" + NodeName(m_model, int(n)) + "': " + reason;
+                        return false;
+                    }
+                }
+                return true;
+            }
+
             bool FindParents(std::string& error)
             {
                 m_parents.assign(m_model.nodes.size(), -1);
@@ -73,18 +134,29 @@ namespace kconvert
             }
 
             // With one parent each, a node that is its own ancestor sits on a loop, and every
-            // walk up from it would never end.
+            // walk up from it would never end. Each walk stops at the first node an earlier
+            // walk has cleared, so every node is visited once.
             bool RefuseCycles(std::string& error) const
             {
+                enum : uint8_t { Unvisited, OnWalk, Cleared };
+                std::vector<uint8_t> state(m_parents.size(), Unvisited);
+                std::vector<size_t> walk;
                 for (size_t n = 0; n < m_parents.size(); ++n)
                 {
-                    size_t steps = 0;
-                    for (int up = m_parents[n]; up >= 0; up = m_parents[size_t(up)])
-                        if (size_t(up) == n || ++steps > m_parents.size())
-                        {
-                            error = "node " + std::to_string(n) + " is its own ancestor";
-                            return false;
-                        }
+                    walk.clear();
+                    int up = int(n);
+                    for (; up >= 0 && state[size_t(up)] == Unvisited; up = m_parents[size_t(up)])
+                    {
+                        state[size_t(up)] = OnWalk;
+                        walk.push_back(size_t(up));
+                    }
+                    if (up >= 0 && state[size_t(up)] == OnWalk)
+                    {
+                        error = "node " + std::to_string(up) + " is its own ancestor";
+                        return false;
+                    }
+                    for (const size_t visited : walk)
+                        state[visited] = Cleared;
                 }
                 return true;
             }
@@ -204,12 +276,19 @@ namespace kconvert
                 return kyaml::Emit(tree);
             }
 
-            bool ConvertMaterials()
+            bool ConvertMaterials(std::string& error)
             {
                 for (size_t m = 0; m < m_model.materials.size(); ++m)
                 {
                     const tinygltf::Material& material = m_model.materials[m];
                     const std::string name = m_ids.Claim(SanitizeName(material.name, "Material_" + std::to_string(m)));
+                    const std::vector<double>& color = material.pbrMetallicRoughness.baseColorFactor;
+                    if (!AreFiniteFloats(color.data(), color.size()) ||
+                        !AreFiniteFloats(material.emissiveFactor.data(), material.emissiveFactor.size()))
+                    {
+                        error = "material '" + name + "': a colour factor is not finite";
+                        return false;
+                    }
                     m_out.content.materials.push_back({name, MaterialYaml(material)});
                 }
                 return true;
@@ -268,11 +347,12 @@ namespace kconvert
 
             bool ConvertAnimations(std::string& error)
             {
+                size_t keyBudget = kMaxKeysPerModel;
                 for (size_t a = 0; a < m_model.animations.size(); ++a)
                 {
                     AnimationRecord clip;
                     clip.name = m_ids.Claim(SanitizeName(m_model.animations[a].name, "Animation_" + std::to_string(a)));
-                    if (!ConvertAnimation(m_model, m_model.animations[a], clip, error))
+                    if (!ConvertAnimation(m_model, m_model.animations[a], clip, keyBudget, error))
                     {
                         error = "animation '" + clip.name + "': " + error;
                         return false;
@@ -366,6 +446,8 @@ namespace kconvert
             error = "not a binary glTF file (bad magic)";
             return false;
         }
+        if (!CheckJsonChunk(data, size, error))
+            return false;
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);
         loader.SetFsCallbacks({&NoFileExists, &KeepPath, &RefuseFile, &RefuseWrite, nullptr});

@@ -8,11 +8,17 @@
 
 #include <meshoptimizer.h>
 
+#include <cmath>
+
 namespace kconvert
 {
     namespace
     {
         constexpr int kMaxNodeDepth = 256;
+        // As the engine's reader: meshoptimizer streams shrink constant data to about
+        // 1/64 of its size, so a count promising far more from a short stream is a lie.
+        constexpr size_t kMaxExpansion = 1024;
+        constexpr size_t kMaxDecodedBytes = size_t(1) << 30;
 
         // Checked reads over the content; the first failure is kept.
         class ContentReader
@@ -132,6 +138,15 @@ namespace kconvert
                 return false;
 
             const size_t stride = CreateStoredLayout(numBones > 0, mesh.hasLightmapUvs).getStride();
+            const size_t vertexBytes = stride * size_t(numVertices);
+            if (vertexBytes > kMaxDecodedBytes || vertexBytes > encodedVertices.size() * kMaxExpansion)
+                return in.Fail("mesh '" + mesh.name + "': " + std::to_string(numVertices) +
+                               " vertices do not fit the vertex stream");
+            // The index codec spends at least one byte a triangle.
+            if (size_t(numIndices) * size_t(mesh.bytesPerIndex) > kMaxDecodedBytes ||
+                size_t(numIndices / 3) > encodedIndices.size())
+                return in.Fail("mesh '" + mesh.name + "': " + std::to_string(numIndices) +
+                               " indices do not fit the index stream");
             mesh.numVertices = uint32_t(numVertices);
             mesh.vertices.assign(stride * size_t(numVertices), 0);
             mesh.indices.assign(size_t(numIndices) * size_t(mesh.bytesPerIndex), 0);
@@ -177,6 +192,9 @@ namespace kconvert
             if (!in.Get(node.meshIdx, "meshIdx") || !in.Get(node.localTransform, "node matrix") ||
                 !in.Get(node.materialIndex, "materialIndex") || !in.GetCount(numChildren, kNodeBytes, "numChildren"))
                 return false;
+            for (const float value : node.localTransform.m)
+                if (!std::isfinite(value))
+                    return in.Fail("a node matrix that is not finite");
             node.children.resize(size_t(numChildren));
             for (NodeRecord& child : node.children)
                 if (!ReadNode(in, child, depth + 1))

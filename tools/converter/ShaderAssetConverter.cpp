@@ -14,11 +14,11 @@ namespace kconvert
         const kgfx::ShaderStage kStages[] = {kgfx::ShaderStage::Vertex, kgfx::ShaderStage::Fragment};
         constexpr const char* kSettingsAsset = "resources/settings.asset";
 
-        std::string TextOf(const fs::path& path)
+        // A cache record's text; empty when it cannot be read, which makes the entry out of date.
+        std::string RecordText(const fs::path& path)
         {
-            std::vector<uint8_t> bytes;
-            ReadWholeFile(path, bytes);
-            return std::string(bytes.begin(), bytes.end());
+            std::string text, reason;
+            return ReadWholeFile(path, text, reason) == FileReadResult::Read ? text : std::string();
         }
 
         bool RecordIsCurrent(const shaderc::ShaderLibraryMeta& meta, const fs::path& assetsRoot,
@@ -35,8 +35,13 @@ namespace kconvert
 
     std::vector<shaderc::ShaderDefine> ShaderAssetConverter::AllDefines(const ShaderAssetSources& sources) const
     {
+        // Settings the engine cannot read leave it on its defaults; so does the converter, saying why.
+        std::string settings, reason;
+        if (ReadWholeFile(m_assetsRoot / kSettingsAsset, settings, reason) == FileReadResult::Failed)
+            Log(LogLevel::Warning, "'%s' cannot be read (%s): the shaders get the default global defines", kSettingsAsset,
+                reason.c_str());
         std::vector<shaderc::ShaderDefine> defines = sources.defines;
-        for (shaderc::ShaderDefine& global : GlobalShaderDefines(TextOf(m_assetsRoot / kSettingsAsset)))
+        for (shaderc::ShaderDefine& global : GlobalShaderDefines(settings))
             defines.push_back(std::move(global));
         return defines;
     }
@@ -50,7 +55,8 @@ namespace kconvert
             {
                 const std::string id = shaderc::shaderCacheId(backend, stage);
                 shaderc::ShaderLibraryMeta meta;
-                if (!fs::is_regular_file(folder / id) || !ReadShaderLibraryMeta(TextOf(folder / (id + ".meta")), meta) ||
+                std::error_code ec;
+                if (!fs::is_regular_file(folder / id, ec) || !ReadShaderLibraryMeta(RecordText(folder / (id + ".meta")), meta) ||
                     !RecordIsCurrent(meta, m_assetsRoot, allDefines))
                     return false;
             }

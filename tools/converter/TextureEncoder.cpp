@@ -211,6 +211,80 @@ namespace kconvert
         }
     }
 
+    namespace
+    {
+        bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t magicSize)
+        {
+            return size >= magicSize && memcmp(data, magic, magicSize) == 0;
+        }
+
+        // stb fills what a truncated JPEG lacks: a complete one ends with its
+        // end-of-image marker (which entropy-coded data cannot hold).
+        bool CheckJpegComplete(const uint8_t* data, size_t size, std::string& error)
+        {
+            constexpr size_t kTrailingBytes = 64;
+            for (size_t i = size > kTrailingBytes ? size - kTrailingBytes : 0; i + 1 < size; ++i)
+                if (data[i] == 0xff && data[i + 1] == 0xd9)
+                    return true;
+            error = "the JPEG image is truncated (no end-of-image marker)";
+            return false;
+        }
+
+        // stb fills what a truncated TGA lacks: its header tells how many
+        // bytes the pixels take, or, run-length encoded, how many packets follow.
+        bool CheckTgaComplete(const uint8_t* data, size_t size, std::string& error)
+        {
+            constexpr size_t kHeaderBytes = 18;
+            const uint8_t imageType = size >= kHeaderBytes ? data[2] : 0;
+            const bool rle = imageType >= 9;
+            if (size < kHeaderBytes || data[1] > 1 || (imageType & 7) < 1 || (imageType & 7) > 3 || (imageType & ~11) != 0)
+            {
+                error = "not a PNG, JPEG or TGA image";
+                return false;
+            }
+            const size_t paletteEntries = data[1] == 1 ? size_t(data[5] | data[6] << 8) : 0;
+            const size_t paletteBytes = paletteEntries * ((size_t(data[7]) + 7) / 8);
+            const uint64_t pixels = uint64_t(data[12] | data[13] << 8) * uint64_t(data[14] | data[15] << 8);
+            const size_t pixelBytes = (size_t(data[16]) + 7) / 8;
+            size_t at = kHeaderBytes + data[0] + paletteBytes;
+            if (pixelBytes == 0 || at > size)
+            {
+                error = "the TGA header is malformed or truncated";
+                return false;
+            }
+            if (!rle)
+            {
+                if (pixels * pixelBytes <= size - at)
+                    return true;
+            }
+            else
+            {
+                uint64_t covered = 0;
+                while (covered < pixels && at < size)
+                {
+                    const uint8_t packet = data[at++];
+                    const size_t count = size_t(packet & 0x7f) + 1;
+                    covered += count;
+                    at += (packet & 0x80) != 0 ? pixelBytes : count * pixelBytes;
+                }
+                if (covered >= pixels && at <= size)
+                    return true;
+            }
+            error = "the TGA image is truncated: its pixels need more bytes than the file holds";
+            return false;
+        }
+    }
+
+    bool CheckImageComplete(const uint8_t* data, size_t size, std::string& error)
+    {
+        // PNG's own checksums and chunk lengths make stb refuse a truncated one.
+        if (StartsWith(data, size, "\x89PNG", 4))
+            return true;
+        if (StartsWith(data, size, "\xff\xd8\xff", 3))
+            return CheckJpegComplete(data, size, error);
+        return CheckTgaComplete(data, size, error);
+    }
+
     bool IsEncodableTextureFormat(int32_t formatEnum)
     {
         switch (formatEnum)
@@ -230,6 +304,8 @@ namespace kconvert
             error = size == 0 ? "the image is empty" : "the image is too large";
             return false;
         }
+        if (!CheckImageComplete(data, size, error))
+            return false;
         int width = 0, height = 0, channels = 0;
         if (stbi_info_from_memory(data, int(size), &width, &height, &channels) == 0)
         {
@@ -239,6 +315,12 @@ namespace kconvert
         if (width <= 0 || height <= 0 || uint32_t(width) > kMaxTextureSide || uint32_t(height) > kMaxTextureSide)
         {
             error = "the image size " + std::to_string(width) + "x" + std::to_string(height) + " is not supported";
+            return false;
+        }
+        if (uint64_t(width) * uint64_t(height) > kMaxTexturePixels)
+        {
+            error = "the image size " + std::to_string(width) + "x" + std::to_string(height) + " passes the budget of " +
+                    std::to_string(kMaxTexturePixels) + " pixels";
             return false;
         }
         stbi_uc* pixels = stbi_load_from_memory(data, int(size), &width, &height, &channels, 4);

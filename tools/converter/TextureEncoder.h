@@ -1,6 +1,6 @@
 #pragma once
-// Texture conversion: a source image (PNG, TGA and the other formats stb
-// decodes) becomes a DDS file shaped by the texture's import options:
+// Texture conversion: a source image (PNG, JPEG or TGA, decoded by stb)
+// becomes a DDS file shaped by the texture's import options:
 // maxSize (halved until it fits), isCubemap (a horizontal strip of six
 // faces, +X -X +Y -Y +Z -Z), hasMips (a full box-filtered chain, filtered in
 // linear light when isSrgbIn, renormalised when isNormalMap), isSrgbOut and
@@ -16,6 +16,8 @@
 namespace kconvert
 {
     constexpr uint32_t kMaxTextureSide = 16384;
+    // The decoded image and its filtered copies take about 24 bytes a pixel.
+    constexpr uint64_t kMaxTexturePixels = uint64_t(1) << 26;
 
     struct RgbaImage
     {
@@ -26,8 +28,12 @@ namespace kconvert
 
     bool IsEncodableTextureFormat(int32_t formatEnum);
 
-    // False, with error set, when the bytes are no image stb can decode or
-    // the image is empty or larger than kMaxTextureSide.
+    // False, with error set, when the bytes are no PNG, JPEG or TGA image
+    // that stb decodes, the image is truncated or empty, a side passes
+    // kMaxTextureSide or the pixel count kMaxTexturePixels (checked before decoding).
     bool DecodeImage(const uint8_t* data, size_t size, RgbaImage& image, std::string& error);
+    // False with the reason when the bytes are no PNG, JPEG or TGA image, or
+    // a JPEG or TGA one lacks data its header promises.
+    bool CheckImageComplete(const uint8_t* data, size_t size, std::string& error);
     bool EncodeTexture(const RgbaImage& image, const TextureMeta& meta, std::vector<uint8_t>& dds, std::string& error);
 }

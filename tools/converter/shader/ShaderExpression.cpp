@@ -9,6 +9,12 @@ namespace shaderc
     namespace
     {
         constexpr int kMaxExpansionDepth = 32;
+        // Tokens one condition may visit while expanding: each level of a macro
+        // chain can double them (even when they expand to nothing), so the depth
+        // bound alone lets a short text expand to billions.
+        constexpr size_t kMaxExpansionWork = size_t(1) << 16;
+        // Parentheses and unary operators nest the parser's recursion.
+        constexpr int kMaxNesting = 256;
 
         struct Token
         {
@@ -84,8 +90,8 @@ namespace shaderc
         }
 
         // Replaces defined(X) by 0/1 and macros by their replacement; undefined names become 0.
-        bool expand(const std::vector<Token>& in, const MacroLookup& lookup, int depth, std::vector<Token>& out,
-                    std::string& error)
+        bool expand(const std::vector<Token>& in, const MacroLookup& lookup, int depth, size_t& work,
+                    std::vector<Token>& out, std::string& error)
         {
             if (depth > kMaxExpansionDepth)
             {
@@ -95,6 +101,11 @@ namespace shaderc
             for (size_t i = 0; i < in.size(); ++i)
             {
                 const Token& token = in[i];
+                if (++work > kMaxExpansionWork)
+                {
+                    error = "the condition expands to more than " + std::to_string(kMaxExpansionWork) + " tokens";
+                    return false;
+                }
                 if (token.kind != Token::Kind::Identifier)
                 {
                     out.push_back(token);
@@ -129,7 +140,7 @@ namespace shaderc
                     return false;
                 }
                 std::vector<Token> replacement;
-                if (!tokenize(macro->replacement, replacement, error) || !expand(replacement, lookup, depth + 1, out, error))
+                if (!tokenize(macro->replacement, replacement, error) || !expand(replacement, lookup, depth + 1, work, out, error))
                     return false;
             }
             return true;
@@ -174,8 +185,23 @@ namespace shaderc
                 return m_unevaluated > 0 ? 0 : fail(message);
             }
 
+            // Counts one level of the parser's recursion while it lives.
+            class Nested
+            {
+            public:
+                explicit Nested(Parser& parser) : m_parser(parser) { ++m_parser.m_nesting; }
+                ~Nested() { --m_parser.m_nesting; }
+                bool tooDeep() const { return m_parser.m_nesting > kMaxNesting; }
+
+            private:
+                Parser& m_parser;
+            };
+
             int64_t conditional()
             {
+                const Nested nested(*this);
+                if (nested.tooDeep())
+                    return fail("the condition nests deeper than " + std::to_string(kMaxNesting));
                 const int64_t condition = binary(0);
                 if (!accept("?"))
                     return condition;
@@ -249,6 +275,9 @@ namespace shaderc
 
             int64_t unary()
             {
+                const Nested nested(*this);
+                if (nested.tooDeep())
+                    return fail("the condition nests deeper than " + std::to_string(kMaxNesting));
                 if (accept("!")) return !unary();
                 if (accept("~")) return ~unary();
                 if (accept("-")) return int64_t(0 - uint64_t(unary()));
@@ -272,13 +301,15 @@ namespace shaderc
             Token m_end;
             std::string m_error;
             int m_unevaluated = 0;
+            int m_nesting = 0;
         };
     }
 
     bool evaluateCondition(const std::string& text, const MacroLookup& lookup, int64_t& value, std::string& error)
     {
         std::vector<Token> tokens, expanded;
-        if (!tokenize(text, tokens, error) || !expand(tokens, lookup, 0, expanded, error))
+        size_t work = 0;
+        if (!tokenize(text, tokens, error) || !expand(tokens, lookup, 0, work, expanded, error))
             return false;
         if (expanded.empty())
         {

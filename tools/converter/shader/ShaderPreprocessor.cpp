@@ -1,9 +1,10 @@
 #include "ShaderPreprocessor.h"
 
+#include "FileReading.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace shaderc
@@ -11,6 +12,10 @@ namespace shaderc
     namespace
     {
         constexpr size_t kMaxIncludeDepth = 32;
+        // Lines read over all files and includes of one run: includes reached by
+        // many paths would otherwise multiply the work without any deep nesting.
+        constexpr size_t kMaxLinesRead = size_t(1) << 20;
+        constexpr size_t kMaxFilesRead = 4096;
 
         std::string trim(const std::string& text)
         {
@@ -81,17 +86,6 @@ namespace shaderc
         }
     }
 
-    bool readTextFile(const std::string& path, std::string& text)
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return false;
-        std::ostringstream buffer;
-        buffer << file.rdbuf();
-        text = buffer.str();
-        return !file.bad();
-    }
-
     std::string PreprocessedSource::text() const
     {
         std::string out;
@@ -123,6 +117,8 @@ namespace shaderc
         m_includeStack.clear();
         m_onceFiles.clear();
         m_conditionals.clear();
+        m_linesRead = 0;
+        m_filesRead = 0;
         for (const ShaderDefine& define : m_defines)
         {
             if (!isIdentifier(define.name))
@@ -145,17 +141,30 @@ namespace shaderc
 
     bool ShaderPreprocessor::processFile(const std::string& path, std::string& error)
     {
-        std::string text;
-        if (!readTextFile(path, text))
+        if (++m_filesRead > kMaxFilesRead)
         {
-            error = path + ": cannot read the file";
+            error = path + ": the source reads more than " + std::to_string(kMaxFilesRead) + " files through its includes";
+            return false;
+        }
+        std::string text, reason;
+        const FileReadResult read = readRegularFile(path, text, reason);
+        if (read != FileReadResult::Read)
+        {
+            error = path + ": cannot read the file" + (read == FileReadResult::Missing ? "" : ": " + reason);
             return false;
         }
         if (std::find(m_out->files.begin(), m_out->files.end(), path) == m_out->files.end())
             m_out->files.push_back(path);
         m_includeStack.push_back(path);
+        const std::vector<std::string> lines = splitLines(stripComments(text));
+        if (lines.size() > kMaxLinesRead - m_linesRead)
+        {
+            error = path + ": the source and its includes pass " + std::to_string(kMaxLinesRead) + " lines";
+            return false;
+        }
+        m_linesRead += lines.size();
         const size_t conditionalDepth = m_conditionals.size();
-        const bool ok = processLines(path, splitLines(stripComments(text)), error);
+        const bool ok = processLines(path, lines, error);
         m_includeStack.pop_back();
         if (ok && m_conditionals.size() != conditionalDepth)
         {

@@ -4,7 +4,9 @@
 // include folders; a file with "#pragma once" only the first time), #if/#ifdef/#ifndef/#elif/#else/#endif resolved against
 // the given defines and the source's own #define/#undef. #define and #undef
 // lines stay in the output so the GL compiler expands the macros in code.
-// Every output line remembers the file and line it came from.
+// Every output line remembers the file and line it came from. Only regular
+// files are read, and one run reads at most 4096 files and about a million
+// lines in all.
 
 #include <map>
 #include <string>
@@ -66,9 +68,8 @@ namespace shaderc
         std::vector<std::string> m_includeStack;
         std::vector<std::string> m_onceFiles;   // files that said "#pragma once"
         std::vector<Conditional> m_conditionals;
+        size_t m_linesRead = 0;
+        size_t m_filesRead = 0;
         PreprocessedSource* m_out = nullptr;
     };
-
-    // Reads a whole file; false when it cannot be opened.
-    bool readTextFile(const std::string& path, std::string& text);
 }

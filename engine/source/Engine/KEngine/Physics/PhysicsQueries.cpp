@@ -2,7 +2,10 @@
 // phase's two trees nearest box first and test the shapes themselves (ShapeCasts.h).
 #include "KEngine/Physics/PhysicsWorld.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Logging.h"
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/ShapeCasts.h"
@@ -97,6 +100,20 @@ namespace
         bool parallel[3];
     };
 
+    // Bullet's sweeps and broadphase are not made for non-finite numbers: such a query finds nothing.
+    bool AcceptsQuery(const char* query, std::initializer_list<float> arguments)
+    {
+        for (float value : arguments)
+        {
+            if (!std::isfinite(value))
+            {
+                Log(LogLevel::Error, "Physics %s finds nothing: an argument is not finite", query);
+                return false;
+            }
+        }
+        return true;
+    }
+
     void FillHit(Physics::RaycastHit& hit, const Ray& ray, const btVector3& delta, float fraction, const btVector3& normal,
                  const btCollisionObject* object)
     {
@@ -109,6 +126,9 @@ namespace
 
 bool PhysicsWorld::Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance, int layerMask) const
 {
+    if (!dynamicsWorld ||
+        !AcceptsQuery("Raycast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y, ray.dir.z, maxDistance}))
+        return false;
     ShapeCast cast;
     cast.from = ToBullet(ray.origin);
     cast.delta = ToBullet(ray.dir) * maxDistance;
@@ -121,6 +141,9 @@ bool PhysicsWorld::Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance,
 
 bool PhysicsWorld::SphereCast(Physics::RaycastHit& hit, Ray ray, float radius, float maxDistance, int layerMask) const
 {
+    if (!dynamicsWorld || !AcceptsQuery("SphereCast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y,
+                                                       ray.dir.z, radius, maxDistance}))
+        return false;
     ShapeCast cast;
     cast.from = ToBullet(ray.origin);
     cast.delta = ToBullet(ray.dir) * maxDistance;
@@ -178,7 +201,7 @@ const btCollisionObject* PhysicsWorld::CastClosest(ShapeCast& cast, int layerMas
 ke::vector<RigidBody*> PhysicsWorld::OverlapSphere(const ke::Vector3& pos, float radius, int layerMask) const
 {
     ke::vector<RigidBody*> bodies;
-    if (!dynamicsWorld)
+    if (!dynamicsWorld || !AcceptsQuery("OverlapSphere", {pos.x, pos.y, pos.z, radius}))
         return bodies;
     btSphereShape sphere(radius);
     btCollisionObject probe;

@@ -8,6 +8,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include "KEngine/Engine.h"
 #include "KEngine/GameObject.h"
+#include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Physics/Collider.h"
 #include "KEngine/Physics/PhysicsSystem.h"
@@ -103,6 +104,10 @@ namespace
         const ke::Vector3 own = transform.GetScale();
         return ke::Vector3(std::copysign(lengths.x, own.x), std::copysign(lengths.y, own.y), std::copysign(lengths.z, own.z));
     }
+
+    bool IsFinite(float value) { return std::isfinite(value); }
+    bool IsFinite(const ke::Vector3& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+    bool IsFinite(const ke::Quaternion& q) { return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w); }
 
     bool IsEditorMode()
     {
@@ -410,6 +415,14 @@ void RigidBody::OnEnable()
     if (colliders.empty() || !transform)
         return;
     bodyScale = WorldScaleOf(*transform);
+    prevPos = transform->GetMatrix().GetColumn(3).xyz();
+    prevRot = transform->GetRotation();
+    // Bullet takes non-finite numbers without a word and then corrupts its own state.
+    if (const char* notFinite = FirstNonFiniteInput())
+    {
+        Log(LogLevel::Error, "Failed to create the rigid body of %s: its %s is not finite", owner->GetDbgName().c_str(), notFinite);
+        return;
+    }
     if (!BuildBodyShape(colliders))
         return;
 
@@ -420,8 +433,6 @@ void RigidBody::OnEnable()
     info.m_restitution = restitution;
     info.m_linearSleepingThreshold = kSleepLinearVelocity;
     info.m_angularSleepingThreshold = kSleepAngularVelocity;
-    prevPos = transform->GetMatrix().GetColumn(3).xyz();
-    prevRot = transform->GetRotation();
     info.m_startWorldTransform = btTransform(ToBullet(prevRot), ToBullet(prevPos) + quatRotate(ToBullet(prevRot), ToBullet(comOffset)));
 
     btRigidBody* body = new btRigidBody(info);
@@ -490,6 +501,8 @@ void RigidBody::Update()
 
 void RigidBody::SetFriction(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "friction"))
+        return;
     friction = value;
     if (btRigidBody* body = GetLiveBody())
         body->setFriction(value);
@@ -497,6 +510,8 @@ void RigidBody::SetFriction(float value)
 
 void RigidBody::SetGravityFactor(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "gravity factor"))
+        return;
     gravityFactor = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetGravityFactor(pBody, value);
@@ -504,6 +519,8 @@ void RigidBody::SetGravityFactor(float value)
 
 void RigidBody::SetLinearDamping(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "linear damping"))
+        return;
     linearDamping = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetDamping(pBody, linearDamping, angularDamping);
@@ -511,6 +528,8 @@ void RigidBody::SetLinearDamping(float value)
 
 void RigidBody::SetAngularDamping(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "angular damping"))
+        return;
     angularDamping = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetDamping(pBody, linearDamping, angularDamping);
@@ -529,6 +548,8 @@ void RigidBody::SetAllowedDOFs(AllowedDOFs dofs)
 
 void RigidBody::SetCenterOfMassOffset(const ke::Vector3& offset)
 {
+    if (!AcceptsFinite(IsFinite(offset), "centre of mass"))
+        return;
     centerOfMass = offset;
     btRigidBody* body = GetLiveBody();
     if (!body || !bodyShape)
@@ -569,6 +590,8 @@ float RigidBody::GetFriction() const
 
 void RigidBody::SetLinearVelocity(const ke::Vector3& velocity)
 {
+    if (!AcceptsFinite(IsFinite(velocity), "linear velocity"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -585,6 +608,8 @@ ke::Vector3 RigidBody::GetLinearVelocity() const
 
 void RigidBody::SetAngularVelocity(const ke::Vector3& velocity)
 {
+    if (!AcceptsFinite(IsFinite(velocity), "angular velocity"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -601,6 +626,8 @@ ke::Vector3 RigidBody::GetAngularVelocity() const
 
 void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse)
 {
+    if (!AcceptsFinite(IsFinite(impulse), "impulse"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body || body->isStaticObject())
         return;
@@ -610,6 +637,8 @@ void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse)
 
 void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse, ke::Vector3 point)
 {
+    if (!AcceptsFinite(IsFinite(impulse) && IsFinite(point), "impulse"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body || body->isStaticObject())
         return;
@@ -635,6 +664,29 @@ bool RigidBody::IsActive() const
     return body && body->isActive();
 }
 
+const char* RigidBody::FirstNonFiniteInput() const
+{
+    if (!IsFinite(prevPos) || !IsFinite(prevRot) || !IsFinite(bodyScale))
+        return "transform";
+    if (!IsFinite(mass) || !IsFinite(centerOfMass))
+        return "mass or centre of mass";
+    if (!IsFinite(friction) || !IsFinite(restitution) || !IsFinite(linearDamping) || !IsFinite(angularDamping) ||
+        !IsFinite(gravityFactor))
+        return "friction, restitution, damping or gravity factor";
+    return nullptr;
+}
+
+bool RigidBody::AcceptsFinite(bool finite, const char* what) const
+{
+    if (!finite)
+    {
+        const tinystl::shared_ptr<GameObject> owner = gameObject();
+        Log(LogLevel::Error, "Rigid body of %s keeps its %s: the new one is not finite",
+            owner ? owner->GetDbgName().c_str() : "no game object", what);
+    }
+    return finite;
+}
+
 void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose)
 {
     OnBodyMoved();
@@ -646,6 +698,8 @@ void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose)
 
 void RigidBody::SetPosition(const ke::Vector3& position)
 {
+    if (!AcceptsFinite(IsFinite(position), "position"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -669,7 +723,10 @@ void RigidBody::SetTransform(const ke::Matrix4& m)
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
-    const btQuaternion rotation = ToBullet(Transform::RotationOf(m));
+    const ke::Quaternion matrixRotation = Transform::RotationOf(m);
+    if (!AcceptsFinite(IsFinite(m.GetColumn(3).xyz()) && IsFinite(matrixRotation), "transform"))
+        return;
+    const btQuaternion rotation = ToBullet(matrixRotation);
     MoveBody(*body, btTransform(rotation, ToBullet(m.GetColumn(3).xyz()) + quatRotate(rotation, ToBullet(comOffset))));
 }
 

@@ -170,6 +170,10 @@ private:
     // a shape.
     bool BuildBodyShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
+    // What of the transform and the settings a new body is made from is not finite, or null.
+    const char* FirstNonFiniteInput() const;
+    // False, with an Error naming the object, when finite is false: what keeps its old value.
+    bool AcceptsFinite(bool finite, const char* what) const;
     // Places the body without waking it; its bounds follow at once.
     void MoveBody(btRigidBody& body, const btTransform& pose);
     void RemoveBody();

@@ -1,5 +1,8 @@
 #pragma once
-// Parsing YAML text into a kyaml::Tree (through libfyaml's event parser).
+// Parsing YAML text into a kyaml::Tree. The YAML the engine writes and people
+// edit by hand is read by kyaml's own scanner; anything else, and anything
+// malformed, by libfyaml's event parser, which also gives every diagnostic.
+// Both paths build the same tree (Scanner.h).
 //
 // The tree's old content is replaced. Scalars are stored unescaped; quoted
 // scalars get the VAL_STR / KEY_STR mark. Tags and anchors are kept as marks
@@ -11,6 +14,9 @@
 // On a syntax error every diagnostic goes through the error hook with the
 // file name, line, column and byte offset; the function returns false and the
 // tree is left empty (a root without marks). Parsing never aborts.
+// A text with a NUL byte or malformed UTF-8, or one that the parser stops
+// reading before its end, fails the same way: a tree of part of a text is
+// never returned.
 
 #include "kyaml/Tree.h"
 
