@@ -6,8 +6,9 @@
 //
 // The sub-shape index of a point's side is its compound child or mesh triangle, 0 for a lone convex
 // shape. A manifold between two lone shapes therefore holds one sub-shape contact while it has
-// points, kept as a mark in the manifold itself; a manifold with a compound or mesh side keeps a
-// record of the sub-shape pairs its points had when it was last processed.
+// points, kept as a mark in the manifold itself (m_companionIdB); a manifold with a compound or mesh
+// side keeps a record (its index in m_companionIdA) of the sub-shape pairs its points had when it
+// was last processed. Bullet's single-threaded dispatcher leaves both companion ids alone.
 
 #include <btBulletCollisionCommon.h>
 #include "KEngine/Physics/PhysicsTypes.h"
