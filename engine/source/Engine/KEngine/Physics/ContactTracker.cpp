@@ -69,6 +69,11 @@ int ContactTracker::RecordIndexOf(const btPersistentManifold* manifold) const
 
 void ContactTracker::OnManifoldProcessed(btPersistentManifold* manifold)
 {
+    // Most manifolds keep touching or keep apart: a marked one with points, or one with neither
+    // mark, record nor points, is unchanged.
+    const bool hasPoints = manifold->getNumContacts() > 0;
+    if (manifold->m_companionIdB != 0 ? hasPoints : (!hasPoints && manifold->m_companionIdA == 0))
+        return;
     if (HasSubShapes(manifold->getBody0()) || HasSubShapes(manifold->getBody1()))
     {
         const ManifoldBodies bodies(*manifold);
