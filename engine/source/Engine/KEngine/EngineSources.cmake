@@ -170,6 +170,8 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
   ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
   ${KENGINE_DIR}/Physics/PhysicsDebugDraw.cpp
+  ${KENGINE_DIR}/Physics/ContactTracker.cpp
+  ${KENGINE_DIR}/Physics/ShapeCasts.cpp
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
