@@ -37,7 +37,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime"};
+    const std::vector<std::string> sceneSystems = {"SceneTime", "SceneInput", "GlobalInputsState"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -51,7 +51,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "PhysicsSettings", "PhysicsWorld", "MeshCollider", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
-        "InputAxisMapping", "InputSettings", "Input", "Graphics", "Platform", "Engine", "AssetDatabase",
+        "InputAxisMapping", "InputSettings", "Input", "SceneInput", "GlobalInputsState",
+        "GlobalInputsDebugSettings", "Graphics", "Platform", "Engine", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",

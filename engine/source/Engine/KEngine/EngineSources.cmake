@@ -84,7 +84,8 @@ add_library(KEngine OBJECT
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
-  #   scene input: scene systems SceneInput, GlobalInputsState
+  ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
+  ${KENGINE_DIR}/Input/GlobalInputsState.cpp             # scene system GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
   #   gameplay render data: scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
@@ -173,6 +174,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/InputSettings.cpp
   ${KENGINE_DIR}/Input/InputsState.cpp
   ${KENGINE_DIR}/Input/InputDevices.cpp
+  ${KENGINE_DIR}/Input/InputRecordFile.cpp
 
   # Audio clips, their importer and the listener and source components, registered in this order.
   ${KENGINE_DIR}/Audio/AudioClipImporter.cpp

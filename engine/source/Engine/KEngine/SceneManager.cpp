@@ -4,6 +4,7 @@
 #include "KEngine/StringConversions.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/Input/GlobalInputsState.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Profiler.h"
@@ -148,6 +149,11 @@ void SceneManager::MakeCurrent(const tinystl::shared_ptr<Scene>& chosen, const L
         return;
     onBeforeSceneEnabled.Invoke();
     currentScene->Init(request.isForEditing);
+    if (dbg_readInputsFromFile && !request.isForEditing)
+    {
+        if (GlobalInputsState* recorder = SceneSystem<GlobalInputsState>::Get(currentScene))
+            recorder->SetAsReading();
+    }
     onSceneLoaded.Invoke();
 }
 
