@@ -37,7 +37,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime", "SceneInput", "GlobalInputsState"};
+    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "SceneInput", "GlobalInputsState"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -48,7 +48,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
         "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
-        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "UISystem", "UITransform", "UICanvas", "UICanvas3DPivot",
+        "UIText", "UIImage", "TextAlignHorizontal", "TextAlignVertical", "UIButton", "UISimpleButtonColors", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "SceneInput", "GlobalInputsState",

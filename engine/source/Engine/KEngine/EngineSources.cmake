@@ -72,11 +72,12 @@ add_library(KEngine OBJECT
   #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
   #   scripting: LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
+  ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
+  ${KENGINE_DIR}/UI/UIComponents.cpp
   #   scene environment: SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
   #   shadows: ShadowmapBufferSystem
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
-  #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   #   render events: RenderEvents
