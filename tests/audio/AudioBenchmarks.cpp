@@ -92,7 +92,7 @@ TEST_CASE("64 playing sources update", "[!benchmark][audio]")
             alGetSourcei(info.sourceId, AL_SOURCE_STATE, &state);
         }
     };
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
     {
         PrintRatio("64 source components Update", MedianSeconds(201, components), "raw OpenAL calls", MedianSeconds(201, rawComponents));
         PrintRatio("AudioSystem::Update, 64 one-shots", MedianSeconds(201, oneShots), "raw state queries", MedianSeconds(201, rawOneShots));
@@ -120,7 +120,7 @@ TEST_CASE("Importing a 10 s stereo 16-bit WAV", "[!benchmark][audio]")
     std::vector<uint8_t> copy(file.size());
     const auto import = [&] { REQUIRE(importer.ImportAll(handle)); };
     const auto memcpyReference = [&] { memcpy(copy.data(), file.data(), file.size()); };
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
         PrintRatio("import (read, check, decode, upload)", MedianSeconds(21, import), "memcpy of the file", MedianSeconds(21, memcpyReference));
     KELMIR_BENCHMARK("import") { import(); return copy.size(); };
     KELMIR_BENCHMARK("memcpy of the file") { memcpyReference(); return copy[copy.size() / 2]; };

@@ -5,6 +5,7 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "MetaRecords.h"
+#include "ScriptBytecodeConverter.h"
 #include "ShaderAssetConverter.h"
 #include "TextureEncoder.h"
 #include "WavImporter.h"
@@ -99,7 +100,7 @@ namespace kconvert
     {
         const std::string extension = Extension(assetPath);
         return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds" ||
-               extension == "asset" || extension == "wav";
+               extension == "asset" || extension == "wav" || IsScriptPath(assetPath);
     }
 
     bool AssetConverter::ListAssets(std::vector<std::string>& assets) const
@@ -199,6 +200,8 @@ namespace kconvert
             return ConvertShaderAsset(assetPath);
         if (IsSoundPath(assetPath))
             return CheckSound(assetPath);
+        if (IsScriptPath(assetPath))
+            return ScriptBytecodeConverter(m_options.assetsRoot, m_options.cacheRoot, m_options.force).Convert(assetPath);
         const bool isModel = IsModelPath(assetPath);
         if (!m_options.force && IsUpToDate(assetPath, isModel))
             return ConvertResult::UpToDate;

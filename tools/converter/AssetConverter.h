@@ -1,6 +1,7 @@
 #pragma once
 // kelmir-convert's work: walks an asset tree and writes the converted-data
-// cache of every model (".glb") and texture (".png", ".tga", ".dds") whose
+// cache of every model (".glb"), texture (".png", ".tga", ".dds") and script
+// ("scripts/.../*.lua", ScriptBytecodeConverter.h) whose
 // source, option file (the path with ".meta" appended) or importer version
 // changed since its cache entry was written, and of every shader asset (a
 // ".asset" file holding a Shader) whose sources, includes, defines or global

@@ -7,8 +7,8 @@
 # register first. tests/engine/RegistrationOrderTests.cpp pins the order.
 
 # KEngineCore: logging, string utilities, interning, the tiny profiler, binary buffers and their
-# compression, the baked collision record (which needs no Bullet) and the WAV reader (which needs
-# only SDL); the converter links it.
+# compression, the baked collision record (which needs no Bullet), the WAV reader (which needs
+# only SDL) and the script bytecode entry (which needs only LuaJIT); the converter links it.
 add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Logging.cpp
   ${KENGINE_DIR}/StringUtils.cpp
@@ -18,9 +18,10 @@ add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Compression.cpp
   ${KENGINE_DIR}/Physics/MeshShapeRecord.cpp
   ${KENGINE_DIR}/Audio/WavFile.cpp
+  ${KENGINE_DIR}/Lua/LuaBytecode.cpp
 )
 target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4)
+target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
 
 # KEngineMath: math, geometry, colour, time.
 add_library(KEngineMath OBJECT
@@ -70,7 +71,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/MeshCollider.cpp
   ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
   #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
-  #   scripting: LuaSystem
+  ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
   ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
   ${KENGINE_DIR}/UI/UIComponents.cpp
@@ -182,6 +183,19 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Audio/AudioClip.cpp
   ${KENGINE_DIR}/Audio/AudioListenerComponent.cpp
   ${KENGINE_DIR}/Audio/AudioSourceComponent.cpp
+
+  # Scripting on LuaJIT: the machine's guard and sandbox, modules, the binding of reflected types,
+  # the script asset and its importer, and the script component.
+  ${KENGINE_DIR}/Lua/LuaGuard.cpp
+  ${KENGINE_DIR}/Lua/LuaSandbox.cpp
+  ${KENGINE_DIR}/Lua/LuaModules.cpp
+  ${KENGINE_DIR}/Lua/LuaVector.cpp
+  ${KENGINE_DIR}/Lua/LuaUserData.cpp
+  ${KENGINE_DIR}/Lua/LuaObjectRef.cpp
+  ${KENGINE_DIR}/Lua/LuaReflect.cpp
+  ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
+  ${KENGINE_DIR}/Lua/LuaScript.cpp
+  ${KENGINE_DIR}/Lua/LuaComponent.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
