@@ -329,3 +329,47 @@ TEST_CASE("UI components load with their defaults; stored alignments read by val
     CHECK(pivot.pixelsPerMeter == 100);
     CHECK(pivot.pivot.x == 0.5f);
 }
+
+TEST_CASE("An image keeping its aspect ratio is fitted and centred by its UV extents; a gizmo request outlines once")
+{
+    tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
+    tinystl::shared_ptr<GameObject> element = MakeUiObject("element", AddCanvas(scene, "canvas"));
+    // 200 x 100 units at the bottom-left corner of a 400 x 300 view.
+    AddUiTransform(element, {0, 0}, {0, 0}, {0, 0}, {-200, -100});
+    element->AddComponent(tinystl::make_shared<UIImage>());
+    UiEngine ui(scene, 400, 300);
+    const tinystl::shared_ptr<UIImage> image = ui.Get<UIImage>("element");
+    image->keepAspectRatio = true;
+    image->sprite.uvMin = ke::Vector2(0.0f, 0.0f);
+    image->sprite.uvMax = ke::Vector2(0.5f, 1.0f);
+    image->sprite.texture = tinystl::make_shared<Texture>();
+    image->sprite.texture->handle = kgfx::createTexture2D(1, 1, false, 1, kgfx::TextureFormat::RGBA8, KGFX_TEXTURE_NONE, nullptr);
+    // The outline is a white frame of four thin quads beside the image's one.
+    const auto vertexCount = [&ui] {
+        const ImGuiWindow* window = FindWindowIn(ui.Ui().imguiContext, UISystemImpl::fullScreenWindowName);
+        REQUIRE(window != nullptr);
+        return window->DrawList->VtxBuffer.Size;
+    };
+    ui.Draw();
+    const int imageOnly = vertexCount();
+    ui.Get<UITransform>("element")->OnDrawGizmos();
+    ui.Draw();
+    CHECK(vertexCount() > imageOnly);
+    CHECK_FALSE(ui.Get<UITransform>("element")->needToDrawGizmos);
+    ui.Draw();
+    CHECK(vertexCount() == imageOnly);
+
+    const ImGuiWindow* window = FindWindowIn(ui.Ui().imguiContext, UISystemImpl::fullScreenWindowName);
+    const ImDrawList& list = *window->DrawList;
+    bool foundMin = false;
+    bool foundMax = false;
+    for (const ImDrawVert& vertex : list.VtxBuffer)
+    {
+        if (vertex.uv.x == 0.0f && vertex.uv.y == 0.0f && vertex.pos.x == 75.0f && vertex.pos.y == 200.0f)
+            foundMin = true;
+        if (vertex.uv.x == 0.5f && vertex.uv.y == 1.0f && vertex.pos.x == 125.0f && vertex.pos.y == 300.0f)
+            foundMax = true;
+    }
+    CHECK(foundMin);
+    CHECK(foundMax);
+}
