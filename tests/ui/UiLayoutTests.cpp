@@ -373,3 +373,24 @@ TEST_CASE("An image keeping its aspect ratio is fitted and centred by its UV ext
     CHECK(foundMin);
     CHECK(foundMax);
 }
+
+TEST_CASE("Canvases with a scale or pixelsPerMeter not above 0 are skipped with one warning; huge ones are clamped")
+{
+    tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
+    AddCamera(scene);
+    AddUiTransform(MakeUiObject("in zero scale", AddCanvas(scene, "zero scale", 0.0f)), {0, 0}, {1, 1});
+    tinystl::shared_ptr<GameObject> zeroPpm = AddWorldCanvas(scene, "zero ppm", {1, 1});
+    zeroPpm->GetComponent<UICanvas3DPivot>()->pixelsPerMeter = 0;
+    AddWorldCanvas(scene, "huge", {1e30f, -1e30f});
+    AddUiTransform(MakeUiObject("in valid", AddCanvas(scene, "valid")), {0, 0}, {1, 1});
+    UiEngine ui(scene, 400, 300);
+    LogCapture log;
+    ui.Draw();
+    ui.Draw();
+    int warnings = 0;
+    for (const std::string& line : log.lines)
+        warnings += line.find("is not drawn: its scale") != std::string::npos ? 1 : 0;
+    CHECK(warnings == 1);
+    CHECK(ui.Get<UITransform>("in zero scale")->canvasSpaceRect.max.x == 0.0f);
+    CHECK(ui.Get<UITransform>("in valid")->canvasSpaceRect.max.x == 400.0f);
+}

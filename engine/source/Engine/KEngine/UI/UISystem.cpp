@@ -1,6 +1,7 @@
 #include "KEngine/UI/UISystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <kgfx/ImguiRenderer.h>
@@ -33,9 +34,13 @@ namespace
                                                        ImGuiWindowFlags_NoBackground |
                                                        ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-    // Half away from zero.
+    // The largest side of a context; the views it renders to have 16-bit rectangles.
+    constexpr float maxContextSide = 65535.0f;
+
+    // Half away from zero, within what a context side can be.
     int RoundToInt(float value)
     {
+        value = std::isfinite(value) ? std::min(std::max(value, -maxContextSide), maxContextSide) : 0.0f;
         return int(value >= 0.0f ? value + 0.5f : value - 0.5f);
     }
 
@@ -252,7 +257,7 @@ void UISystemImpl::DrawTo(int viewId, int viewId3d)
 void UISystemImpl::DrawCanvas(UICanvas& canvas, const ke::Vector2& screenArea, int viewId3d)
 {
     const tinystl::shared_ptr<GameObject> owner = canvas.gameObject();
-    if (!owner)
+    if (!owner || !IsDrawable(canvas))
         return;
     const tinystl::shared_ptr<UICanvas3DPivot> pivot = owner->GetComponent<UICanvas3DPivot>();
     const tinystl::shared_ptr<Transform> transform = owner->transform();
@@ -277,6 +282,21 @@ void UISystemImpl::DrawCanvas(UICanvas& canvas, const ke::Vector2& screenArea, i
     DrawRecursive(owner, ke::Vector2(0.0f, 0.0f), ke::Vector2(area.x / s, area.y / s), area.y / s, s);
     if (is3d)
         EndImGuiContext();
+}
+
+bool UISystemImpl::IsDrawable(const UICanvas& canvas)
+{
+    const tinystl::shared_ptr<GameObject> owner = canvas.gameObject();
+    const tinystl::shared_ptr<UICanvas3DPivot> pivot = owner->GetComponent<UICanvas3DPivot>();
+    const bool scaleValid = std::isfinite(canvas.scale) && canvas.scale > 0.0f;
+    const bool pivotValid = !pivot || pivot->pixelsPerMeter > 0;
+    if (scaleValid && pivotValid)
+        return true;
+    if (!reportedInvalidCanvas)
+        Log(LogLevel::Warning, "UI canvas '%s' is not drawn: its scale (%g) and pixelsPerMeter must be above 0",
+            owner->GetDbgName().c_str(), double(canvas.scale));
+    reportedInvalidCanvas = true;
+    return false;
 }
 
 void UISystemImpl::FeedMouse()

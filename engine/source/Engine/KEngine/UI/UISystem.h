@@ -78,9 +78,12 @@ public:
 
 private:
     void DrawCanvas(UICanvas& canvas, const ke::Vector2& screenArea, int viewId3d);
+    // A canvas whose scale or pixels per metre is not above 0 is skipped (reported once).
+    bool IsDrawable(const UICanvas& canvas);
     void FeedMouse();
     bool SetCameraOfView(unsigned short viewId);
     void DestroyContexts();
 
     bool reportedCanvasWithoutCamera = false;
+    bool reportedInvalidCanvas = false;
 };
