@@ -268,7 +268,7 @@ TEST_CASE("Replayed button indices outside the arrays are ignored and reported o
     CHECK(LogCount(log, "damaged") == 0);
 }
 
-TEST_CASE("A recording shorter than the run ends the replay at its end; a missing one leaves the run live")
+TEST_CASE("A recording shorter than the run ends the replay at its end, a missing one leaves the run live")
 {
     SECTION("short")
     {
@@ -298,7 +298,7 @@ TEST_CASE("A recording shorter than the run ends the replay at its end; a missin
     }
 }
 
-TEST_CASE("The record folder is made when missing; one that cannot be made is reported once")
+TEST_CASE("The record folder is made when missing, one that cannot be made is reported once")
 {
     SECTION("made")
     {
@@ -331,7 +331,7 @@ TEST_CASE("The record folder is made when missing; one that cannot be made is re
     }
 }
 
-TEST_CASE("Every scene start resets the random generator; an edited scene records nothing")
+TEST_CASE("Every scene start resets the random generator, edited and unmanaged scenes record nothing")
 {
     ScratchDir scratch;
     Random::SetSeed(77);
@@ -343,6 +343,16 @@ TEST_CASE("Every scene start resets the random generator; an edited scene record
         edited.Step();
         edited.Step();
         CHECK(edited.Input().GetKey(SDL_SCANCODE_D));
+    }
+    CHECK_FALSE(ScratchDir::Exists(GlobalInputsState::recordFolder));
+    // A scene that code makes and steps itself, not started by the scene manager.
+    {
+        tinystl::shared_ptr<Scene> unmanaged = tinystl::make_shared<Scene>();
+        unmanaged->Init(false);
+        for (int i = 0; i < 3; ++i)
+            unmanaged->Update();
+        CHECK(SceneSystem<SceneInput>::Get(unmanaged)->GetKey(SDL_SCANCODE_D));
+        unmanaged->Term();
     }
     CHECK_FALSE(ScratchDir::Exists(GlobalInputsState::recordFolder));
     // Two recording starts in a row: the file holds the second run only.
@@ -380,4 +390,7 @@ TEST_CASE("With the debug variable on, scenes loaded for play replay and scenes 
         CHECK(recorder->IsReading() == c.reading);
     }
     dbg_readInputsFromFile = false;
+    // The last scene, loaded for play with the variable off, records.
+    input.Tick(2);
+    CHECK(RecordItemCount() == 2);
 }

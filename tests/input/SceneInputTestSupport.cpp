@@ -88,6 +88,8 @@ SteppedScene::SteppedScene(bool replay, bool editMode)
     scene->Init(editMode);
     if (replay)
         Recorder().SetAsReading();
+    else
+        Recorder().SetAsRecording();
 }
 
 SteppedScene::~SteppedScene()

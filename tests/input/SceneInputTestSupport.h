@@ -39,7 +39,8 @@ struct RawInput
     bool operator==(const RawInput& other) const;
 };
 
-// A scene with one SteppedMover object, stepped by hand; replays when asked before its first step.
+// A scene with one SteppedMover object, stepped by hand, started as the scene manager starts a
+// scene for play: replaying when asked, else recording.
 class SteppedScene
 {
 public:

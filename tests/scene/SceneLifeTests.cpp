@@ -50,8 +50,8 @@ TEST_CASE("Scene systems: one per type, typeless and duplicate ones dropped, fou
     auto scene = MakeInitedScene();
     CHECK(CountingSceneSystem::inits == initsBefore + 1);
     CHECK(CountingSceneSystem::destroyed == destroyedBefore + 1);  // the second registrator's
-    // The engine's SceneTime joins every scene.
-    REQUIRE(scene->GetAllSystems().size() == 2);
+    // The engine's UISystem, SceneTime, SceneInput and GlobalInputsState join every scene.
+    REQUIRE(scene->GetAllSystems().size() == 5);
     CHECK(SceneSystem<SceneTime>::Get(scene) != nullptr);
     auto* system = static_cast<SceneSystemBase*>(scene->GetSystem(CountingSceneSystem::TypeOf()));
     REQUIRE(system != nullptr);

@@ -182,7 +182,7 @@ TEST_CASE("A world canvas puts its pivot pixel on its object and is drawn depth-
     CHECK(screen->mode == kgfx::ViewMode::Sequential);
 }
 
-TEST_CASE("Canvases draw screen ones first in enabling order; a pivot without a transform is a screen canvas")
+TEST_CASE("Canvases draw screen ones first in enabling order, a pivot without a transform is a screen canvas")
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     AddCamera(scene);
@@ -217,7 +217,7 @@ TEST_CASE("A world canvas without a main camera is skipped with one warning")
     CHECK(ui.Get<UITransform>("screen child")->canvasSpaceRect.max.x == 400.0f);
 }
 
-TEST_CASE("A click released over a button reaches its handler once; the button's image shows its state")
+TEST_CASE("A click released over a button reaches its handler once and the button's image shows its state")
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     tinystl::shared_ptr<GameObject> canvas = AddCanvas(scene, "canvas");
@@ -267,7 +267,7 @@ TEST_CASE("A click released over a button reaches its handler once; the button's
     CHECK(clicks == 1);
 }
 
-TEST_CASE("Game code pushing the screen context starts its frame once; pops restore the context before the first push")
+TEST_CASE("Game code pushing the screen context starts its frame once and pops restore the context before the first push")
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     UiEngine ui(scene, 400, 300);
@@ -309,7 +309,7 @@ TEST_CASE("The debug text overlay is drawn in the screen UI context when there a
     CHECK(overlay->Pos.y == 0.0f);
 }
 
-TEST_CASE("UI components load with their defaults; stored alignments read by value")
+TEST_CASE("UI components load with their defaults and stored alignments read by value")
 {
     kyaml::Tree tree;
     REQUIRE(kyaml::Parse(tree, "horizontalAlign: 1\ntext: hello\n"));
@@ -330,7 +330,7 @@ TEST_CASE("UI components load with their defaults; stored alignments read by val
     CHECK(pivot.pivot.x == 0.5f);
 }
 
-TEST_CASE("An image keeping its aspect ratio is fitted and centred by its UV extents; a gizmo request outlines once")
+TEST_CASE("An image keeping its aspect ratio is fitted and centred by its UV extents, a gizmo request outlines once")
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     tinystl::shared_ptr<GameObject> element = MakeUiObject("element", AddCanvas(scene, "canvas"));
@@ -374,7 +374,7 @@ TEST_CASE("An image keeping its aspect ratio is fitted and centred by its UV ext
     CHECK(foundMax);
 }
 
-TEST_CASE("Canvases with a scale or pixelsPerMeter not above 0 are skipped with one warning; huge ones are clamped")
+TEST_CASE("Canvases with a scale or pixelsPerMeter not above 0 are skipped with one warning, huge ones are clamped")
 {
     tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
     AddCamera(scene);

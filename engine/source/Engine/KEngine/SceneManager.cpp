@@ -149,10 +149,14 @@ void SceneManager::MakeCurrent(const tinystl::shared_ptr<Scene>& chosen, const L
         return;
     onBeforeSceneEnabled.Invoke();
     currentScene->Init(request.isForEditing);
-    if (dbg_readInputsFromFile && !request.isForEditing)
+    // A scene loaded for play replays the recorded input or records its own.
+    GlobalInputsState* recorder = SceneSystem<GlobalInputsState>::Get(currentScene);
+    if (recorder && !request.isForEditing)
     {
-        if (GlobalInputsState* recorder = SceneSystem<GlobalInputsState>::Get(currentScene))
+        if (dbg_readInputsFromFile)
             recorder->SetAsReading();
+        else
+            recorder->SetAsRecording();
     }
     onSceneLoaded.Invoke();
 }

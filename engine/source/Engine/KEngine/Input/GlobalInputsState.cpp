@@ -101,7 +101,7 @@ void GlobalInputsState::EndFrame()
 void GlobalInputsState::BeginFrame()
 {
     const tinystl::shared_ptr<Scene> owner = GetScene();
-    if (isStopped || (owner && owner->IsInEditMode()))
+    if (isStopped || (owner && owner->IsInEditMode()) || (!isReading && !isRecordingRequested))
         return;
     if (file == nullptr && !(isReading ? OpenForReplay() : OpenForRecording()))
         return;

@@ -1,9 +1,12 @@
 #pragma once
-// The scene's input recorder. Every scene started for play writes, fixed step by fixed step,
-// the raw input its gameplay sees to "temp/inputs.yaml" (one sequence item per step); a scene
-// switched to replay (SetAsReading, before its first step) reads that file back instead, step i
-// of the file in its fixed step i. Other scene systems pass their named values through
-// ReadOrWrite; the recorder decides nothing about what is recorded.
+// The scene's input recorder. The scene manager starts every scene it loads for play either
+// recording (SetAsRecording) or replaying (SetAsReading), before its first step. A recording
+// scene writes, fixed step by fixed step, the raw input its gameplay sees to "temp/inputs.yaml"
+// (one sequence item per step); a replaying one reads that file back instead, step i of the file
+// in its fixed step i. Scenes started otherwise (edited scenes, scenes that code or tools make
+// and step themselves) leave the file alone, so that no two scenes write it. Other scene systems
+// pass their named values through ReadOrWrite; the recorder decides nothing about what is
+// recorded.
 //
 // Init resets the engine's random generator, so a replayed scene draws the same numbers as the
 // recorded one. A recording that cannot be written, or a replay whose file is missing, damaged
@@ -48,6 +51,8 @@ public:
     // True while replaying; false again once a replay has ended.
     bool IsReading() const { return isReading; }
     void SetAsReading() { isReading = true; }
+    // Until one of these is called the recorder neither records nor replays.
+    void SetAsRecording() { isRecordingRequested = true; }
     // The number of steps a replay can feed (0 before the file is read or when recording).
     size_t GetReplayLength() const { return replaySteps; }
 
@@ -70,6 +75,7 @@ private:
     // Set once recording or replay has ended or could not start; never retried.
     bool isStopped = false;
     bool isRecording = false;
+    bool isRecordingRequested = false;
 };
 
 // Stored settings for tools that drive a replay; the engine reads neither field.
