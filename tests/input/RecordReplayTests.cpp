@@ -394,3 +394,32 @@ TEST_CASE("With the debug variable on, scenes loaded for play replay and scenes 
     input.Tick(2);
     CHECK(RecordItemCount() == 2);
 }
+
+TEST_CASE("The scene input answers named buttons and axes from its snapshot of the step")
+{
+    ScratchDir scratch;
+    LiveInput() = InputsState();
+    SteppedScene scene;
+    const ke::string fire("Fire");
+    struct Row
+    {
+        bool held;
+        bool pressed, down, up;
+    };
+    for (const Row row : {Row{true, true, true, false}, Row{true, true, false, false}, Row{false, false, false, true},
+                          Row{false, false, false, false}})
+    {
+        LiveInput().buttonStates[fire].Set(row.held);
+        LiveInput().axisStates[ke::string("Move")] = row.held ? 0.5f : 0.0f;
+        scene.Step();
+        CHECK(scene.Input().GetButton(fire) == row.pressed);
+        CHECK(scene.Input().GetButtonDown(fire) == row.down);
+        CHECK(scene.Input().GetButtonUp(fire) == row.up);
+        CHECK(scene.Input().GetAxis(ke::string("Move")) == (row.held ? 0.5f : 0.0f));
+    }
+    LogCapture log;
+    CHECK_FALSE(scene.Input().GetButton(ke::string("Jump")));
+    CHECK(scene.Input().GetAxis(ke::string("Look")) == 0.0f);
+    CHECK(log.Contains("Unknown button name: Jump"));
+    CHECK(log.Contains("Unknown axis name: Look"));
+}
