@@ -31,14 +31,16 @@ namespace
 TEST_CASE("The engine registers its systems, scene systems and types in its source order")
 {
     const std::vector<std::string> systems = {
-        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "StringsStorageSystem",
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
+        "StringsStorageSystem",
         "SceneManager",
-        "Time", "Resources", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "SceneInput", "GlobalInputsState"};
+    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "SceneInput", "GlobalInputsState",
+                                                   "GameplayRenderData"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -51,11 +53,12 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
         "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "UISystem", "UITransform",
         "UICanvas", "UICanvas3DPivot", "UIText", "UIImage", "TextAlignHorizontal", "TextAlignVertical", "UIButton",
-        "UISimpleButtonColors", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "UISimpleButtonColors", "PackedSH", "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager",
+        "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "SceneInput", "GlobalInputsState",
-        "GlobalInputsDebugSettings", "Graphics", "Platform", "Engine", "AssetDatabase",
+        "GlobalInputsDebugSettings", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",

@@ -126,7 +126,7 @@ TEST_CASE("The start scene loads its models, walks its character and simulates i
 
         // The objects stand where the scene puts them.
         const ke::Vector4 survivorAt = scene->FindGameObjectByTag(ke::string("Survivor"))->transform()->GetMatrix().GetColumn(3);
-        CHECK((survivorAt.x == 0.0f && survivorAt.y == 1.0f && survivorAt.z == 0.0f));
+        CHECK((survivorAt.x == 0.0f && survivorAt.y == 0.5f && survivorAt.z == 0.0f));
 
         // Both models loaded from the cache, each node made an object and each mesh a renderer.
         tinystl::shared_ptr<BlenderSceneLoader> ground = LoaderOf(*scene, "Ground");

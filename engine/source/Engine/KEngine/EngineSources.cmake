@@ -75,13 +75,13 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
   ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
   ${KENGINE_DIR}/UI/UIComponents.cpp
-  #   scene environment: SceneEnvironmentSystem
+  ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
   #   shadows: ShadowmapBufferSystem
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
-  #   render events: RenderEvents
+  ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
   ${KENGINE_DIR}/Render/Render.cpp                       # Render
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
@@ -89,7 +89,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
   ${KENGINE_DIR}/Input/GlobalInputsState.cpp             # scene system GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
-  #   gameplay render data: scene system GameplayRenderData
+  ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
   ${KENGINE_DIR}/Engine.cpp                              # Engine
   #   decals: DecalSystem; scene system DecalAmountLimiterSystem
@@ -153,6 +153,11 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/Light.cpp
   ${KENGINE_DIR}/Render/Camera.cpp
 
+  # The scene draw: passes, light lists and mesh drawing.
+  ${KENGINE_DIR}/Render/RenderScene.cpp
+  ${KENGINE_DIR}/Render/RenderLights.cpp
+  ${KENGINE_DIR}/Render/RenderMeshes.cpp
+
   # Physics on Bullet.
   ${KENGINE_DIR}/Physics/PhysicsSettings.cpp
   ${KENGINE_DIR}/Physics/PhysicsLayers.cpp
@@ -166,6 +171,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/Collider.cpp
   ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
   ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
+  ${KENGINE_DIR}/Physics/PhysicsDebugDraw.cpp
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp

@@ -1,5 +1,4 @@
 #include "KEngine/Physics/PhysicsWorld.h"
-
 #include <algorithm>
 #include <cmath>
 #include <btBulletDynamicsCommon.h>
@@ -7,6 +6,7 @@
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Physics/ContactListener.h"
+#include "KEngine/Physics/PhysicsDebugDraw.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsSystem.h"
@@ -212,6 +212,8 @@ void PhysicsWorld::RenderUpdate()
 {
     if (scene.lock())
         interpolationFactor = 0.0f;
+    if (dbg_drawPhysShapes && dynamicsWorld)
+        Physics::DrawShapes(*dynamicsWorld);
 }
 
 void PhysicsWorld::OnAfterSceneLoaded()
