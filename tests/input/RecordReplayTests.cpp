@@ -6,6 +6,8 @@
 #include "KEngine/DbgVars.h"
 #include "KEngine/Input/Input.h"
 #include "KEngine/KMath.h"
+#include "KEngine/Render/GameplayRenderData.h"
+#include "KEngine/Render/Render.h"
 #include "KEngine/SceneManager.h"
 
 #include "EngineTestSupport.h"
@@ -422,4 +424,49 @@ TEST_CASE("The scene input answers named buttons and axes from its snapshot of t
     CHECK(scene.Input().GetAxis(ke::string("Look")) == 0.0f);
     CHECK(log.Contains("Unknown button name: Jump"));
     CHECK(log.Contains("Unknown axis name: Look"));
+}
+
+TEST_CASE("The game view rectangle is recorded when it changes and replayed over the live one")
+{
+    InputEngine input;
+    Render* render = Render::Get();
+    REQUIRE(render != nullptr);
+    const auto setLive = [render](int x0, int y0, int x1, int y1) {
+        render->gameViewMin = ke::Vector2Int(x0, y0);
+        render->gameViewMax = ke::Vector2Int(x1, y1);
+    };
+    {
+        SteppedScene recording;
+        for (const int width : {100, 100, 200, 200})
+        {
+            setLive(0, 0, width, 50);
+            recording.Step();
+        }
+        recording.Step();
+    }
+    kyaml::Tree tree;
+    REQUIRE(kyaml::Parse(tree, RecordText()));
+    REQUIRE(tree.Root().NumChildren() == 4);
+    std::vector<bool> written;
+    for (const kyaml::NodeRef item : tree.Root().Children())
+        written.push_back(item.Find("windowRect").Valid());
+    CHECK(written == std::vector<bool>{true, false, true, false});
+    CHECK(tree.Root()[2]["windowRect"]["max"][0].Val() == "200");
+
+    // Replayed, the rectangle follows the recording whatever the live one is.
+    setLive(5, 5, 999, 999);
+    SteppedScene replay(true);
+    const std::vector<int> widths = {100, 100, 200, 200};
+    for (size_t i = 0; i < widths.size(); ++i)
+    {
+        replay.Step();
+        GameplayRenderData* data = SceneSystem<GameplayRenderData>::Get(replay.scene);
+        REQUIRE(data != nullptr);
+        INFO("step " << i);
+        CHECK(data->GetWindowRect().max.x == widths[i]);
+        CHECK(data->GetWindowRect().min.x == 0);
+    }
+    // Past the recording the live rectangle is taken again.
+    replay.Step();
+    CHECK(SceneSystem<GameplayRenderData>::Get(replay.scene)->GetWindowRect().max.x == 999);
 }

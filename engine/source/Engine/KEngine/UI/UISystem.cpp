@@ -12,8 +12,8 @@
 #include "KEngine/Math/Quaternion.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Render/Camera.h"
+#include "KEngine/Render/GameplayRenderData.h"
 #include "KEngine/Render/Graphics.h"
-#include "KEngine/Render/Render.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 #include "KEngine/TimeSystem.h"
@@ -61,10 +61,13 @@ namespace
     }
 
     // The top-left corner of the game view in the window, as gameplay sees it this step.
-    ke::Vector2 GameViewTopLeft(const tinystl::shared_ptr<Scene>&)
+    ke::Vector2 GameViewTopLeft(const tinystl::shared_ptr<Scene>& scene)
     {
-        const Render* render = Render::Get();
-        return render ? ke::Vector2(float(render->gameViewMin.x), float(render->gameViewMin.y)) : ke::Vector2(0.0f, 0.0f);
+        const GameplayRenderData* data = SceneSystem<GameplayRenderData>::Get(scene);
+        if (!data)
+            return ke::Vector2(0.0f, 0.0f);
+        const RectInt rect = data->GetWindowRect();
+        return ke::Vector2(float(rect.min.x), float(rect.min.y));
     }
 
     ImGuiContext* CreateGameContext(ImFontAtlas* sharedAtlas)
