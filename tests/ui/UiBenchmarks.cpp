@@ -142,9 +142,21 @@ TEST_CASE("Game UI draw", "[!benchmark]")
     debugText.strings.clear();
     debugText.stringsRender.clear();
 
+    // Sets the 400 x 300 game view the timed draws lay out in (and shows the new windows).
+    ui.Draw();
+    ui.Draw();
     const int runs = ke::test::SkipBenchmarks() ? 3 : 200;
     UISystemImpl& system = ui.Ui();
     const double uiDraw = MedianSeconds(runs, [&] { system.DrawTo(20, 21); });
+    // What was timed drew every element: four vertices per image, more per text.
+    {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(system.imguiContext);
+        const ImGuiWindow* window = ImGui::FindWindowByName(UISystemImpl::fullScreenWindowName);
+        ImGui::SetCurrentContext(previous);
+        REQUIRE(window != nullptr);
+        CHECK(window->DrawList->VtxBuffer.Size > elementCount * 4);
+    }
     ImGuiContext* direct = ImGui::CreateContext(ImGui::GetIO().Fonts);
     const double directDraw = MedianSeconds(runs, [&] { DrawDirectly(direct, texture); });
     ImGui::DestroyContext(direct);
