@@ -31,7 +31,7 @@ namespace
 TEST_CASE("The engine registers its systems, scene systems and types in its source order")
 {
     const std::vector<std::string> systems = {
-        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
         "StringsStorageSystem",
         "SceneManager",
         "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",

@@ -70,7 +70,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PhysicsSystem.cpp               # PhysicsSystem
   ${KENGINE_DIR}/Physics/MeshCollider.cpp
   ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
-  #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
+  ${KENGINE_DIR}/UI/ImGuiTestSystem.cpp                  # ImGuiTestSystem
   ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
   ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
@@ -202,10 +202,12 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
   ${KENGINE_DIR}/Lua/LuaScript.cpp
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
+  ${KENGINE_DIR}/Lua/LuaProfiler.cpp
+  ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
-  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI OpenAL::OpenAL)
+  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI imgui_ext imgui_lua_bindings OpenAL::OpenAL)
 
 # Every engine object library, in link (registration) order. Executables and test executables
 # link these: objects of OBJECT libraries only reach direct dependants.
