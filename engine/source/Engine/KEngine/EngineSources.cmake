@@ -73,11 +73,12 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/UI/ImGuiTestSystem.cpp                  # ImGuiTestSystem
   ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
+  ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
+  ${KENGINE_DIR}/UI/UIComponents.cpp
   ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
   #   shadows: ShadowmapBufferSystem
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
-  #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
@@ -85,7 +86,8 @@ add_library(KEngine OBJECT
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
-  #   scene input: scene systems SceneInput, GlobalInputsState
+  ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
+  ${KENGINE_DIR}/Input/GlobalInputsState.cpp             # scene system GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
   ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
@@ -182,6 +184,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/InputSettings.cpp
   ${KENGINE_DIR}/Input/InputsState.cpp
   ${KENGINE_DIR}/Input/InputDevices.cpp
+  ${KENGINE_DIR}/Input/InputRecordFile.cpp
 
   # Audio clips, their importer and the listener and source components, registered in this order.
   ${KENGINE_DIR}/Audio/AudioClipImporter.cpp
