@@ -74,6 +74,14 @@ namespace draw_test
                       "  color: {r: 1, g: 1, b: 1, a: 1}\n  intensity: " + std::to_string(intensity) + "\n");
     }
 
+    SceneText& SceneText::ShadowedDirLight(const std::string& euler, float intensity, int mode, bool isStatic)
+    {
+        return Object("Sun", "  euler: " + euler + "\n", "DirLight",
+                      "  color: {r: 1, g: 1, b: 1, a: 1}\n  intensity: " + std::to_string(intensity) +
+                          "\n  drawShadows: true\n  shadowDrawingMode: " + std::to_string(mode) + "\n",
+                      isStatic);
+    }
+
     SceneText& SceneText::PointLight(const std::string& pos, float radius, float intensity)
     {
         return Object("Lamp", "  pos: " + pos + "\n", "PointLight",

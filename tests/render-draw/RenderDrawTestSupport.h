@@ -30,6 +30,8 @@ namespace draw_test
                        const std::string& material = "resources/materials/default.asset$0");
         SceneText& Camera(const std::string& pos, const std::string& euler);
         SceneText& DirLight(const std::string& euler, float intensity);
+        // A directional light that casts shadows in the given mode (its stored value).
+        SceneText& ShadowedDirLight(const std::string& euler, float intensity, int mode = 3, bool isStatic = false);
         SceneText& PointLight(const std::string& pos, float radius, float intensity);
         SceneText& SpotLight(const std::string& pos, const std::string& euler, float radius, float innerAngle,
                              float outerAngle);

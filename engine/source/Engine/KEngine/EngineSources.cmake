@@ -75,7 +75,8 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
   ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
-  #   shadows: ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowmapBuffer.cpp             # ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowRenderer.cpp
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
   #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime

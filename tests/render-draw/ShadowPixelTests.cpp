@@ -1,0 +1,84 @@
+// Shadows drawn on OpenGL (llvmpipe under SDL's offscreen driver): a box floating over the ground
+// under a slanted sun, compared with the same frame whose light casts no shadow.
+#include "RenderDrawTestSupport.h"
+
+#include "KEngine/GameObject.h"
+#include "KEngine/Render/Light.h"
+#include "KEngine/Render/Render.h"
+#include "KEngine/Render/ShadowmapBuffer.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+
+using draw_test::DrawFrame;
+using draw_test::Image;
+using draw_test::SceneText;
+using render_test::RunningEngine;
+
+namespace
+{
+    // Pixels of the rectangle at least `by` darker in `shadowed` than in `lit`.
+    int CountDarker(const Image& shadowed, const Image& lit, int x0, int y0, int x1, int y1, float by)
+    {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                count += shadowed.Luma(x, y) < lit.Luma(x, y) - by ? 1 : 0;
+        return count;
+    }
+
+    bool AnyRegionEnabled()
+    {
+        const RenderData& renderData = Render::Get()->GetMainRenderData();
+        REQUIRE(renderData.shadowmap);
+        for (const ke::Vector4& entry : renderData.shadowmap->_uvOffsetSizes)
+        {
+            if (entry.z > 0.0f || entry.w > 0.0f)
+                return true;
+        }
+        return false;
+    }
+}
+
+TEST_CASE("On OpenGL a box over the ground casts its shadow there and nowhere else", "[gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    ScratchDir scratch;
+    // Seen from 10 units straight above; the sun comes in at 60 degrees, so the shadow of the box
+    // (1.5 units above the ground) falls beside it.
+    const std::string scene = SceneText()
+                                  .Box("[0, -0.5, 0]", "[40, 1, 40]", "ground")
+                                  .Box("[0, 2, 0]", "[2, 1, 2]", "caster")
+                                  .Camera("[0, 10, 0]", "[90, 0, 0]")
+                                  .ShadowedDirLight("[60, 0, 0]", 2.0f)
+                                  .Build();
+    draw_test::WriteTree(draw_test::GlSettings(160, 90), scene);
+    RunningEngine running({});
+    REQUIRE(running.started);
+
+    const Image shadowed = DrawFrame(running, 2);
+    CHECK(AnyRegionEnabled());
+    const tinystl::shared_ptr<GameObject> sun = SceneManager::GetCurrentScene()->FindGameObjectByTag("Sun");
+    REQUIRE(sun);
+    const tinystl::shared_ptr<DirLight> light = sun->GetComponent<DirLight>();
+    REQUIRE(light);
+    light->drawShadows = false;
+    const Image lit = DrawFrame(running);
+    CHECK_FALSE(AnyRegionEnabled());
+
+    // The box covers about 16 x 16 pixels in the middle; its shadow is a patch of about that size.
+    const int darker = CountDarker(shadowed, lit, 0, 0, 160, 90, 20.0f);
+    INFO("darker pixels " << darker);
+    CHECK(darker > 80);
+    CHECK(darker < 600);
+    // Far from the box the ground is the same.
+    CHECK(shadowed.CountDifferent(lit, 0, 0, 40, 90, 3) == 0);
+    CHECK(shadowed.CountDifferent(lit, 120, 0, 160, 90, 3) == 0);
+
+    // Shadows again, then the light is disabled: the next frame uses no shadow region.
+    light->drawShadows = true;
+    const Image again = DrawFrame(running);
+    CHECK(CountDarker(again, lit, 0, 0, 160, 90, 20.0f) == darker);
+    SceneManager::GetCurrentScene()->SetGameObjectActive(sun, false);
+    DrawFrame(running);
+    CHECK_FALSE(AnyRegionEnabled());
+}
