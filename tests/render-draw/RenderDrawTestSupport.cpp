@@ -56,10 +56,10 @@ namespace draw_test
     }
 
     SceneText& SceneText::Box(const std::string& pos, const std::string& scale, const std::string& tag,
-                              const std::string& material)
+                              const std::string& material, bool isStatic)
     {
         return Object(tag, "  pos: " + pos + "\n  scale: " + scale + "\n", "MeshRenderer",
-                      "  mesh: models/unitCube.glb$UnitCube\n  material: " + material + "\n", true);
+                      "  mesh: models/unitCube.glb$UnitCube\n  material: " + material + "\n", isStatic);
     }
 
     SceneText& SceneText::Camera(const std::string& pos, const std::string& euler)

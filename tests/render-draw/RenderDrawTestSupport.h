@@ -25,9 +25,9 @@ namespace draw_test
     class SceneText
     {
     public:
-        // A unit cube drawn with the game's default material.
+        // A unit cube drawn with the game's default material, static unless told otherwise.
         SceneText& Box(const std::string& pos, const std::string& scale, const std::string& tag = "box",
-                       const std::string& material = "resources/materials/default.asset$0");
+                       const std::string& material = "resources/materials/default.asset$0", bool isStatic = true);
         SceneText& Camera(const std::string& pos, const std::string& euler);
         SceneText& DirLight(const std::string& euler, float intensity);
         // A directional light that casts shadows in the given mode (its stored value).

@@ -151,9 +151,12 @@ int ShadowRenderer::MapSizeFor(int atlasSide) const
     const int largest = atlasSide / 2;
     if (largest >= 4 && size > largest)
     {
-        if (m_currentShadowMapSize != largest)
+        // Both renderers of a render data clamp: one line for the pair.
+        static int reportedResolution = 0;
+        if (m_currentShadowMapSize != largest && reportedResolution != requested)
             Log(LogLevel::Warning, "Shadow resolution %d is more than half the %d texel shadow map atlas: %d is used",
                 requested, atlasSide, largest);
+        reportedResolution = requested;
         size = largest;
     }
     return size;
