@@ -63,7 +63,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "MaterialProperty_Color", "MaterialProperty_Vector", "MaterialProperty_Texture", "ShaderParameters",
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
-        "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
+        "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer", "InstancedMeshRendererComponent",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
         "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),

@@ -174,6 +174,7 @@ add_library(KEngine OBJECT
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
+  ${KENGINE_DIR}/Render/InstancedMeshRenderer.cpp
   ${KENGINE_DIR}/Resources/BlenderSceneLoader.cpp
 
   # Input's enums, settings, state and devices.
