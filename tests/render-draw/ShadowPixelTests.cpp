@@ -1,8 +1,10 @@
-// Shadows drawn on OpenGL (llvmpipe under SDL's offscreen driver): a box floating over the ground
-// under a slanted sun, compared with the same frame whose light casts no shadow.
+// Shadows and instanced boxes drawn on OpenGL (llvmpipe under SDL's offscreen driver): boxes
+// floating over the ground under a slanted sun, compared with frames without shadows or boxes.
 #include "RenderDrawTestSupport.h"
 
 #include "KEngine/GameObject.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Light.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Render/ShadowmapBuffer.h"
@@ -81,4 +83,47 @@ TEST_CASE("On OpenGL a box over the ground casts its shadow there and nowhere el
     SceneManager::GetCurrentScene()->SetGameObjectActive(sun, false);
     DrawFrame(running);
     CHECK_FALSE(AnyRegionEnabled());
+}
+
+TEST_CASE("On OpenGL instanced boxes are drawn where their transforms put them and cast shadows", "[gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    ScratchDir scratch;
+    const std::string scene = SceneText()
+                                  .Box("[0, -0.5, 0]", "[40, 1, 40]", "ground")
+                                  .Camera("[0, 10, 0]", "[90, 0, 0]")
+                                  .ShadowedDirLight("[60, 0, 0]", 2.0f)
+                                  .Build();
+    draw_test::WriteTree(draw_test::GlSettings(160, 90), scene);
+    RunningEngine running({});
+    REQUIRE(running.started);
+    const Image before = DrawFrame(running, 2);
+
+    const DefaultRenderAssets& assets = *Render::Get()->defaultAssets;
+    InstancedMeshRenderer boxes;
+    boxes.mesh = assets.unitCube;
+    boxes.material = assets.mainInstancedMaterial;
+    REQUIRE(boxes.Init(SceneManager::GetCurrentScene()));
+    // Two boxes of side 2 at 1.5 above the ground, left and right of the middle.
+    for (const float x : {-3.0f, 3.0f})
+    {
+        InstancedMeshRenderer::InstanceInfo info;
+        ke::Matrix3 scaled = ke::Matrix3::Identity();
+        for (int i = 0; i < 3; ++i)
+            scaled(i, i) = i == 1 ? 1.0f : 2.0f;
+        info.transform = ke::AffineTransform(scaled, ke::Vector3(x, 2.0f, 0.0f));
+        boxes.EmplaceBack(info);
+    }
+    const Image with = DrawFrame(running);
+    // Each box covers about 16 x 16 pixels around x = 80 -/+ 23; the middle stays ground.
+    CHECK(with.CountDifferent(before, 50, 35, 64, 50, 10) > 50);
+    CHECK(with.CountDifferent(before, 96, 35, 110, 50, 10) > 50);
+    CHECK(with.CountDifferent(before, 75, 0, 85, 90, 3) == 0);
+    // Beside each box its shadow darkens the ground.
+    int darker = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x)
+            darker += with.Luma(x, y) < before.Luma(x, y) - 20.0f ? 1 : 0;
+    CHECK(darker > 160);
+    boxes.Term();
 }
