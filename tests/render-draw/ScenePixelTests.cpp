@@ -178,8 +178,11 @@ TEST_CASE("On OpenGL no scene and no camera give their texts over black", "[gl]"
         };
         CHECK(has("NO SCENE") == !hasScene);
         CHECK(has("NO CAMERA"));
-        // The zero matrices of the fallback camera show nothing: black everywhere.
-        CHECK(frame.MeanLuma(0, 0, 160, 90) == 0.0f);
+        // The zero matrices of the fallback camera show nothing: black below the texts, which a
+        // scene's game UI draws in the top-left corner of the game view (without a scene only the
+        // debug UI shows them).
+        CHECK(frame.MeanLuma(0, 40, 160, 90) == 0.0f);
+        CHECK((frame.MeanLuma(0, 0, 100, 40) > 0.0f) == hasScene);
     }
 
     // With the debug UI the texts show in the top-left corner, over black.

@@ -70,15 +70,16 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PhysicsSystem.cpp               # PhysicsSystem
   ${KENGINE_DIR}/Physics/MeshCollider.cpp
   ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
-  #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
+  ${KENGINE_DIR}/UI/ImGuiTestSystem.cpp                  # ImGuiTestSystem
   ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
+  ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
+  ${KENGINE_DIR}/UI/UIComponents.cpp
   ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
   ${KENGINE_DIR}/Render/ShadowmapBuffer.cpp             # ShadowmapBufferSystem
   ${KENGINE_DIR}/Render/ShadowRenderer.cpp
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
-  #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
@@ -86,7 +87,8 @@ add_library(KEngine OBJECT
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
-  #   scene input: scene systems SceneInput, GlobalInputsState
+  ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
+  ${KENGINE_DIR}/Input/GlobalInputsState.cpp             # scene system GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
   ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
@@ -171,6 +173,8 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
   ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
   ${KENGINE_DIR}/Physics/PhysicsDebugDraw.cpp
+  ${KENGINE_DIR}/Physics/ContactTracker.cpp
+  ${KENGINE_DIR}/Physics/ShapeCasts.cpp
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
@@ -182,6 +186,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/InputSettings.cpp
   ${KENGINE_DIR}/Input/InputsState.cpp
   ${KENGINE_DIR}/Input/InputDevices.cpp
+  ${KENGINE_DIR}/Input/InputRecordFile.cpp
 
   # Audio clips, their importer and the listener and source components, registered in this order.
   ${KENGINE_DIR}/Audio/AudioClipImporter.cpp
@@ -201,10 +206,12 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
   ${KENGINE_DIR}/Lua/LuaScript.cpp
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
+  ${KENGINE_DIR}/Lua/LuaProfiler.cpp
+  ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
-  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI OpenAL::OpenAL)
+  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI imgui_ext imgui_lua_bindings OpenAL::OpenAL)
 
 # Every engine object library, in link (registration) order. Executables and test executables
 # link these: objects of OBJECT libraries only reach direct dependants.
