@@ -28,6 +28,18 @@ namespace
         return count;
     }
 
+    // Ground seen from 10 units straight above under a sun at 60 degrees, with or without a box
+    // of 2 x 1 x 2 centred 2 units above the ground.
+    void WriteSunTree(bool withBox)
+    {
+        SceneText scene;
+        scene.Box("[0, -0.5, 0]", "[40, 1, 40]", "ground");
+        if (withBox)
+            scene.Box("[0, 2, 0]", "[2, 1, 2]", "caster");
+        scene.Camera("[0, 10, 0]", "[90, 0, 0]").ShadowedDirLight("[60, 0, 0]", 2.0f);
+        draw_test::WriteTree(draw_test::GlSettings(160, 90), scene.Build());
+    }
+
     bool AnyRegionEnabled()
     {
         const RenderData& renderData = Render::Get()->GetMainRenderData();
@@ -45,15 +57,8 @@ TEST_CASE("On OpenGL a box over the ground casts its shadow there and nowhere el
 {
     render_test::KeepGlDriverLoaded();
     ScratchDir scratch;
-    // Seen from 10 units straight above; the sun comes in at 60 degrees, so the shadow of the box
-    // (1.5 units above the ground) falls beside it.
-    const std::string scene = SceneText()
-                                  .Box("[0, -0.5, 0]", "[40, 1, 40]", "ground")
-                                  .Box("[0, 2, 0]", "[2, 1, 2]", "caster")
-                                  .Camera("[0, 10, 0]", "[90, 0, 0]")
-                                  .ShadowedDirLight("[60, 0, 0]", 2.0f)
-                                  .Build();
-    draw_test::WriteTree(draw_test::GlSettings(160, 90), scene);
+    // The box hangs 1.5 units above the ground: its shadow falls beside it.
+    WriteSunTree(true);
     RunningEngine running({});
     REQUIRE(running.started);
 
@@ -89,12 +94,7 @@ TEST_CASE("On OpenGL instanced boxes are drawn where their transforms put them a
 {
     render_test::KeepGlDriverLoaded();
     ScratchDir scratch;
-    const std::string scene = SceneText()
-                                  .Box("[0, -0.5, 0]", "[40, 1, 40]", "ground")
-                                  .Camera("[0, 10, 0]", "[90, 0, 0]")
-                                  .ShadowedDirLight("[60, 0, 0]", 2.0f)
-                                  .Build();
-    draw_test::WriteTree(draw_test::GlSettings(160, 90), scene);
+    WriteSunTree(false);
     RunningEngine running({});
     REQUIRE(running.started);
     const Image before = DrawFrame(running, 2);
