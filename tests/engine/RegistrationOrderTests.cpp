@@ -67,9 +67,9 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "MaterialProperty_Color", "MaterialProperty_Vector", "MaterialProperty_Texture", "ShaderParameters",
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
-        "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer", "InstancedMeshRendererComponent",
+        "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
-        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent", "InstancedMeshRendererComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 }

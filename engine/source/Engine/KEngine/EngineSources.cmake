@@ -178,7 +178,6 @@ add_library(KEngine OBJECT
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
-  ${KENGINE_DIR}/Render/InstancedMeshRenderer.cpp
   ${KENGINE_DIR}/Resources/BlenderSceneLoader.cpp
 
   # Input's enums, settings, state and devices.
@@ -208,6 +207,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
   ${KENGINE_DIR}/Lua/LuaProfiler.cpp
   ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
+
+  # Instanced mesh renderers, whose component type registers after the script types.
+  ${KENGINE_DIR}/Render/InstancedMeshRenderer.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
