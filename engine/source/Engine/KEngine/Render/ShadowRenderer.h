@@ -5,8 +5,9 @@
 // dynamic one, drawn every frame, whose uniforms materials receive, and the static one, whose
 // region caches the static casters until the cache goes stale (decided by Render::PrepareLights).
 //
-// Point lights get the tetrahedron face matrices but the passes never ask for them. Only the
-// first split is drawn (one region per renderer); the split distances cover all of them.
+// Only directional lights are drawn (the passes ask for no other kind); other lights are logged
+// once and get no region. Only the first split is drawn (one region per renderer); the split
+// distances cover all of them.
 
 #include <stdint.h>
 #include <TINYSTL/shared_ptr.h>
