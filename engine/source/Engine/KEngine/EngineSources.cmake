@@ -21,7 +21,7 @@ add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Lua/LuaBytecode.cpp
 )
 target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
+target_link_libraries(KEngineCore PUBLIC tinystl native_file kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
 
 # KEngineMath: math, geometry, colour, time.
 add_library(KEngineMath OBJECT
