@@ -28,8 +28,8 @@ namespace
             render->BeginFrame();
         }
 
-        // The registered names of every texture but the decal atlases (which the engine's own
-        // draws create), without the suffix that makes them unique.
+        // The registered names of every texture but the main render data's shadow-map atlas and the
+        // decal atlases (which the engine's own draws create), without the suffix that makes them unique.
         std::vector<std::string> RegisteredNames() const
         {
             const DecalSystemImpl* decals = static_cast<const DecalSystemImpl*>(DecalSystem::Get());
@@ -41,7 +41,7 @@ namespace
             };
             std::vector<std::string> names;
             for (const Render::DbgRegisteredTexture& entry : render->DbgGetAllRegisteredTextures())
-                if (!decals || !isDecalAtlas(entry.handle))
+                if (entry.name != "shadowmap" && (!decals || !isDecalAtlas(entry.handle)))
                 {
                     const std::string name = entry.name.c_str();
                     names.push_back(name.substr(0, name.find('_')));
