@@ -26,16 +26,6 @@ namespace
         return color.r > 0.0f || color.g > 0.0f || color.b > 0.0f;
     }
 
-    bool IsFinite(const ke::Matrix4& m)
-    {
-        for (int i = 0; i < 16; ++i)
-        {
-            if (!isfinite(m(i)))
-                return false;
-        }
-        return true;
-    }
-
     // The light's interpolated render matrix; false without a transform or with a broken one.
     bool RenderMatrixOf(const Light& light, float t, ke::Matrix4& out)
     {
@@ -44,7 +34,7 @@ namespace
         if (!transform)
             return false;
         out = transform->GetInterpolatedRenderMatrix(t);
-        return IsFinite(out);
+        return out.IsFinite();
     }
 
     // A point or spot light with range and colour, a sound transform and a sphere the camera sees.

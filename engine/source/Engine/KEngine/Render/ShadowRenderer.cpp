@@ -45,16 +45,6 @@ namespace
     constexpr int kViewsPerDraw = 5;
     constexpr uint32_t kShadowClearColor = 0xfefefefe;
 
-    bool IsFinite(const ke::Matrix4& m)
-    {
-        for (int i = 0; i < 16; ++i)
-        {
-            if (!isfinite(m(i)))
-                return false;
-        }
-        return true;
-    }
-
     template <class T>
     T Clamped(T value, T low, T high)
     {
@@ -262,7 +252,7 @@ bool ShadowRenderer::DirectionalCascades(const Light& light, const ICamera& came
     const ke::Vector3 direction = lightMatrix.GetColumn(2).xyz();
 
     const ke::Matrix4 invView = camera.GetViewMatrix().Inverse();
-    if (!IsFinite(invView))
+    if (!invView.IsFinite())
     {
         ReportOnce("the camera's view matrix cannot be inverted", light);
         return false;
@@ -389,7 +379,7 @@ bool ShadowRenderer::DirectionalCascades(const Light& light, const ICamera& came
             lightViews[i] = inverse.Inverse();
         }
         lightProjs[i] = projection * crop;
-        if (!IsFinite(lightViews[i]) || !IsFinite(lightProjs[i]))
+        if (!lightViews[i].IsFinite() || !lightProjs[i].IsFinite())
         {
             ReportOnce("its shadow matrices are not finite", light);
             return false;
