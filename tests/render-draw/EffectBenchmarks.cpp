@@ -160,15 +160,23 @@ TEST_CASE("A frame with decals and particles on OpenGL at 1280 x 720", "[!benchm
         render.DrawMain();
         render.SubmitFrame();
     };
+    // Each figure after a few frames of warm-up (programs, atlases and buffers settle).
     const int frames = Repeats(30);
+    const auto measure = [&] {
+        MedianMs(Repeats(5), frame);
+        return MedianMs(frames, frame);
+    };
     const char* effects[] = {"BulletHole", "Smoke", "Sparks"};
-    const double withEffects = MedianMs(frames, frame);
+    const double withEffects = measure();
+    SetTaggedActive("Smoke", false);
+    const double withoutSmoke = measure();
     for (const char* tag : effects)
         SetTaggedActive(tag, false);
-    const double scene = MedianMs(frames, frame);
+    const double scene = measure();
     SetTaggedActive("Ground", false);
     SetTaggedActive("Sun", false);
-    const double empty = MedianMs(frames, frame);
+    const double empty = measure();
     std::printf("  %-44s %8.2f ms   scene without them %7.2f ms + empty frame B %7.2f ms   ratio %.2f (limit 1)\n",
                 "effects scene: 3 decals, 2 emitters", withEffects, scene, empty, withEffects / (scene + empty));
+    std::printf("  %-44s %8.2f ms\n", "  of which without the smoke", withoutSmoke);
 }
