@@ -5,8 +5,10 @@
 
 void EnsureTypesRegistered()
 {
-    static bool inited = GameLibraryStaticStorage::Get().Init();
-    (void)inited;
+    // An engine run earlier in the process empties the registry by name when it terminates.
+    GameLibraryStaticStorage& storage = GameLibraryStaticStorage::Get();
+    if (!storage.GetSerializationInfoStorage().GetTypeByName(ke::string("PhysicsSettings")))
+        storage.Init();
 }
 
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings()
