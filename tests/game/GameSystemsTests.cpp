@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "TestSupport.h"
+#include "GameTestSupport.h"
 #include "Gloamrun/CorpseRemoveSystem.h"
 #include "Gloamrun/EnvironmentSetter.h"
 #include "Gloamrun/GloamrunGame.h"
@@ -49,22 +49,14 @@ EnvironmentSetter$7: {}
     }
 
     // A folder in the build tree holding a configuration without `libraries` and the arena scene.
-    class GameFolder
+    fs::path WriteGameFolder()
     {
-    public:
-        GameFolder() : previous(fs::current_path())
-        {
-            const fs::path folder = KELMIR_GAME_TEST_SCRATCH;
-            fs::remove_all(folder);
-            Write(folder / "config.yaml", "mountAssets: [assets]\nscene: scenes/arena.asset\n");
-            Write(folder / "assets/scenes/arena.asset", arenaScene);
-            fs::current_path(folder);
-        }
-        ~GameFolder() { fs::current_path(previous); }
-
-    private:
-        fs::path previous;
-    };
+        const fs::path folder = fs::path(KELMIR_GAME_TEST_SCRATCH) / "engine";
+        fs::remove_all(folder);
+        Write(folder / "config.yaml", "mountAssets: [assets]\nscene: scenes/arena.asset\n");
+        Write(folder / "assets/scenes/arena.asset", arenaScene);
+        return folder;
+    }
 }
 
 TEST_CASE("Without the game library listed, the game's systems live with the engine and its types load by name", "[game]")
@@ -83,7 +75,7 @@ TEST_CASE("Without the game library listed, the game's systems live with the eng
     for (const Case& c : cases)
     {
         INFO(c.name);
-        GameFolder folder;
+        WorkingFolder folder(WriteGameFolder());
         // key=value overrides count only before the first switch.
         std::vector<std::string> arguments = {"game-tests", "headless=true"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());

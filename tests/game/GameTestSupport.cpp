@@ -21,7 +21,18 @@ tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings()
     return settings;
 }
 
-Arena::Arena() : physics(LoadShippedPhysicsSettings())
+WorkingFolder::WorkingFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+{
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    std::filesystem::current_path(previous);
+}
+
+Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
 {
     SceneManager::LoadScene(SceneManager::LoadSceneParams(tinystl::make_shared<Scene>()));
     manager.Update();

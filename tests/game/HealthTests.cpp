@@ -71,7 +71,7 @@ TEST_CASE("Damage records the scene time unless the health is invincible")
     CHECK(health->GetAmount() == 65);
 }
 
-TEST_CASE("The amount loaded at enable is the maximum; re-enabling a hurt object lowers it")
+TEST_CASE("The amount loaded at enable is the maximum, and re-enabling a hurt object lowers it")
 {
     Arena arena;
     auto health = AddHealth(arena, 250);

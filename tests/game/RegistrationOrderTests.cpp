@@ -3,22 +3,11 @@
 
 #include <string>
 #include <vector>
+#include "RegistryNames.h"
 #include "TestSupport.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/System.h"
-
-namespace
-{
-    template <typename List, typename NameOf>
-    std::vector<std::string> FirstNames(const List& list, size_t count, NameOf nameOf)
-    {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < list.size() && i < count; ++i)
-            names.push_back(nameOf(list[i]));
-        return names;
-    }
-}
 
 TEST_CASE("The game registers its systems, scene systems, types and library before the engine's, in file order")
 {
