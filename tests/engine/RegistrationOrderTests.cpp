@@ -24,7 +24,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
 {
     const std::vector<std::string> systems = {
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
-        "StringsStorageSystem",
+        "StringsStorageSystem", "ShadowmapBufferSystem",
         "SceneManager",
         "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
@@ -45,7 +45,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
         "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "UISystem", "UITransform",
         "UICanvas", "UICanvas3DPivot", "UIText", "UIImage", "TextAlignHorizontal", "TextAlignVertical", "UIButton",
-        "UISimpleButtonColors", "PackedSH", "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager",
+        "UISimpleButtonColors", "PackedSH", "BakedLightmapData", "SceneEnvironment", "SHField", "ShadowSettings", "SceneManager",
         "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
@@ -61,7 +61,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
-        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent", "InstancedMeshRendererComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 }

@@ -21,7 +21,7 @@ add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Lua/LuaBytecode.cpp
 )
 target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
+target_link_libraries(KEngineCore PUBLIC tinystl native_file kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
 
 # KEngineMath: math, geometry, colour, time.
 add_library(KEngineMath OBJECT
@@ -77,7 +77,8 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/UI/UIComponents.cpp
   ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
-  #   shadows: ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowmapBuffer.cpp             # ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowRenderer.cpp
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
@@ -206,6 +207,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
   ${KENGINE_DIR}/Lua/LuaProfiler.cpp
   ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
+
+  # Instanced mesh renderers, whose component type registers after the script types.
+  ${KENGINE_DIR}/Render/InstancedMeshRenderer.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
