@@ -6,6 +6,7 @@
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/System.h"
 
+#include "RegistryNames.h"
 #include "TestSupport.h"
 
 #include <string>
@@ -16,15 +17,6 @@ namespace
     GameLibraryStaticStorageImpl& EngineStorage()
     {
         return static_cast<GameLibraryStaticStorageImpl&>(GameLibraryStaticStorage::Get());
-    }
-
-    template <typename List, typename NameOf>
-    std::vector<std::string> FirstNames(const List& list, size_t count, NameOf nameOf)
-    {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < list.size() && i < count; ++i)
-            names.push_back(nameOf(list[i]));
-        return names;
     }
 }
 

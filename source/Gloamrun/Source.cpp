@@ -8,17 +8,19 @@ namespace
     class Gloamrun : public GameLibrary
     {
     public:
+        bool Init(Engine* engine) override { return GameLibrary::Init(engine); }
         GameLibraryStaticStorage& GetStaticStorage() override { return GameLibraryStaticStorage::Get(); }
     };
 
-    GameLibrary* CreateGloamrun()
+    // The engine owns the returned library.
+    GameLibrary* CreatorFunction()
     {
         return new Gloamrun();
     }
 
     struct GloamrunRegistrator
     {
-        GloamrunRegistrator() { GameLibraryStaticStorage::Get().AddStaticLibrary("Gloamrun", CreateGloamrun); }
+        GloamrunRegistrator() { GameLibraryStaticStorage::Get().AddStaticLibrary("Gloamrun", CreatorFunction); }
     };
 
     GloamrunRegistrator gloamrunRegistrator;
