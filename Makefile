@@ -59,8 +59,8 @@ run: convert
 	@cd assets && if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then export $(HEADLESS_ENV); fi; \
 		../$(BUILD_DIR)/bin/Kelmir $(ARGS)
 
-# Benchmark cases are hidden from ctest; this runs them all, each executable
-# from its test folder (where its fixtures are).
+# ctest runs each benchmark case once unmeasured; this measures them all, each
+# executable from its test folder (where its fixtures are).
 bench: build
 	@for t in $(BUILD_DIR)/bin/*-tests; do \
 		name=$$(basename $$t); echo "== $$name"; \

@@ -1,34 +1,72 @@
 include(Catch)
 
-# Catch2's implementation and the project's test main, compiled once.
 # kelmir_add_test(<name> SOURCES ... [LIBS ...])
-#   Builds a Catch2 test executable and registers every case with ctest.
-#   When KELMIR_SANITIZE_DIR names a sanitizer build that has been built, that
-#   build's executable of the same name is registered too, as one ctest entry.
+#   Builds a Catch2 test executable and registers every case with ctest. Benchmark cases (tagged
+#   [!benchmark], hidden from a plain run) are registered too, as "<case> (run once, unmeasured)":
+#   each runs with --skip-benchmarks, so its benchmark bodies and checks run once without timing.
+#   When KELMIR_SANITIZE_DIR names a sanitizer build that has been built, that build's executable
+#   of the same name is registered as one ctest entry for its cases, and one for its benchmark
+#   cases.
 function(kelmir_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kelmir_test_main ${ARG_LIBS})
-  if(NOT KELMIR_SANITIZE)
-    # An entry whose name selects no case fails instead of passing with nothing run.
-    catch_discover_tests(${name}
-      EXTRA_ARGS --warn NoTests
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
-    if(KELMIR_SANITIZE_DIR)
-      # Decided when ctest starts: the entry exists once the sanitizer build has been built.
-      set(sanitized_tests ${CMAKE_CURRENT_BINARY_DIR}/${name}-sanitized.cmake)
-      file(GENERATE OUTPUT ${sanitized_tests} CONTENT
-"if(IS_DIRECTORY [==[${KELMIR_SANITIZE_DIR}/bin]==])
-  add_test(sanitized.${name} [==[${KELMIR_SANITIZE_DIR}/bin/${name}]==])
-  set_tests_properties(sanitized.${name} PROPERTIES
-    WORKING_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==]
-    ENVIRONMENT [==[SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1]==])
-endif()
-")
-      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${sanitized_tests})
-    endif()
+  if(KELMIR_SANITIZE)
+    return()
   endif()
+  # An entry whose name selects no case fails instead of passing with nothing run.
+  catch_discover_tests(${name}
+    EXTRA_ARGS --warn NoTests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "${KELMIR_HEADLESS_ENV}")
+  kelmir_sources_have_benchmarks(has_benchmarks ${ARG_SOURCES})
+  if(has_benchmarks)
+    catch_discover_tests(${name}
+      TEST_SPEC "[!benchmark]"
+      EXTRA_ARGS --skip-benchmarks --warn NoTests
+      TEST_SUFFIX " (run once, unmeasured)"
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES ENVIRONMENT "${KELMIR_HEADLESS_ENV}")
+  endif()
+  if(KELMIR_SANITIZE_DIR)
+    # Decided when ctest starts: the entries exist once the sanitizer build has been built.
+    set(sanitized_env "${KELMIR_HEADLESS_ENV};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    set(sanitized_exe ${KELMIR_SANITIZE_DIR}/bin/${name})
+    set(content
+"if(IS_DIRECTORY [==[${KELMIR_SANITIZE_DIR}/bin]==])
+  add_test(sanitized.${name} [==[${sanitized_exe}]==])
+  set_tests_properties(sanitized.${name} PROPERTIES
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==] ENVIRONMENT [==[${sanitized_env}]==])
+")
+    if(has_benchmarks)
+      # NoTests: an executable of the sanitizer build without benchmark cases fails the entry.
+      string(APPEND content
+"  add_test(sanitized.${name}.benchmarks-once [==[${sanitized_exe}]==] [==[[!benchmark]]==] --skip-benchmarks --warn NoTests)
+  set_tests_properties(sanitized.${name}.benchmarks-once PROPERTIES
+    WORKING_DIRECTORY [==[${CMAKE_CURRENT_SOURCE_DIR}]==] ENVIRONMENT [==[${sanitized_env}]==])
+")
+    endif()
+    string(APPEND content "endif()\n")
+    set(sanitized_tests ${CMAKE_CURRENT_BINARY_DIR}/${name}-sanitized.cmake)
+    file(GENERATE OUTPUT ${sanitized_tests} CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${sanitized_tests})
+  endif()
+endfunction()
+
+# Sets <out> to TRUE when one of the sources (relative to the current source folder) holds a case
+# tagged [!benchmark]. `make test` configures before it builds, so a new benchmark case is found.
+function(kelmir_sources_have_benchmarks out)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${path})
+      file(STRINGS ${path} tagged REGEX "\\[!benchmark\\]")
+      if(tagged)
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
 endfunction()
 
 set(KELMIR_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})

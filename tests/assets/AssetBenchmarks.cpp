@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 #include "KEngine/GameObject.h"
 #include "KEngine/Prefab.h"
 #include "KEngine/Scene.h"
@@ -47,28 +49,39 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
     char pattern[] = "/tmp/kelmir-assets-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern);
     const std::string text = GeneratedScene(10000);
-    std::ofstream(folder + "/generated.asset") << text;
     {
         AssetFixture f({folder});
         WARN("generated scene: " << text.size() << " bytes of YAML, 30,001 objects");
-        const ke::string_view path("generated.asset");
         KELMIR_BENCHMARK("Parse the generated scene's YAML only")
         {
             kyaml::Tree tree;
             return kyaml::Parse(tree, text);
         };
-        KELMIR_BENCHMARK("Load a 10,000-game-object scene from YAML and Init it")
+        // Timed: Load and Init. Each run of a call loads its own copy of the file (a loaded file is
+        // cached); unloading and Term come after the measurement.
+        KELMIR_BENCHMARK("Load a 10,000-game-object scene from YAML and Init it")(Catch::Benchmark::Chronometer meter)
         {
-            f.db.Unload(path);
-            auto scene = tinystl::static_pointer_cast<Scene>(f.db.Load(path, Scene::TypeOf()));
-            scene->Init(false);
-            const size_t count = scene->GetAllGameObjects().size();
-            scene->Term();
-            return count;
+            std::vector<std::string> paths;
+            for (int run = 0; run < meter.runs(); ++run)
+            {
+                paths.push_back("generated" + std::to_string(run) + ".asset");
+                if (access((folder + "/" + paths.back()).c_str(), F_OK) != 0)
+                    std::ofstream(folder + "/" + paths.back()) << text;
+            }
+            std::vector<tinystl::shared_ptr<Scene>> scenes(paths.size());
+            meter.measure([&](int run) {
+                scenes[size_t(run)] = tinystl::static_pointer_cast<Scene>(f.db.Load(ke::string_view(paths[size_t(run)].c_str()), Scene::TypeOf()));
+                scenes[size_t(run)]->Init(false);
+            });
+            for (size_t run = 0; run < scenes.size(); ++run)
+            {
+                CHECK(scenes[run]->GetAllGameObjects().size() == 10000);
+                scenes[run]->Term();
+                f.db.Unload(ke::string_view(paths[run].c_str()));
+            }
         };
-
         auto prefab = HundredObjectPrefab();
-        KELMIR_BENCHMARK("Instantiate a 100-object prefab")
+        KELMIR_BENCHMARK("Instantiate a 100-object prefab, then free the copy")
         {
             return Object::Instantiate(prefab);
         };

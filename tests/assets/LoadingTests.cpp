@@ -3,6 +3,11 @@
 #include "KEngine/GameObject.h"
 #include "KEngine/Prefab.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
 TEST_CASE("A document makes one object per top-level key, resolving references inside and across files")
 {
     AssetFixture f;
@@ -271,4 +276,143 @@ TEST_CASE("A document held in memory loads as a temporary asset")
     CHECK(Str(object->name) == "mem");
     REQUIRE(object->ref);
     CHECK(f.db.GetAssetUID(object).empty());
+}
+
+TEST_CASE("A prefab that holds an instance of itself is refused")
+{
+    // Each instance's copy of its prefab's children held a new instance, without end.
+    struct Case
+    {
+        const char* path;
+        std::vector<std::string> tags;  // root, its only child, that one's only child, ...
+        const char* message;
+    };
+    const Case cases[] = {
+        {"prefabs/holds_itself.asset$root", {"root", "inst"},
+         "Failed to deserialize 'prefabs/holds_itself.asset$inst': 'prefabs/holds_itself.asset$inst' holds an instance of itself"},
+        {"prefabs/holds_b.asset$root", {"a", "b in a", "a in b"},
+         "Failed to deserialize 'prefabs/holds_b.asset$b/a': 'prefabs/holds_b.asset$b' holds an instance of itself"},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.path);
+        AssetFixture f;
+        tinystl::shared_ptr<GameObject> go = f.Load<Prefab>(c.path);
+        CHECK(f.Count(LogLevel::Error, c.message) == 1);
+        for (size_t i = 0; i < c.tags.size(); ++i)
+        {
+            REQUIRE(go);
+            CHECK(Str(go->tag) == c.tags[i]);
+            REQUIRE(go->GetDirectChildren().size() == (i + 1 < c.tags.size() ? 1u : 0u));
+            go = i + 1 < c.tags.size() ? go->GetDirectChildren()[0] : tinystl::shared_ptr<GameObject>();
+        }
+    }
+}
+
+TEST_CASE("__parent chains are followed without recursion, and loops and overlong chains fail")
+{
+    char pattern[] = "/tmp/kelmir-assets-XXXXXX";
+    REQUIRE(mkdtemp(pattern) != nullptr);
+    const std::string folder = pattern;
+    REQUIRE(mkdir((folder + "/docs").c_str(), 0755) == 0);
+    {
+        std::ofstream chain(folder + "/docs/chain.asset");
+        chain << "AssetTestObject$o0:\n  name: root\n  value: 7\n";
+        // Deep enough to overflow the stack of a recursive walk.
+        for (int i = 1; i < 20000; ++i)
+            chain << "AssetTestObject$o" << i << ":\n  __parent: $o" << (i - 1) << "\n";
+        for (int i = 0; i < 40; ++i)
+            chain << "AssetTestObject$l" << i << ":\n  __parent: $l" << (i + 1 < 40 ? i + 1 : 20) << "\n";
+    }
+    {
+        AssetFixture f({folder});
+        auto derived = f.Load("docs/chain.asset$o63");
+        REQUIRE(derived);
+        CHECK(Str(derived->name) == "root");
+        CHECK(derived->value == 7);
+        CHECK(f.Load("docs/chain.asset$o19999") == nullptr);
+        CHECK(f.HasErrorContaining("__parent chain is longer than 64 levels"));
+        CHECK(f.Load("docs/chain.asset$l2") == nullptr);
+        CHECK(f.HasErrorContaining("Failed to deserialize 'docs/chain.asset$l39': __parent chain loops through 'docs/chain.asset$l20'"));
+        CHECK(f.HasErrorContaining("Failed to deserialize 'docs/chain.asset$l2': failed to deserialize parent"));
+    }
+    CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+}
+
+TEST_CASE("Objects that list each other as children are refused the closing link and freed")
+{
+    const char* ids[] = {"a", "b", "self", "x", "y", "z", "pa", "pb"};
+    const char* starts[] = {"a", "b", "self", "x", "z", "pa"};
+    for (const char* start : starts)
+    {
+        CAPTURE(start);
+        std::vector<tinystl::weak_ptr<GameObject>> loaded;
+        {
+            AssetFixture f;
+            REQUIRE(f.Load<GameObject>(("scenes/child_cycles.asset$" + std::string(start)).c_str()));
+            for (const char* id : ids)
+                loaded.push_back(f.Load<GameObject>(("scenes/child_cycles.asset$" + std::string(id)).c_str()));
+            CHECK(f.HasErrorContaining("Cannot make GameObject '"));
+            for (const tinystl::weak_ptr<GameObject>& weak : loaded)
+            {
+                const tinystl::shared_ptr<GameObject> go = weak.lock();
+                REQUIRE(go);
+                // Up the parents, no object is met twice.
+                size_t steps = 0;
+                for (auto up = go->GetParent(); up && steps <= 6; up = up->GetParent())
+                    ++steps;
+                CHECK(steps < 6);
+                for (const auto& child : go->GetDirectChildren())
+                    CHECK(child->GetParent() == go);
+            }
+        }
+        for (const tinystl::weak_ptr<GameObject>& weak : loaded)
+            CHECK_FALSE(weak.lock());
+    }
+}
+
+TEST_CASE("Mounted FIFOs are refused without blocking: documents, binary reads, streams and archives")
+{
+    char pattern[] = "/tmp/kelmir-assets-XXXXXX";
+    REQUIRE(mkdtemp(pattern) != nullptr);
+    const std::string folder = pattern;
+    REQUIRE(mkdir((folder + "/docs").c_str(), 0755) == 0);
+    REQUIRE(mkfifo((folder + "/docs/pipe.asset").c_str(), 0600) == 0);
+    REQUIRE(mkfifo((folder + "/archive.zip").c_str(), 0600) == 0);
+    {
+        AssetFixture f({folder});
+        CHECK(f.Load("docs/pipe.asset$1") == nullptr);
+        CHECK(f.HasErrorContaining("Failed to read 'assets/docs/pipe.asset': it is not a file"));
+        ke::vector<unsigned char> bytes;
+        CHECK_FALSE(f.db.ReadBinary(ke::string_view("assets/docs/pipe.asset"), bytes));
+        CHECK(PHYSFSRWOPS_openRead("assets/docs/pipe.asset") == nullptr);
+        PhysfsMount(ke::string((folder + "/archive.zip").c_str()), "more");
+        CHECK(f.HasErrorContaining("Failed to mount physfs '" + folder + "/archive.zip': it is neither a folder nor a file"));
+    }
+    CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+}
+
+TEST_CASE("A document that does not parse to its end loads nothing")
+{
+    // The parser once stopped early at these without an error: the objects after them were lost.
+    const std::string texts[] = {
+        std::string("AssetTestObject$1:\n  name: first\n\0AssetTestObject$2:\n  name: second\n", 68),
+        "AssetTestObject$1:\n  name: first\nAssetTestObject$2:\n  name: \xed\xa0\x80\n",
+        "AssetTestObject$1:\n  name: first\nAssetTestObject$2:\n  name: \xc0\xaf\n",
+    };
+    for (const std::string& text : texts)
+    {
+        char pattern[] = "/tmp/kelmir-assets-XXXXXX";
+        REQUIRE(mkdtemp(pattern) != nullptr);
+        const std::string folder = pattern;
+        REQUIRE(mkdir((folder + "/docs").c_str(), 0755) == 0);
+        std::ofstream(folder + "/docs/cut.asset", std::ios::binary) << text;
+        {
+            AssetFixture f({folder});
+            CHECK(f.Load("docs/cut.asset$1") == nullptr);
+            CHECK(f.Load("docs/cut.asset$2") == nullptr);
+            CHECK(f.HasErrorContaining("Failed to parse asset file 'assets/docs/cut.asset'"));
+        }
+        CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
+    }
 }

@@ -1,25 +1,30 @@
-// Catch2's implementation and the test executables' main: Catch2's session with benchmarking and an extra
-// --skip-benchmarks flag (Catch2 2.13 has none). Prints nothing of its own, so
-// that test discovery reads only Catch2's output.
+// Catch2's implementation and the test executables' main: Catch2's session with benchmarking and
+// the --skip-benchmarks option. Prints nothing of its own, so that test discovery reads only
+// Catch2's output.
 #define CATCH_CONFIG_RUNNER
 #include "TestSupport.h"
 
-namespace
-{
-    bool s_skipBenchmarks = false;
-}
+#include <cstdlib>
+#include <cstring>
 
-bool kelmir::test::SkipBenchmarks()
+bool kelmir::test::HasCapability(bool available, const char* capability)
 {
-    return s_skipBenchmarks;
+    if (available)
+        return true;
+    const char* allowed = std::getenv(allowMissingCapabilitiesVariable);
+    if (allowed && std::strcmp(allowed, "1") == 0)
+    {
+        WARN(capability << " is missing; skipped because " << allowMissingCapabilitiesVariable << "=1");
+        return false;
+    }
+    FAIL_CHECK(capability << " is missing (set " << allowMissingCapabilitiesVariable << "=1 to skip what needs it)");
+    return false;
 }
 
 int main(int argc, char* argv[])
 {
     Catch::Session session;
-    auto cli = session.cli() |
-               Catch::clara::Opt(s_skipBenchmarks)["--skip-benchmarks"]("run benchmark cases without measuring");
-    session.cli(cli);
+    ke::test::AddBenchmarkOptions(session);
     int result = session.applyCommandLine(argc, argv);
     if (result != 0)
     {

@@ -135,7 +135,7 @@ namespace
         using KeMap = ke::unordered_map<KeKey, int>;
         using StdMap = std::unordered_map<StdKey, int>;
         const size_t count = keKeys.size();
-        const int runs = count > 200000 ? 3 : 7;
+        const int runs = ke::test::SkipBenchmarks() ? 1 : count > 200000 ? 3 : 7;
 
         std::vector<KeKey> keLookups = keKeys;
         std::vector<StdKey> stdLookups = stdKeys;
@@ -164,6 +164,7 @@ namespace
             runs, [] { return 0; }, [&](int) { keSum = FindAll(keBuilt, keLookups); },
             [] { return 0; }, [&](int) { stdSum = FindAll(stdBuilt, stdLookups); });
         CHECK(keSum == stdSum);
+        CHECK(keSum == (long long)count * ((long long)count - 1) / 2);
         PrintRatio("find (every key, shuffled)", find);
 
         const auto erase = MedianSecondsSideBySide(
@@ -190,18 +191,17 @@ namespace
 
 TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
 {
-    if (kelmir::test::SkipBenchmarks())
-        return;
-
-    constexpr int count = 1000000;
+    // One unmeasured run checks the same code on fewer elements.
+    const bool measuring = !ke::test::SkipBenchmarks();
+    const int count = measuring ? 1000000 : 10000;
     const auto push = MedianSecondsSideBySide(
-        15, [] { return ke::vector<int>(); },
-        [](ke::vector<int>& v) {
+        measuring ? 15 : 1, [] { return ke::vector<int>(); },
+        [count](ke::vector<int>& v) {
             for (int i = 0; i < count; ++i)
                 v.push_back(i);
         },
         [] { return std::vector<int>(); },
-        [](std::vector<int>& v) {
+        [count](std::vector<int>& v) {
             for (int i = 0; i < count; ++i)
                 v.push_back(i);
         });
@@ -217,37 +217,38 @@ TEST_CASE("ke::vector against std::vector", "[!benchmark][containers]")
     auto sumKe = [&] { return SumAll(keFilled); };
     auto sumStd = [&] { return SumAll(stdFilled); };
     const auto iterate = MedianSecondsSideBySide(
-        31, [] { return 0; }, [&](int) { keSum = sumKe(); }, [] { return 0; }, [&](int) { stdSum = sumStd(); });
+        measuring ? 31 : 1, [] { return 0; }, [&](int) { keSum = sumKe(); }, [] { return 0; }, [&](int) { stdSum = sumStd(); });
     CHECK(keSum == stdSum);
+    CHECK(keSum == (long long)count * (count - 1) / 2);
 
     std::printf("vector, %d ints:\n", count);
     PrintRatio("push_back from empty", push);
     PrintRatio("iterate and sum", iterate);
 
-    KELMIR_BENCHMARK("ke::vector push_back 1e6")
+    const std::string label = " " + std::to_string(count);
+    KELMIR_BENCHMARK("ke::vector push_back" + label + ", then free")
     {
         ke::vector<int> v;
         for (int i = 0; i < count; ++i)
             v.push_back(i);
+        CHECK(v.size() == size_t(count));
         return v.size();
     };
-    KELMIR_BENCHMARK("std::vector push_back 1e6")
+    KELMIR_BENCHMARK("std::vector push_back" + label + ", then free")
     {
         std::vector<int> v;
         for (int i = 0; i < count; ++i)
             v.push_back(i);
         return v.size();
     };
-    KELMIR_BENCHMARK("ke::vector iterate 1e6") { return sumKe(); };
-    KELMIR_BENCHMARK("std::vector iterate 1e6") { return sumStd(); };
+    KELMIR_BENCHMARK("ke::vector iterate and sum" + label) { return sumKe(); };
+    KELMIR_BENCHMARK("std::vector iterate and sum" + label) { return sumStd(); };
 }
 
 TEST_CASE("ke::unordered_map against std::unordered_map", "[!benchmark][containers]")
 {
-    if (kelmir::test::SkipBenchmarks())
-        return;
-
-    for (size_t count : {100000, 1000000})
+    const std::vector<size_t> counts = ke::test::SkipBenchmarks() ? std::vector<size_t>{1000} : std::vector<size_t>{100000, 1000000};
+    for (size_t count : counts)
     {
         const std::vector<int> ints = IntKeys(count);
         CompareMaps("int", ints, ints);

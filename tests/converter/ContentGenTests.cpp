@@ -80,15 +80,16 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     std::string error;
     REQUIRE(GenerateContent(first, error));
     REQUIRE(GenerateContent(second, error));
-    REQUIRE(first.size() == 7);
+    REQUIRE(first.size() == 11);
     for (size_t i = 0; i < first.size(); ++i)
         REQUIRE(first[i].bytes == second[i].bytes);
 
     ScratchFolder folder;
     int written = 0;
     REQUIRE(WriteContent(folder.Path(), first, written, error));
-    REQUIRE(written == 7);
+    REQUIRE(written == 11);
     const fs::path box = folder.Path() / "models/box.glb";
+    const std::vector<uint8_t> boxBytes = ReadBytes(box);
     const utimbuf old{1000000, 1000000};
     REQUIRE(utime(box.c_str(), &old) == 0);
     REQUIRE(WriteContent(folder.Path(), first, written, error));
@@ -100,5 +101,5 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     folder.Write("models/box.glb", std::string("changed"));
     REQUIRE(WriteContent(folder.Path(), first, written, error));
     REQUIRE(written == 1);
-    REQUIRE(ReadBytes(box) == first[0].bytes);
+    REQUIRE(ReadBytes(box) == boxBytes);
 }

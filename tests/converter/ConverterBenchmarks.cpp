@@ -112,7 +112,7 @@ TEST_CASE("Conversion throughput", "[converter][!benchmark]")
     kconvert::TextureMeta bc1;
     bc1.formatEnum = kgfx::TextureFormat::BC1;
 
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
     {
         PrintThroughput("200k-triangle model, source .glb", glb.size(), [&] { ConvertModel(glb); });
         const size_t pixels = size_t(2048) * 2048 * 4;
@@ -133,7 +133,7 @@ TEST_CASE("Node chain checks and name claims grow linearly", "[converter][!bench
     REQUIRE(ClaimOneName(1000) == "Mesh_1000");
     REQUIRE(InsertDistinctNames(1000) == 1000);
 
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
         for (const std::vector<uint8_t>* chain : {&shortChain, &longChain})
         {
             const double ours = Seconds([&] { RefuseChain(*chain); });
@@ -141,7 +141,7 @@ TEST_CASE("Node chain checks and name claims grow linearly", "[converter][!bench
             printf("%zu-byte node chain: import %.3f s, tinygltf parse alone %.3f s, ratio %.2f\n", chain->size(), ours,
                    reference, ours / reference);
         }
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
         for (const size_t count : {size_t(50000), size_t(200000)})
         {
             const double ours = Seconds([&] { ClaimOneName(count); });

@@ -120,6 +120,9 @@ TEST_CASE("File commands report failures and never touch an existing output", "[
         std::vector<std::string> messages;
     };
     const std::string missing = scratch.File("missing.txt");
+    // Opening a FIFO for reading waits for a writer that never comes.
+    const std::string fifo = scratch.File("fifo");
+    REQUIRE(mkfifo(fifo.c_str(), 0600) == 0);
     const std::string notCompressed = scratch.File("not-compressed.txt");
     const Case cases[] = {
         {"decompress", {output}, {"'decompress' command expected at least 2 arguments (got 1)"}},
@@ -135,6 +138,10 @@ TEST_CASE("File commands report failures and never touch an existing output", "[
         {"compress",
          {scratch.path, scratch.File("from-directory.lz4")},
          {"'compress' command error while reading input file '" + scratch.path + "'"}},
+        {"compress", {fifo, output}, {"'compress' command error while reading input file '" + fifo + "'"}},
+        {"decompress",
+         {"/dev/zero", output},
+         {"'decompress' command error while reading input file '/dev/zero'"}},
         {"compress",
          {notCompressed, scratch.File("no-such-dir/out.bin")},
          {"'compress' command failed to open output file '" + scratch.File("no-such-dir/out.bin") + "'"}},
@@ -158,6 +165,6 @@ TEST_CASE("File commands report failures and never touch an existing output", "[
             CHECK(sink.messages[i].text == c.messages[i]);
         }
         CHECK(ReadFile(output) == existing);
-        CHECK(CountFiles(scratch) == 2);
+        CHECK(CountFiles(scratch) == 3);
     }
 }

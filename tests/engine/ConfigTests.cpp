@@ -6,8 +6,10 @@
 
 #include <kyaml/Error.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -207,13 +209,16 @@ TEST_CASE("Settings are written only when allowed and never over a file that fai
     struct Case
     {
         const char* title;
-        const char* fileText;
+        std::string fileText;
         std::vector<std::string> args;
         bool rewritten;
     };
     const Case cases[] = {
         {"saving switched off", "keep: 1\n", {"--setcfg", "enableSettingsSave", "false"}, false},
         {"settings file failed to parse", "keep: [1\n", {}, false},
+        // The parser once stopped early at these without an error, and the rest was lost.
+        {"a NUL byte", std::string("keep: 1\n\0lost: 2\n", 17), {}, false},
+        {"malformed UTF-8", "keep: 1\nname: \"\xc0\xaf\"\nlost: 2\n", {}, false},
         {"saving allowed", "keep: 1\n", {}, true},
     };
     for (const Case& c : cases)
@@ -227,7 +232,7 @@ TEST_CASE("Settings are written only when allowed and never over a file that fai
         std::string after;
         REQUIRE(ScratchDir::ReadFile("settings.yaml", after));
         CHECK((after != c.fileText) == c.rewritten);
-        CHECK_FALSE(ScratchDir::Exists("settings.yaml.tmp"));
+        CHECK(system("test \"$(ls -A)\" = settings.yaml") == 0);  // no temporary file left behind
     }
 
     SECTION("--settings_path reads another file and writes settings.yaml")
@@ -243,6 +248,58 @@ TEST_CASE("Settings are written only when allowed and never over a file that fai
         std::string written;
         REQUIRE(ScratchDir::ReadFile("settings.yaml", written));
         CHECK(written.find("other") != std::string::npos);
+    }
+}
+
+TEST_CASE("Settings are saved through a temporary file of a unique name")
+{
+    ScratchDir scratch;
+    ScratchDir::WriteFile("settings.yaml", "keep: 1\n");
+    ScratchDir::WriteFile("victim.txt", "precious\n");
+    // Links planted at the names a fixed temporary name would take.
+    REQUIRE(symlink("victim.txt", "settings.yaml.tmp") == 0);
+    REQUIRE(symlink("victim.txt", "settings.yaml.XXXXXX") == 0);
+    {
+        ConfigLife life({});
+        SettingsSet("added", 3);
+    }
+    std::string victim;
+    REQUIRE(ScratchDir::ReadFile("victim.txt", victim));
+    CHECK(victim == "precious\n");
+    std::string written;
+    REQUIRE(ScratchDir::ReadFile("settings.yaml", written));
+    CHECK(written == "keep: 1\nadded: 3\n");
+    struct stat info;
+    REQUIRE(lstat("settings.yaml", &info) == 0);
+    CHECK(S_ISREG(info.st_mode));
+    CHECK(system("test $(ls -A | wc -l) -eq 4") == 0);  // no temporary file left behind
+}
+
+TEST_CASE("Configuration files that are no regular files are refused without blocking")
+{
+    struct Case
+    {
+        const char* file;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"config.yaml", "fifo"}, {"settings.yaml", "fifo"}, {"config.yaml", "folder"}, {"settings.yaml", "folder"}};
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.file, c.kind);
+        ScratchDir scratch;
+        REQUIRE((std::string(c.kind) == "fifo" ? mkfifo(c.file, 0600) : mkdir(c.file, 0755)) == 0);
+        LogCapture log;
+        {
+            ConfigLife life({});
+            CHECK(CfgText("headless") == "<absent>");
+            SettingsSet("added", 3);
+        }
+        CHECK(log.Contains("Failed to read '" + std::string(c.file) + "': it is not a file"));
+        struct stat info;
+        REQUIRE(lstat(c.file, &info) == 0);
+        // A settings file that failed to read is never replaced.
+        CHECK((std::string(c.kind) == "fifo" ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode)));
     }
 }
 

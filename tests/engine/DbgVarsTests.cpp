@@ -87,12 +87,65 @@ TEST_CASE("Debug variables are read from and written to dbgvars.yaml only in god
 TEST_CASE("A dbgvars.yaml that cannot be written is logged")
 {
     ScratchDir scratch;
-    REQUIRE(mkdir("dbgvars.yaml", 0755) == 0);
     LogCapture log;
     {
         DbgVarsLife life({"godMode=true"});
+        // A folder put in its place after the load: nothing renames over it.
+        REQUIRE(mkdir("dbgvars.yaml", 0755) == 0);
     }
     CHECK(log.Contains("Failed to write 'dbgvars.yaml'"));
+}
+
+TEST_CASE("A dbgvars.yaml that cannot be read or parsed is kept as it is")
+{
+    struct Case
+    {
+        const char* title;
+        std::string text;  // written as the file; empty for the cases that make something else
+        const char* message;
+    };
+    const Case cases[] = {
+        {"malformed YAML", "dbg_testBool: [true\n", "Failed to parse 'dbgvars.yaml'"},
+        {"a NUL byte", std::string("dbg_testBool: true\n\0dbg_testBoolOn: false\n", 42), "Failed to parse 'dbgvars.yaml'"},
+        {"malformed UTF-8", "dbg_testBool: true\n\xc3(: 1\n", "Failed to parse 'dbgvars.yaml'"},
+        {"not a map", "- dbg_testBool\n", "Failed to parse 'dbgvars.yaml': the document is not a map of keys"},
+        {"a folder", "", "Failed to read 'dbgvars.yaml': it is not a file"},
+        {"a FIFO", "", "Failed to read 'dbgvars.yaml': it is not a file"},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.title);
+        ScratchDir scratch;
+        if (std::string(c.title) == "a folder")
+            REQUIRE(mkdir("dbgvars.yaml", 0755) == 0);
+        else if (std::string(c.title) == "a FIFO")
+            REQUIRE(mkfifo("dbgvars.yaml", 0600) == 0);
+        else
+            ScratchDir::WriteFile("dbgvars.yaml", c.text);
+        struct stat before;
+        REQUIRE(lstat("dbgvars.yaml", &before) == 0);
+        LogCapture log;
+        dbg_testBool = true;
+        {
+            DbgVarsLife life({"godMode=true"});
+            CHECK_FALSE(dbg_testBool);
+            dbg_testBool = true;
+            life.system.Save();
+        }
+        CHECK(log.Contains(c.message));
+        CHECK(log.Contains("Not writing 'dbgvars.yaml': it failed to read and is kept as it is"));
+        CHECK_FALSE(log.Contains("Failed to write"));
+        struct stat after;
+        REQUIRE(lstat("dbgvars.yaml", &after) == 0);
+        CHECK(after.st_ino == before.st_ino);
+        CHECK((after.st_mode & S_IFMT) == (before.st_mode & S_IFMT));
+        std::string text;
+        if (S_ISREG(after.st_mode))
+        {
+            REQUIRE(ScratchDir::ReadFile("dbgvars.yaml", text));
+            CHECK(text == c.text);
+        }
+    }
 }
 
 TEST_CASE("A trigger variable is true for exactly one update, and only in god mode")

@@ -4,6 +4,7 @@
 #include "KEngine/GameLibrariesManager.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GlobalScheduler.h"
+#include "KEngine/Lua/LuaSystem.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -133,17 +134,34 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
     LogCapture log;
     REQUIRE(RunEngine({"headless=true"}, 1));
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
+        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
         "All systems inited", "Engine Inited", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
         "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
-        "Term MeshColliderStorageSystem",
+        "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated"};
+        "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
+}
+
+TEST_CASE("Every engine system is a script global under its registered name, also after a reload")
+{
+    EngineFixture fixture;
+    LogCapture log;
+    StartedEngine started({"headless=true"});
+    REQUIRE(started.started);
+    LuaSystem* host = LuaSystem::Get();
+    REQUIRE(host);
+    const char* probe = "print(type(Time), type(LuaSystem), type(TestProbeA), type(AssetDatabase), type(Instantiate))";
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
+    log.lines.clear();
+    host->ReloadScripts();
+    CHECK(host->ExecuteLuaString(probe).empty());
+    CHECK(log.Contains("userdata userdata userdata userdata function"));
 }
 
 TEST_CASE("A system whose Init fails stops the start-up and every created system is terminated")
@@ -158,16 +176,16 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
         engine.MainLoopTick(true);
     }
     const std::vector<std::string> expected = {
-        "Engine Init started", "Init StringsStorageSystem", "Init AssetDatabase", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
+        "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
+        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init UIDebugTextSystem", "Init Time",
         "Init Resources", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA",
         "Failed to init 'TestProbeA' system", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
         "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
         "Term GlobalScheduler", "Term Graphics", "Term Input", "Term Resources", "Term Time", "Term UIDebugTextSystem",
-        "Term MeshColliderStorageSystem",
+        "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
-        "Term AssetDatabase", "Term StringsStorageSystem", "Engine Terminated",
+        "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated",
         "Engine was not terminated. Terminating on destructor"};
     CHECK(log.LinesStartingWith(lifePrefixes) == expected);
     CHECK(ProbeB::state.inits == 0);
@@ -208,19 +226,40 @@ TEST_CASE("quit renders exactly the frames it is given")
     }
 }
 
-TEST_CASE("quit with a malformed frame count is logged and changes nothing")
+TEST_CASE("quit reads its frame count as atoi does: a word that is no number quits at once")
 {
-    EngineFixture fixture;
-    LogCapture log;
-    ProbeA::state.quitAfterFrames = 4;
+    struct Case
     {
-        StartedEngine running({"headless=true", "--quit", "x"});
-        REQUIRE(running.started);
-        CHECK_FALSE(running.engine.IsQuitPending());
-        running.engine.MainLoop();
+        const char* count;
+        int frames;
+        const char* warning;  // null when the whole word is a number
+    };
+    const Case cases[] = {
+        {"x", 0, "'quit' command read 'x' as 0 frames"},
+        {"", 0, "'quit' command read '' as 0 frames"},
+        {"-", 0, "'quit' command read '-' as 0 frames"},
+        {"3x", 3, "'quit' command read '3x' as 3 frames"},
+        {"-7abc", 0, "'quit' command read '-7abc' as -7 frames"},
+        {"99999999999x", 50, "'quit' command read '99999999999x' as 2147483647 frames"},
+        {" 2", 2, nullptr},
+        {"+1", 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.count);
+        EngineFixture fixture;
+        LogCapture log;
+        ProbeA::state.quitAfterFrames = 50;
+        {
+            StartedEngine running({"headless=true", "--quit", c.count});
+            REQUIRE(running.started);
+            CHECK(running.engine.IsQuitPending() == (c.frames == 0));
+            running.engine.MainLoop();
+        }
+        CHECK(ProbeA::state.renderUpdates == c.frames);
+        if (c.warning)
+            CHECK(log.Contains(c.warning));
     }
-    CHECK(ProbeA::state.renderUpdates == 4);
-    CHECK(log.Contains("'quit' command expected a number of frames (got 'x')"));
 }
 
 TEST_CASE("Fixed steps catch up with the render clock, at most 100 per frame")

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -142,6 +143,18 @@ TEST_CASE("Game libraries that cannot be opened are logged and left out")
         {
             found = found || (line.rfind(expected, 0) == 0 && line.find("\nFailed loading NotThere.so") != std::string::npos);
         }
+        CHECK(found);
+    }
+    SECTION("a FIFO in the library's place is refused without blocking")
+    {
+        log.lines.clear();
+        REQUIRE(mkfifo("Pipe.so", 0600) == 0);
+        WithEngine("libraries: [Pipe]\nlibrariesRoot: " + scratch.path + "\n",
+                   [] { CHECK(Names(OpenedLibraries()) == "EngineLib;"); });
+        const std::string expected = "Failed to load lib 'Pipe': '" + scratch.path + "/Pipe.so: not a file\n";
+        bool found = false;
+        for (const std::string& line : log.lines)
+            found = found || line.rfind(expected, 0) == 0;
         CHECK(found);
     }
     SECTION("a file without the library entry is skipped without a message")

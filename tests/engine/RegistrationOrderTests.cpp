@@ -31,7 +31,8 @@ namespace
 TEST_CASE("The engine registers its systems, scene systems and types in its source order")
 {
     const std::vector<std::string> systems = {
-        "PhysicsSystem", "MeshColliderStorageSystem", "UIDebugTextSystem", "StringsStorageSystem", "SceneManager",
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "StringsStorageSystem",
+        "SceneManager",
         "Time", "Resources", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
@@ -47,8 +48,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "string_view", "Object", "FloatFieldRangeAttribute", "OwnedObjectFieldAttribute",
         "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
         "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
-        "RectInt", "Color", "AABB", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
-        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "Graphics", "Platform", "Engine", "AssetDatabase",
@@ -61,7 +62,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
-        "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader"};
+        "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 }

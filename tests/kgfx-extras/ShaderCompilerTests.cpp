@@ -261,11 +261,8 @@ TEST_CASE("Shader sources that are no regular files are refused without blocking
 
 TEST_CASE("Validation with glslangValidator locates errors in included files", "[shaderc]")
 {
-    if (!shaderc::GlslValidator(shaderc::defaultValidatorPath()).available())
-    {
-        WARN("glslangValidator is not installed; validation is skipped");
+    if (!kelmir::test::HasCapability(shaderc::GlslValidator(shaderc::defaultValidatorPath()).available(), "glslangValidator"))
         return;
-    }
     ShaderLogCapture log;
     const std::string error = compileError("shaders/broken.fs");
     CHECK(error.find("shaders/broken.sh:3: 'undeclaredThing' : undeclared identifier") == 0);

@@ -585,11 +585,8 @@ TEST_CASE("GL: the anisotropy reset flag reaches textures already in use", "[kgf
     GLfloat maxAnisotropy = 0.0f;
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
     glGetError();   // no anisotropic filtering: the query itself is an error
-    if (maxAnisotropy <= 1.0f)
-    {
-        WARN("the driver has no anisotropic filtering: nothing to check");
+    if (!kelmir::test::HasCapability(maxAnisotropy > 1.0f, "the GL driver's anisotropic filtering"))
         return;
-    }
 
     const ProgramHandle show = quadProgram("show", {{"s_tex", UniformType::Sampler, 1}}, kShowTextureFs);
     const UniformHandle sTex = createUniform("s_tex", UniformType::Sampler);

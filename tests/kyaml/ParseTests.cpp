@@ -7,6 +7,7 @@
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -200,6 +201,65 @@ TEST_CASE("Text need not be NUL-terminated", "[kyaml][parse]")
     REQUIRE(Parse(tree, std::string_view(block.get(), 4)));
     CHECK(tree.Root()["a"].Val() == "1");  // the parse stopped at the given length
     CHECK(tree.Root().NumChildren() == 1);
+}
+
+TEST_CASE("A NUL byte or malformed UTF-8 anywhere fails the whole parse at its place", "[kyaml][parse][errors]")
+{
+    // Each of these once ended the stream early without an error: the parse
+    // returned the tree of the text before it.
+    const std::string bad[] = {
+        std::string(1, '\0'), "\xff", "\xc3", "\xc3(", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
+        "\xf4\x90\x80\x80", "\xf0\x9f\x98", "\x80",
+    };
+    const std::string seed = "name: \"L\xc3\xa9vel\"\nobjects:\n  - {id: 1, pos: [1.5, -2, 3]}\n  - id: 2\ntext: |\n  line\n";
+    {
+        Tree tree;
+        REQUIRE(Parse(tree, seed));
+    }
+    for (const std::string& sequence : bad)
+    {
+        for (size_t at = 0; at <= seed.size(); ++at)
+        {
+            // Inside the two-byte character the sequence breaks it up; skip that place.
+            if (at == seed.find('\xa9'))
+                continue;
+            std::string text = seed;
+            text.insert(at, sequence);
+            CAPTURE(at, text);
+            Tree tree;
+            tree.Root().SetVal("old content");
+            test::ErrorCapture errors;
+            REQUIRE_FALSE(Parse(tree, text, "level.yaml"));
+            CHECK(tree.Size() == 1);
+            CHECK(tree.Type(Tree::RootId()) == NOTYPE);
+            REQUIRE(errors.Errors().size() == 1);
+            const test::CapturedError& e = errors.Errors().front();
+            CHECK(e.name == "level.yaml");
+            CHECK(e.offset == at);
+            const size_t lineStart = text.find_last_of('\n', at == 0 ? std::string::npos : at - 1);
+            const size_t from = at == 0 || lineStart == std::string::npos ? 0 : lineStart + 1;
+            CHECK(e.line == 1 + size_t(std::count(text.begin(), text.begin() + at, '\n')));
+            // Columns count characters: continuation bytes take no column.
+            CHECK(e.col == 1 + size_t(std::count_if(text.begin() + from, text.begin() + at,
+                                                     [](char c) { return (c & 0xC0) != 0x80; })));
+        }
+    }
+}
+
+TEST_CASE("Text that is valid UTF-8 of every length parses", "[kyaml][parse]")
+{
+    // One character of each encoded length, at the edges of their ranges.
+    const char* texts[] = {"a: \"~\"", "a: \"\xc2\xa9\xdf\xbf\"", "a: \"\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\"",
+                           "a: \"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf\"", "\xef\xbb\xbf" "a: 1"};
+    for (const char* text : texts)
+    {
+        CAPTURE(text);
+        Tree tree;
+        test::ErrorCapture errors;
+        REQUIRE(Parse(tree, text));
+        CHECK(errors.Empty());
+        CHECK(tree.Root()["a"].Valid());
+    }
 }
 
 TEST_CASE("Alias expansion is bounded", "[kyaml][parse][errors]")

@@ -245,27 +245,61 @@ TEST_CASE("Subtrees are duplicated within a tree and across trees", "[kyaml][tre
     CHECK(clone.Size() == 1);
 }
 
-TEST_CASE("Positional access in order is not quadratic and stays correct", "[kyaml][tree]")
+TEST_CASE("Positional access in order gives the right nodes, also for nested sequences filled in turn", "[kyaml][tree]")
 {
     Tree tree;
     NodeRef root = tree.Root();
     root.SetType(SEQ);
-    for (size_t i = 0; i < 50000; ++i)
+    const size_t count = 3000;
+    for (size_t i = 0; i < count; ++i)
     {
         REQUIRE(root.NumChildren() == i);
+        REQUIRE_FALSE(root.Child(i).Valid());
         root[i] << int64_t(i);
     }
-    for (size_t i = 0; i < 50000; i += 7)
-    {
-        int64_t v = -1;
-        REQUIRE(root.Child(i).Read(v));
-        REQUIRE(v == int64_t(i));
-    }
-    // Walking backwards and after edits still gives the right nodes.
+    for (size_t i = 0; i < count; ++i)
+        REQUIRE(root.Child(i).Val() == std::to_string(i));
+    CHECK(root.Child(count - 1).Val() == std::to_string(count - 1));
+    CHECK_FALSE(root.Child(count).Valid());
     CHECK(root.Child(3).Val() == "3");
+
+    // A seed past the end appends the children up to it.
+    root[count + 2] << "last";
+    CHECK(root.NumChildren() == count + 3);
+    CHECK(root.Child(count).Val().empty());
+    CHECK(root.Child(count + 2).Val() == "last");
+
+    // Removing a child shifts the later ones.
     root.Child(1).Remove();
     CHECK(root.Child(1).Val() == "2");
-    CHECK(root.NumChildren() == 49999);
+    CHECK(root.Child(count + 1).Val() == "last");
+    CHECK(root.NumChildren() == count + 2);
+
+    // Rows of three filled by position, each row right after its parent: more parents in turn
+    // than lookups remember.
+    Tree nested;
+    NodeRef grid = nested.Root();
+    grid.SetType(MAP);
+    NodeRef levels[6];
+    for (int depth = 0; depth < 6; ++depth)
+        levels[depth] = grid.AppendChild("level" + std::to_string(depth)).SetType(KEY | SEQ);
+    for (size_t row = 0; row < 200; ++row)
+        for (int depth = 0; depth < 6; ++depth)
+        {
+            NodeRef entry = levels[depth][row];
+            entry.SetType(SEQ);
+            for (size_t column = 0; column < 3; ++column)
+                entry[column] << int64_t(row * 10 + column);
+        }
+    for (int depth = 0; depth < 6; ++depth)
+    {
+        REQUIRE(levels[depth].NumChildren() == 200);
+        for (size_t row = 0; row < 200; ++row)
+        {
+            REQUIRE(levels[depth].Child(row).NumChildren() == 3);
+            REQUIRE(levels[depth].Child(row).Child(2).Val() == std::to_string(row * 10 + 2));
+        }
+    }
 }
 
 TEST_CASE("Lookups stay correct when removed ids are reused", "[kyaml][tree]")
@@ -432,7 +466,7 @@ TEST_CASE("Random edits keep the tree equal to a reference model", "[kyaml][tree
     {
         size_t n = randomAlive();
         ModelNode& m = model.nodes[n];
-        switch (next(8))
+        switch (next(9))
         {
         case 0:
         case 1:
@@ -493,6 +527,17 @@ TEST_CASE("Random edits keep the tree equal to a reference model", "[kyaml][tree
                 model.Copy(tree, n, dst, copy);
             }
             break;
+        case 7:
+        {
+            // Positional lookups between edits, in order and at random.
+            const std::vector<size_t>& children = model.nodes[n].children;
+            REQUIRE(tree.NumChildren(m.id) == children.size());
+            const size_t pos = next(children.size() + 2);
+            REQUIRE(tree.Child(m.id, pos) == (pos < children.size() ? model.nodes[children[pos]].id : NONE));
+            if (pos + 1 < children.size())
+                REQUIRE(tree.Child(m.id, pos + 1) == model.nodes[children[pos + 1]].id);
+            break;
+        }
         default:
         {
             std::string key = model.nodes[n].key;

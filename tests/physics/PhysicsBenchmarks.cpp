@@ -1,5 +1,11 @@
-// Step time of a crowded world: the level peaks at a few hundred live bodies.
+// Step time of a crowded world: the level peaks at a few hundred live bodies. The world's step
+// (damping, swept-body clamping, Bullet's step, contact tracking) beside Bullet's own step of the
+// same world.
 #include "PhysicsTestSupport.h"
+
+#include "KEngine/TimeSystem.h"
+
+#include <btBulletDynamicsCommon.h>
 
 TEST_CASE("Physics step benchmarks", "[!benchmark]")
 {
@@ -15,15 +21,28 @@ TEST_CASE("Physics step benchmarks", "[!benchmark]")
     }
     // Settle first, then keep the crowd moving the way creeps do.
     StepScene(*scene, 30);
-    const auto& objects = scene->GetAllGameObjects();
-    KELMIR_BENCHMARK("step with 500 moving spheres on a mesh floor")
-    {
-        for (const auto& go : objects)
+    auto keepMoving = [&] {
+        for (const auto& go : scene->GetAllGameObjects())
         {
             if (auto body = go->GetComponent<RigidBody>(); body && !body->isStatic)
                 body->SetLinearVelocity({1.0f, body->GetLinearVelocity().y, 0.5f});
         }
-        scene->Update();
-        return scene->physicsWorld->GetCurrentContacts().size();
+    };
+    PhysicsWorld& world = *scene->physicsWorld;
+    REQUIRE(world.GetBodyCount() == 501);
+
+    KELMIR_BENCHMARK("PhysicsWorld::Update, 500 moving spheres on a mesh floor")(Catch::Benchmark::Chronometer meter)
+    {
+        keepMoving();
+        meter.measure([&] { world.Update(); });
+        CHECK(!world.GetCurrentContacts().empty());
+    };
+    btDiscreteDynamicsWorld* bullet = world.GetDynamicsWorld();
+    REQUIRE(bullet);
+    const btScalar dt = btScalar(Time::deltaTime());
+    KELMIR_BENCHMARK("raw btDiscreteDynamicsWorld::stepSimulation, the same world")(Catch::Benchmark::Chronometer meter)
+    {
+        keepMoving();
+        meter.measure([&] { return bullet->stepSimulation(dt, 0); });
     };
 }

@@ -3,6 +3,8 @@
 #include "PhysicsTestSupport.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <btBulletDynamicsCommon.h>
 
 namespace
@@ -342,4 +344,102 @@ TEST_CASE("Linear-cast quality keeps a fast body from passing through a thin wal
         StepScene(*scene, 3);
         CHECK((body->GetPosition().x < 5.0f) == linearCast);
     }
+}
+
+TEST_CASE("Numbers that are not finite never reach Bullet: no body is made, and a live one keeps its state")
+{
+    ScopedPhysics physics;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct MakeCase
+    {
+        const char* what;
+        BodyDesc desc;
+        const char* message;
+    };
+    BodyDesc nanPosition;
+    nanPosition.position = {0.0f, nan, 0.0f};
+    BodyDesc infiniteScale;
+    infiniteScale.scale = {INFINITY, 1.0f, 1.0f};
+    BodyDesc nanMass;
+    nanMass.configure = [nan](RigidBody& rb) { rb.mass = nan; };
+    BodyDesc infiniteCentre;
+    infiniteCentre.configure = [](RigidBody& rb) { rb.centerOfMass = {0.0f, 0.0f, -INFINITY}; };
+    BodyDesc nanDamping;
+    nanDamping.configure = [nan](RigidBody& rb) { rb.linearDamping = nan; };
+    const MakeCase makeCases[] = {
+        {"a NaN position", nanPosition, "transform"},
+        {"an infinite scale", infiniteScale, "transform"},
+        {"a NaN mass", nanMass, "mass or centre of mass"},
+        {"an infinite centre of mass", infiniteCentre, "mass or centre of mass"},
+        {"a NaN damping", nanDamping, "friction, restitution, damping or gravity factor"},
+    };
+    for (MakeCase c : makeCases)
+    {
+        INFO(c.what);
+        auto scene = MakePhysicsScene();
+        c.desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+        CaptureSink sink;
+        auto body = AddBody(*scene, c.desc);
+        CHECK_FALSE(body->HasBody());
+        CHECK(scene->physicsWorld->GetBodyCount() == 0);
+        REQUIRE(sink.messages.size() == 1);
+        CHECK(sink.messages[0].level == LogLevel::Error);
+        CHECK(sink.messages[0].text == std::string("Failed to create the rigid body of GameObject '': its ") + c.message + " is not finite");
+        StepScene(*scene, 2);
+    }
+
+    auto scene = MakePhysicsScene();
+    BodyDesc desc;
+    desc.position = {1.0f, 2.0f, 3.0f};
+    desc.colliders = {Box({1.0f, 1.0f, 1.0f})};
+    auto body = AddBody(*scene, desc);
+    REQUIRE(body->HasBody());
+    body->SetLinearVelocity({0.0f, 1.0f, 0.0f});
+    const ke::Vector3 bad{nan, 0.0f, INFINITY};
+    ke::Matrix4 badMatrix = ke::Matrix4::Identity();
+    badMatrix(13) = nan;
+    struct LiveCase
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const LiveCase liveCases[] = {
+        {"position", [&] { body->SetPosition(bad); }},
+        {"transform", [&] { body->SetTransform(badMatrix); }},
+        {"linear velocity", [&] { body->SetLinearVelocity(bad); }},
+        {"angular velocity", [&] { body->SetAngularVelocity(bad); }},
+        {"impulse", [&] { body->ApplyLinearImpulse(bad); }},
+        {"impulse", [&] { body->ApplyLinearImpulse({0, 1, 0}, bad); }},
+        {"centre of mass", [&] { body->SetCenterOfMassOffset(bad); }},
+        {"friction", [&] { body->SetFriction(nan); }},
+        {"gravity factor", [&] { body->SetGravityFactor(INFINITY); }},
+        {"linear damping", [&] { body->SetLinearDamping(nan); }},
+        {"angular damping", [&] { body->SetAngularDamping(-INFINITY); }},
+    };
+    for (const LiveCase& c : liveCases)
+    {
+        INFO(c.what);
+        CaptureSink sink;
+        const btTransform before = LiveBody(*body)->getWorldTransform();
+        c.call();
+        REQUIRE(sink.messages.size() == 1);
+        CHECK(sink.messages[0].text ==
+              std::string("Rigid body of GameObject '' keeps its ") + c.what + ": the new one is not finite");
+        CHECK(LiveBody(*body)->getWorldTransform() == before);
+        CHECK(body->GetLinearVelocity() == ke::Vector3(0.0f, 1.0f, 0.0f));
+        CHECK(body->GetFriction() == Approx(body->friction));
+    }
+
+    CaptureSink sink;
+    const ke::Vector3 gravity = scene->physicsWorld->GetGravity();
+    scene->physicsWorld->SetGravity(bad);
+    CHECK(scene->physicsWorld->GetGravity() == gravity);
+    Physics::RaycastHit hit;
+    CHECK_FALSE(scene->physicsWorld->Raycast(hit, Ray{{0, 10, 0}, {0, nan, 0}}, 100.0f, -1));
+    CHECK_FALSE(scene->physicsWorld->SphereCast(hit, Ray{{0, 10, 0}, {0, -1, 0}}, INFINITY, 100.0f, -1));
+    CHECK(scene->physicsWorld->OverlapSphere(bad, 1.0f, -1).empty());
+    CHECK(sink.messages.size() == 4);
+    StepScene(*scene, 5);
+    const ke::Vector3 position = body->GetPosition();
+    CHECK((std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)));
 }

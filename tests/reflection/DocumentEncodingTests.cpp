@@ -1,6 +1,6 @@
 // The YAML object encoding: document keys, reference texts, which objects are
 // written inline, the warnings, reading fields back, hooks, and copies made
-// through the (fake) asset database.
+// through the asset database.
 
 #include <kyaml/kyaml.h>
 #include "ReflectionFixtures.h"
@@ -317,10 +317,9 @@ TEST_CASE("Hooks run around writing and reading in order", "[serialization]")
 
 TEST_CASE("Instantiate copies the owned graph and shares outside objects", "[serialization]")
 {
-    EnsureRegistryInited();
-    FakeAssetDatabase database;
+    LoadingDatabase database;
     auto mesh = MakeNode(100);
-    database.Name(mesh, "models/crate.glb$mesh1");
+    database.db.AddObjectToAsset(AssetDatabase::PathDescriptor(ke::string_view("models/crate.glb$mesh1")), mesh);
 
     auto root = MakeNode(0);
     auto first = MakeNode(1);

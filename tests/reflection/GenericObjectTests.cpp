@@ -63,7 +63,7 @@ namespace
 
 TEST_CASE("Generic values round-trip with their field types", "[generic]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     Holder holder;
     holder.values = MakeValue({{"a", GetReflectedType<int>()}, {"b", GetReflectedType<float>()}, {"name", GetReflectedType<ke::string>()},
                                {"where", GetReflectedType<ke::Vector3>()}, {"list", GetReflectedType<ke::vector<ke::string>>()}});
@@ -133,7 +133,7 @@ TEST_CASE("Generic field offsets follow their types' alignment", "[generic]")
 
 TEST_CASE("Unknown and unconstructible field types are dropped with a warning", "[generic]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     CaptureSink sink;
     Holder holder;
     ReadInto(holder,
@@ -154,7 +154,7 @@ TEST_CASE("Unknown and unconstructible field types are dropped with a warning", 
 
 TEST_CASE("Empty generic values write nothing and read back empty", "[generic]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     Holder holder;
     SerializationContext writer;
     Holder::TypeOf()->Serialize(writer, &holder);
@@ -177,7 +177,7 @@ TEST_CASE("Empty generic values write nothing and read back empty", "[generic]")
 
 TEST_CASE("Pending references follow a generic value read again", "[generic]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     FakeAssetDatabase database;
     Holder holder;
     ReadInto(holder,
@@ -202,7 +202,7 @@ TEST_CASE("Pending references follow a generic value read again", "[generic]")
 TEST_CASE("A generic value read again keeps the requests of its new fields", "[generic]")
 {
     // Two classes of one size: the new storage may take the old one's address.
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     FakeAssetDatabase database;
     Holder holder;
     ReadInto(holder, "values:\n  data: {old: $1}\n  type: {old: shared_ptr<Node>, m: Matrix4, n: Matrix4}\n", &database);

@@ -1,12 +1,10 @@
 #include "ReflectionFixtures.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <kyaml/kyaml.h>
 #include "KEngine/GameLibraryStaticStorage.h"
-#include "KEngine/YamlUtils.h"
 
-void EnsureRegistryInited()
+void EnsureTypesRegistered()
 {
     static bool inited = GameLibraryStaticStorage::Get().Init();
     (void)inited;
@@ -190,68 +188,10 @@ ke::string_view FakeAssetDatabase::GetAssetFilePath(tinystl::shared_ptr<Object> 
     return named ? ke::string_view(named->path.data(), named->path.size()) : ke::string_view();
 }
 
-tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const kyaml::NodeRef& node)
+tinystl::shared_ptr<Object> FakeAssetDatabase::DeserializeFromYAMLInternal(const kyaml::NodeRef&)
 {
-    EnsureRegistryInited();
-    kyaml::Tree document;
-    YamlUtils::DuplicateSerialized(node, document.Root(), true);
-
-    struct Loaded
-    {
-        std::string id;
-        tinystl::shared_ptr<Object> object;
-    };
-    std::vector<Loaded> loaded;
-    std::unordered_map<std::string, tinystl::shared_ptr<Object>> byId;
-    SerializationInfoStorage& registry = GetSerialiationInfoStorage();
-    for (kyaml::NodeRef entry : document.Root().Children())
-    {
-        const std::string key(entry.Key());
-        const size_t split = key.rfind('$');
-        if (split == std::string::npos)
-            continue;
-        ReflectedTypeBase* type = registry.GetTypeByName(ke::string(key.c_str(), split));
-        // Only Object classes can be document entries (a number or a reference
-        // description would be read as an object).
-        if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
-            continue;
-        auto object = tinystl::reinterpret_pointer_cast<Object>(type->MakeShared());
-        if (!object)
-            continue;
-        loaded.push_back({key.substr(split + 1), object});
-        byId.emplace(loaded.back().id, object);
-        SerializationContext context(entry);
-        context.databaseHandle = this;
-        type->Deserialize(context, object.get());
-    }
-
-    std::vector<Request> pending;
-    pending.swap(requests);
-    for (const Request& request : pending)
-    {
-        if (!request.target)
-            continue;
-        tinystl::shared_ptr<Object> found;
-        if (!request.text.empty() && request.text[0] == '$')
-        {
-            const auto candidate = byId.find(request.text.substr(1));
-            if (candidate != byId.end())
-                found = candidate->second;
-        }
-        else
-        {
-            for (const NamedObject& named : names)
-            {
-                if (named.uid == request.text)
-                    found = named.object;
-            }
-        }
-        if (found && ReflectedTypeBase::IsAssignable(request.type, found->GetType()))
-            *request.target = found;
-    }
-    for (const Loaded& entry : loaded)
-        entry.object->GetType()->CallOnAfterDeserializeCallback(entry.object.get());
-    return loaded.empty() ? tinystl::shared_ptr<Object>() : loaded[0].object;
+    FAIL("FakeAssetDatabase does not load documents: use LoadingDatabase");
+    return tinystl::shared_ptr<Object>();
 }
 
 void FakeAssetDatabase::RequestObjectPtr(tinystl::shared_ptr<Object>* target, ReflectedTypeBase* type, const ke::string_view& text)

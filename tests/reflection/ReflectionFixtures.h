@@ -1,10 +1,11 @@
 #pragma once
-// Reflected fixture classes, a log capture sink and a fake asset database
-// (names for outside objects, a loading handle and a small loader) shared by
-// the reflection tests.
+// Reflected fixture classes, a log capture sink, a fake name service that
+// records what a read asks of its loading handle, and the engine's asset
+// database for tests that load, shared by the reflection tests.
 
 #include <string>
 #include <vector>
+#include "LoadingDatabase.h"
 #include "RecordedRequests.h"
 #include "TestSupport.h"
 #include "KEngine/AssetNameService.h"
@@ -13,9 +14,6 @@
 #include "KEngine/Reflect.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/SimpleFieldAttributes.h"
-
-// Registers every statically recorded type by name (once per process).
-void EnsureRegistryInited();
 
 // Records what is logged while it lives.
 class CaptureSink : public LogHandler
@@ -98,8 +96,9 @@ class HookRecorderChild : public HookRecorder
     void OnAfterDeserializeCallback() override;
 };
 
-// A fake asset database: outside objects are named from a table; a loaded
-// document's "$id" references resolve inside it, others through the table.
+// A fake name service: outside objects are named from a table, and the
+// requests a read makes of its loading handle are recorded, not resolved. It
+// does not load: tests that load use LoadingDatabase.
 class FakeAssetDatabase final : public AssetNameService, public AssetLoadingHandle
 {
 public:

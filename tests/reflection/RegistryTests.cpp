@@ -158,7 +158,7 @@ TEST_CASE("The module registers its types in link order", "[registry]")
     REQUIRE(names.size() >= engineTypes.size());
     CHECK(std::vector<std::string>(names.begin(), names.begin() + engineTypes.size()) == engineTypes);
 
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     SerializationInfoStorage& registry = GetSerialiationInfoStorage();
     for (const std::string& name : engineTypes)
     {

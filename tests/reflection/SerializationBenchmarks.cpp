@@ -1,6 +1,7 @@
-// Writing and reading 10,000 reflected objects through the descriptions, side by
-// side with code that writes and reads the same fields on the kyaml tree by
-// hand; the ratios are the cost of going through reflection.
+// Writing 10,000 reflected objects through the descriptions, and reading them
+// back through the engine's asset database (reflection, reference resolution
+// and callbacks), side by side with code that writes and reads the same fields
+// on the kyaml tree by hand; the ratios are the cost of the general path.
 
 #include <algorithm>
 #include <chrono>
@@ -176,15 +177,21 @@ namespace
 
 TEST_CASE("Serialize and Deserialize 10,000 reflected objects", "[!benchmark]")
 {
-    EnsureRegistryInited();
+    EnsureTypesRegistered();
     tinystl::shared_ptr<BenchRoot> scene = MakeScene();
-    FakeAssetDatabase database;
+    LoadingDatabase database;
 
     SerializationContext written = Object::Serialize(scene);
     REQUIRE(written.Size() == objectCount + 1);
     kyaml::Tree handWritten;
     WriteByHand(*scene, handWritten);
     REQUIRE(kyaml::Emit(handWritten) == ToYaml(written));
+    // Both readers read the whole document back.
+    tinystl::shared_ptr<Object> read = database.db.DeserializeFromYAMLInternal(written.GetYamlNode());
+    REQUIRE(read);
+    CHECK(ToYaml(Object::Serialize(read)) == ToYaml(written));
+    BreakChain(read);
+    CHECK(ReadByHand(handWritten) == objectCount);
 
     KELMIR_BENCHMARK("Serialize 10,000 objects through reflection")
     {
@@ -197,9 +204,9 @@ TEST_CASE("Serialize and Deserialize 10,000 reflected objects", "[!benchmark]")
         WriteByHand(*scene, tree);
         return tree.Size();
     };
-    KELMIR_BENCHMARK("Deserialize 10,000 objects through reflection")
+    KELMIR_BENCHMARK("Deserialize 10,000 objects through the asset database")
     {
-        tinystl::shared_ptr<Object> copy = database.DeserializeFromYAMLInternal(written.GetYamlNode());
+        tinystl::shared_ptr<Object> copy = database.db.DeserializeFromYAMLInternal(written.GetYamlNode());
         BreakChain(copy);
         return copy.get() != nullptr;
     };
@@ -208,17 +215,17 @@ TEST_CASE("Serialize and Deserialize 10,000 reflected objects", "[!benchmark]")
         return ReadByHand(handWritten);
     };
 
-    if (!kelmir::test::SkipBenchmarks())
+    if (!ke::test::SkipBenchmarks())
     {
         const double serialize = MedianSeconds([&] { SerializationContext context = Object::Serialize(scene); });
         const double writeByHand = MedianSeconds([&] {
             kyaml::Tree tree;
             WriteByHand(*scene, tree);
         });
-        const double deserialize = MedianSeconds([&] { BreakChain(database.DeserializeFromYAMLInternal(written.GetYamlNode())); });
+        const double deserialize = MedianSeconds([&] { BreakChain(database.db.DeserializeFromYAMLInternal(written.GetYamlNode())); });
         const double readByHand = MedianSeconds([&] { ReadByHand(handWritten); });
         printf("serialize 10,000 objects: %.2f ms (by hand %.2f ms), ratio %.2f\n", serialize * 1e3, writeByHand * 1e3, serialize / writeByHand);
-        printf("deserialize 10,000 objects: %.2f ms (by hand %.2f ms), ratio %.2f\n", deserialize * 1e3, readByHand * 1e3,
+        printf("deserialize 10,000 objects through the asset database: %.2f ms (by hand %.2f ms), ratio %.2f\n", deserialize * 1e3, readByHand * 1e3,
                deserialize / readByHand);
     }
     for (auto& item : scene->items)

@@ -1,4 +1,6 @@
 #include <string.h>
+#include <limits>
+#include <map>
 #include <kgfx/kgfx.h>
 #include "KEngine/Resources/Animation.h"
 #include "KEngine/Resources/Mesh.h"
@@ -231,6 +233,64 @@ TEST_CASE("Converted models with lying fields fail with a message naming the ass
         CHECK_FALSE(ReadContent(bytes, asset));
         CHECK(HasMessage(log, LogLevel::Error, "Failed to load mesh asset 'models/test.glb'"));
         CHECK(HasMessage(log, LogLevel::Error, c.reason));
+    }
+}
+
+TEST_CASE("Converted models with numbers that are not finite are refused", "[resources][mesh]")
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    struct Case
+    {
+        const char* where;
+        void (*spoil)(TestContent& content, float value);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"root node matrix", [](TestContent& c, float v) { c.root.matrix(13) = v; }, "matrix"},
+        {"child node matrix", [](TestContent& c, float v) { c.root.children.back().matrix(0) = v; }, "matrix"},
+        {"bone offset", [](TestContent& c, float v) { c.meshes[1].bones[0].offset(5) = v; }, "matrix"},
+        {"bone rest pose", [](TestContent& c, float v) { c.meshes[1].bones[1].initialLocal(14) = v; }, "matrix"},
+        {"bounding box", [](TestContent& c, float v) { c.meshes[0].aabb[4] = v; }, "bounds"},
+        {"bounding sphere", [](TestContent& c, float v) { c.meshes[0].sphere[3] = v; }, "bounds"},
+        {"keyframe time", [](TestContent& c, float v) { c.animations[0].channels[0].keys[0].time = v; }, "animation key"},
+        {"keyframe rotation", [](TestContent& c, float v) { c.animations[0].channels[0].keys.back().rotation[2] = v; },
+         "animation key"},
+    };
+    for (const Case& c : cases)
+    {
+        for (float value : bad)
+        {
+            INFO(c.where << " = " << value);
+            TestContent content = MakeSampleContent();
+            REQUIRE_FALSE(content.root.children.empty());
+            c.spoil(content, value);
+            CaptureSink log;
+            FullMeshAsset asset;
+            CHECK_FALSE(ReadContent(WriteContent(content), asset));
+            CHECK(HasMessage(log, LogLevel::Error, "Failed to load mesh asset 'models/test.glb'"));
+            CHECK(HasMessage(log, LogLevel::Error, c.reason));
+            CHECK(HasMessage(log, LogLevel::Error, "not finite"));
+        }
+    }
+
+    SECTION("flipped bytes of a stored node matrix")
+    {
+        std::map<std::string, size_t> at;
+        const std::vector<uint8_t> original = WriteContent(MakeSampleContent(), &at);
+        for (size_t element = 0; element < 16; ++element)
+        {
+            INFO("element " << element);
+            std::vector<uint8_t> bytes = original;
+            // The matrix follows the node's mesh index; an all-ones exponent is an infinity or a NaN.
+            const size_t at3 = at["meshIdx"] + 4 + element * 4 + 3;
+            bytes[at3 - 1] |= 0x80;
+            bytes[at3] |= 0x7f;
+            CaptureSink log;
+            FullMeshAsset asset;
+            CHECK_FALSE(ReadContent(bytes, asset));
+            CHECK(HasMessage(log, LogLevel::Error, "a matrix holds a number that is not finite"));
+        }
     }
 }
 

@@ -52,7 +52,7 @@ TEST_CASE("Loading a 2048 x 2048 texture from the cache", "[!benchmark][resource
     const BinaryBuffer file = Compress(WriteDds(TextureFormat::RGBA8, 2048, 2048, 1, false));
     printf("texture: %zu bytes stored, %u bytes of texels\n", file.GetData().size(), 2048u * 2048u * 4u);
     TextureMeta meta;
-    KELMIR_BENCHMARK("decompress, parse and create")
+    KELMIR_BENCHMARK("decompress, parse, create and release in a frame")
     {
         Texture texture;
         const bool loaded = LoadTextureFile(file, true, meta, "textures/big.png", texture);

@@ -1,12 +1,8 @@
 #include "SceneTestSupport.h"
 
-#include <algorithm>
-
-#include <kyaml/kyaml.h>
+#include "KEngine/AssetNameService.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Reflect.h"
-#include "KEngine/Serialization.h"
-#include "KEngine/YamlUtils.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
 std::vector<std::string>& Journal()
@@ -187,89 +183,6 @@ tinystl::shared_ptr<Scene> MakeInitedScene(bool editMode)
 }
 
 // ---------------------------------------------------------------------------
-
-DocumentLoader::DocumentLoader()
-{
-    EnsureTypesRegistered();
-    AssetNameService::Set(this);
-}
-
-DocumentLoader::~DocumentLoader()
-{
-    AssetNameService::Set(nullptr);
-}
-
-tinystl::shared_ptr<Object> DocumentLoader::Load(const kyaml::NodeRef& node, const std::vector<std::string>& skipKeys)
-{
-    kyaml::Tree document;
-    YamlUtils::DuplicateSerialized(node, document.Root(), true);
-    struct Loaded
-    {
-        std::string id;
-        tinystl::shared_ptr<Object> object;
-    };
-    std::vector<Loaded> loaded;
-    SerializationInfoStorage& registry = GameLibraryStaticStorage::Get().GetSerializationInfoStorage();
-    for (kyaml::NodeRef entry : document.Root().Children())
-    {
-        const std::string key(entry.Key());
-        if (std::find(skipKeys.begin(), skipKeys.end(), key) != skipKeys.end())
-            continue;
-        const size_t split = key.rfind('$');
-        ReflectedTypeBase* type = split == std::string::npos ? nullptr : registry.GetTypeByName(ke::string(key.c_str(), split));
-        if (!type)
-            continue;
-        tinystl::shared_ptr<Object> object = tinystl::reinterpret_pointer_cast<Object>(type->MakeShared());
-        loaded.push_back({key.substr(split + 1), object});
-        SerializationContext context(entry);
-        context.databaseHandle = this;
-        type->Deserialize(context, object.get());
-    }
-    std::vector<Request> pending;
-    pending.swap(requests);
-    for (const Request& request : pending)
-    {
-        if (!request.target || request.text.empty() || request.text[0] != '$')
-            continue;
-        for (const Loaded& candidate : loaded)
-        {
-            if (candidate.id == request.text.substr(1) && ReflectedTypeBase::IsAssignable(request.type, candidate.object->GetType()))
-                *request.target = candidate.object;
-        }
-    }
-    for (int scenesPass = 0; scenesPass < 2; ++scenesPass)
-    {
-        for (const Loaded& entry : loaded)
-        {
-            const bool isScene = ReflectedTypeBase::IsAssignable(Scene::TypeOf(), entry.object->GetType());
-            if (isScene == (scenesPass == 1))
-                entry.object->GetType()->CallOnAfterDeserializeCallback(entry.object.get());
-        }
-    }
-    return loaded.empty() ? tinystl::shared_ptr<Object>() : loaded[0].object;
-}
-
-tinystl::shared_ptr<Object> DocumentLoader::LoadText(const std::string& yaml)
-{
-    kyaml::Tree tree;
-    REQUIRE(kyaml::Parse(tree, yaml, "test.asset"));
-    return Load(tree.Root());
-}
-
-void DocumentLoader::RequestObjectPtr(tinystl::shared_ptr<Object>* target, ReflectedTypeBase* type, const ke::string_view& text)
-{
-    requests.push_back({target, type, std::string(text.data(), text.size())});
-}
-
-void DocumentLoader::MoveRequestedPointers(void* from, size_t size, void* to)
-{
-    MoveRecordedRequests(requests, from, size, to);
-}
-
-void DocumentLoader::IgnoreRequestedPointers(void* from, size_t size)
-{
-    IgnoreRecordedRequests(requests, from, size);
-}
 
 std::string WriteDocument(const tinystl::shared_ptr<Object>& object)
 {

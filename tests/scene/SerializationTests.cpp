@@ -46,7 +46,7 @@ namespace
 
 TEST_CASE("A transform is stored as position, Euler angles in degrees and the matrix scale")
 {
-    DocumentLoader loader;
+    LoadingDatabase database;
     auto transform = tinystl::make_shared<Transform>();
     transform->SetLocalMatrix(ke::Matrix4::Transform(Vector3(1, 2, 3), ke::Quaternion::FromAngleAxis(0.5235988f, Vector3(0, 1, 0)).ToMatrix(),
                                                      Vector3(2, 2, 2)));
@@ -71,7 +71,7 @@ TEST_CASE("A transform is stored as position, Euler angles in degrees and the ma
         CHECK(std::fabs(s - 2.0f) < 1e-5f);
 
     // Reading keeps what a node does not mention.
-    auto read = tinystl::static_pointer_cast<Transform>(loader.LoadText("Transform$0:\n  pos: [4, 5, 6]\n"));
+    auto read = tinystl::static_pointer_cast<Transform>(database.Load("Transform$0:\n  pos: [4, 5, 6]\n"));
     REQUIRE(read);
     CHECK(read->GetLocalMatrix().GetColumn(3).xyz() == Vector3(4, 5, 6));
     CHECK(read->GetScale() == Vector3(1, 1, 1));
@@ -83,7 +83,7 @@ TEST_CASE("A transform is stored as position, Euler angles in degrees and the ma
 
 TEST_CASE("A scene written and read back has an equal hierarchy")
 {
-    DocumentLoader loader;
+    LoadingDatabase database;
     auto scene = MakeInitedScene();
     auto root = MakeObject("root");
     root->isStatic = true;
@@ -113,7 +113,7 @@ TEST_CASE("A scene written and read back has an equal hierarchy")
     const std::string text = WriteDocument(scene);
     INFO(text);
     CHECK(text.find("generated") == std::string::npos);
-    auto copy = tinystl::static_pointer_cast<Scene>(loader.LoadText(text));
+    auto copy = tinystl::static_pointer_cast<Scene>(database.Load(text));
     REQUIRE(copy);
     CHECK_FALSE(copy->IsInited());
     REQUIRE(copy->GetAllGameObjects().size() == 2);  // the roots, not yet taken in
@@ -154,8 +154,8 @@ TEST_CASE("A scene written and read back has an equal hierarchy")
 
 TEST_CASE("Loading a game object drops references that do not resolve and links the rest back")
 {
-    DocumentLoader loader;
-    auto go = tinystl::static_pointer_cast<GameObject>(loader.LoadText("GameObject$0:\n"
+    LoadingDatabase database;
+    auto go = tinystl::static_pointer_cast<GameObject>(database.Load("GameObject$0:\n"
                                                                        "  tag: loaded\n"
                                                                        "  flags: 0\n"
                                                                        "  components: [$1, $missing, $2]\n"
@@ -175,29 +175,18 @@ TEST_CASE("Loading a game object drops references that do not resolve and links 
 
 namespace
 {
-    // A prefab read in two layers, as the asset database merges a node that extends another:
-    // the extended node first, then the prefab's own node, then references and callbacks.
-    // `document` holds the layer nodes under `baseKey` and `ownKey`.
-    tinystl::shared_ptr<Prefab> LoadLayers(DocumentLoader& loader, const std::string& document, const char* baseKey, const char* ownKey)
+    // A prefab whose own node extends another prefab of the same document through "__parent":
+    // the asset database reads the extended node first, then the own node on top. The own node
+    // comes first in the document, so that the prefab is the document's main object.
+    tinystl::shared_ptr<Prefab> LoadDerived(LoadingDatabase& database, const std::string& ownNode, const std::string& otherEntries)
     {
-        kyaml::Tree tree;
-        REQUIRE(kyaml::Parse(tree, document));
-        auto prefab = tinystl::make_shared<Prefab>();
-        for (const char* key : {baseKey, ownKey})
-        {
-            SerializationContext context(tree.Root().Find(key));
-            context.databaseHandle = &loader;
-            Prefab::TypeOf()->Deserialize(context, prefab.get());
-        }
-        loader.Load(tree.Root(), {baseKey, ownKey});
-        prefab->OnAfterDeserializeCallback();
-        return prefab;
+        return tinystl::static_pointer_cast<Prefab>(database.Load(ownNode + otherEntries));
     }
 
-    tinystl::shared_ptr<Prefab> LoadLayered(DocumentLoader& loader, const std::string& baseLayer, const std::string& ownLayer,
+    tinystl::shared_ptr<Prefab> LoadLayered(LoadingDatabase& database, const std::string& baseLayer, const std::string& ownLayer,
                                             const std::string& objects)
     {
-        return LoadLayers(loader, "Prefab$base:\n" + baseLayer + "Prefab$own:\n" + ownLayer + objects, "Prefab$base", "Prefab$own");
+        return LoadDerived(database, "Prefab$own:\n  __parent: $base\n" + ownLayer, "Prefab$base:\n" + baseLayer + objects);
     }
 
     const std::string kObjects = "PlainComponent$c1:\n  value: 1\nPlainComponent$c2:\n  value: 2\nPlainComponent$c3:\n  value: 3\n"
@@ -220,12 +209,12 @@ namespace
 
 TEST_CASE("Prefab layers: the extended node first, own additions last, and only the own layer written")
 {
-    DocumentLoader loader;
+    LoadingDatabase database;
     const std::string base = "  tag: base\n  flags: 0\n  isStatic: true\n  components: [$c1, $c2]\n  children: [$g1]\n";
 
     SECTION("a node that only names its parent and a tag")
     {
-        auto prefab = LoadLayered(loader, base, "  tag: derived\n", kObjects);
+        auto prefab = LoadLayered(database, base, "  tag: derived\n", kObjects);
         CHECK(ComponentNames(*prefab) == std::vector<std::string>{"plain1", "plain2"});
         CHECK(std::string(prefab->tag.c_str()) == "derived");
         CHECK_FALSE(prefab->IsActiveSelf());
@@ -239,7 +228,7 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
     }
     SECTION("a node that adds a component; runtime changes reach only the own layer")
     {
-        auto prefab = LoadLayered(loader, base, "  components: [$c3, $missing]\n", kObjects);
+        auto prefab = LoadLayered(database, base, "  components: [$c3, $missing]\n", kObjects);
         CHECK(ComponentNames(*prefab) == std::vector<std::string>{"plain1", "plain2", "plain3"});
         CHECK(prefab->OwnsComponent(prefab->GetComponents()[2]));
         CHECK_FALSE(prefab->OwnsComponent(prefab->GetComponents()[0]));
@@ -266,14 +255,19 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
     }
     SECTION("the own layer written and read back over the extended node")
     {
-        auto prefab = LoadLayered(loader, base, "  components: [$c3]\n  tag: derived\n", kObjects);
+        auto prefab = LoadLayered(database, base, "  components: [$c3]\n  tag: derived\n", kObjects);
         auto added = tinystl::make_shared<PlainComponent>();
         added->value = 7;
         prefab->AddComponent(added);
         const std::string written = WriteDocument(prefab);
         INFO(written);
         CHECK(written.find("value: 1") == std::string::npos);  // the inherited part is not written
-        auto reread = LoadLayers(loader, "Prefab$base:\n" + base + kObjects + written, "Prefab$base", "Prefab$0");
+        // The written document starts with the prefab's own node; it names its parent again.
+        const std::string ownNode = "Prefab$0:\n";
+        REQUIRE(written.rfind(ownNode, 0) == 0);
+        const std::string derived = ownNode + "  __parent: $base\n" + written.substr(ownNode.size());
+        auto reread = LoadDerived(database, derived, "Prefab$base:\n" + base + kObjects);
+        REQUIRE(reread);
         CHECK(ComponentNames(*reread) == std::vector<std::string>{"plain1", "plain2", "plain3", "plain7"});
         CHECK(reread->OwnsComponent(reread->GetComponents()[3]));
         CHECK_FALSE(reread->OwnsComponent(reread->GetComponents()[1]));
@@ -283,7 +277,7 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
     }
     SECTION("a copy made with Instantiate takes every layer flattened into one")
     {
-        auto prefab = LoadLayered(loader, base, "  components: [$c3]\n", kObjects);
+        auto prefab = LoadLayered(database, base, "  components: [$c3]\n", kObjects);
         auto copy = Object::Instantiate(prefab);
         REQUIRE(copy);
         CHECK(copy != prefab);
@@ -296,7 +290,7 @@ TEST_CASE("Prefab layers: the extended node first, own additions last, and only 
     SECTION("read again in resetting mode: every layer dropped, the prefab back in its scene")
     {
         Journal().clear();
-        auto prefab = LoadLayered(loader, base, "  components: [$c3]\n", kObjects);
+        auto prefab = LoadLayered(database, base, "  components: [$c3]\n", kObjects);
         auto scene = MakeInitedScene();
         scene->AddGameObject(prefab);
         auto inheritedChild = prefab->GetDirectChildren()[0];

@@ -2,6 +2,7 @@
 
 #include "GlbWriter.h"
 #include "ProceduralMeshes.h"
+#include "ProceduralSounds.h"
 #include "ProceduralTextures.h"
 
 #include <cmath>
@@ -62,6 +63,11 @@ namespace contentgen
             }
             files.push_back(std::move(file));
             return true;
+        }
+
+        void AddSound(std::vector<GeneratedFile>& files, const char* path, const Sound& sound)
+        {
+            files.push_back(GeneratedFile{path, EncodeWav(sound)});
         }
 
         bool SameContent(const fs::path& path, const std::vector<uint8_t>& bytes)
@@ -159,6 +165,10 @@ namespace contentgen
     bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error)
     {
         files.clear();
+        AddSound(files, "sounds/shot.wav", MakeShot(1));
+        AddSound(files, "sounds/hit.wav", MakeHit(2));
+        AddSound(files, "sounds/footstep.wav", MakeFootstep(3));
+        AddSound(files, "sounds/explosion.wav", MakeExplosion(4));
         return AddModel(files, "models/box.glb", BoxScene(), error) &&
                AddModel(files, "models/sphere.glb", SphereScene(), error) &&
                AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&

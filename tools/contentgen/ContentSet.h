@@ -1,7 +1,8 @@
 #pragma once
 // The generated content: procedural models (a textured box, a sphere, a
-// capsule and a skinned two-bone character with a walk cycle) and PNG
-// textures, with the asset paths they are written under.
+// capsule and a skinned two-bone character with a walk cycle), PNG textures
+// and WAV sounds (a shot, a hit, a footstep and an explosion), with the asset
+// paths they are written under.
 
 #include "GlbScene.h"
 
@@ -25,7 +26,7 @@ namespace contentgen
     // (its child, 0.9 above it); the animation "Walk" lasts one second.
     GlbScene CharacterScene();
 
-    // Every model and texture, in a fixed order.
+    // Every sound, model and texture, in a fixed order.
     bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error);
     // Writes the files under root. A file whose bytes are already there is
     // left alone, so its modification time (which decides reconversion)

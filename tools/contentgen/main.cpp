@@ -1,5 +1,5 @@
 // kelmir-contentgen <asset folder>
-// Writes the procedural models and textures into the asset folder; files
+// Writes the procedural sounds, models and textures into the asset folder; files
 // that are already up to date are left untouched. Exit code 0 on success,
 // 1 when a file could not be made or written, 2 for a wrong command line.
 

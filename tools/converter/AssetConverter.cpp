@@ -5,8 +5,10 @@
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
 #include "MetaRecords.h"
+#include "ScriptBytecodeConverter.h"
 #include "ShaderAssetConverter.h"
 #include "TextureEncoder.h"
+#include "WavImporter.h"
 
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Compression.h"
@@ -32,6 +34,11 @@ namespace kconvert
         bool IsShaderAssetPath(const std::string& assetPath)
         {
             return Extension(assetPath) == "asset";
+        }
+
+        bool IsSoundPath(const std::string& assetPath)
+        {
+            return Extension(assetPath) == "wav";
         }
 
         bool IsModelPath(const std::string& assetPath)
@@ -93,7 +100,7 @@ namespace kconvert
     {
         const std::string extension = Extension(assetPath);
         return extension == "glb" || extension == "png" || extension == "tga" || extension == "dds" ||
-               extension == "asset";
+               extension == "asset" || extension == "wav" || IsScriptPath(assetPath);
     }
 
     bool AssetConverter::ListAssets(std::vector<std::string>& assets) const
@@ -191,6 +198,10 @@ namespace kconvert
             return ConvertResult::NotConvertible;
         if (IsShaderAssetPath(assetPath))
             return ConvertShaderAsset(assetPath);
+        if (IsSoundPath(assetPath))
+            return CheckSound(assetPath);
+        if (IsScriptPath(assetPath))
+            return ScriptBytecodeConverter(m_options.assetsRoot, m_options.cacheRoot, m_options.force).Convert(assetPath);
         const bool isModel = IsModelPath(assetPath);
         if (!m_options.force && IsUpToDate(assetPath, isModel))
             return ConvertResult::UpToDate;
@@ -228,6 +239,16 @@ namespace kconvert
                 return ConvertResult::Converted;
             }
         }
+        Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
+        return ConvertResult::Failed;
+    }
+
+    ConvertResult AssetConverter::CheckSound(const std::string& assetPath) const
+    {
+        std::vector<uint8_t> source;
+        std::string error;
+        if (ReadSource(assetPath, source, error) && CheckWavSource(source, error))
+            return ConvertResult::NotConvertible;
         Log(LogLevel::Error, "Failed to convert '%s': %s", assetPath.c_str(), error.c_str());
         return ConvertResult::Failed;
     }

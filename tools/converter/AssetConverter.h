@@ -1,11 +1,13 @@
 #pragma once
 // kelmir-convert's work: walks an asset tree and writes the converted-data
-// cache of every model (".glb") and texture (".png", ".tga", ".dds") whose
+// cache of every model (".glb"), texture (".png", ".tga", ".dds") and script
+// ("scripts/.../*.lua", ScriptBytecodeConverter.h) whose
 // source, option file (the path with ".meta" appended) or importer version
 // changed since its cache entry was written, and of every shader asset (a
 // ".asset" file holding a Shader) whose sources, includes, defines or global
 // defines changed. Each asset's entry lives in the folder
-// <cache>/<asset path>/ and is replaced as a whole.
+// <cache>/<asset path>/ and is replaced as a whole. Sounds (".wav") have no
+// entry: the engine reads them as they are, so they are only checked.
 //
 // A source that cannot be converted is logged with its path and skipped; its
 // old cache entry, if any, stays untouched. Only regular files are read; an
@@ -65,6 +67,9 @@ namespace kconvert
         bool ReadOptionFile(const std::string& assetPath, std::string& text, std::string& error) const;
         bool ConvertTexture(const std::string& assetPath, std::string& error) const;
         bool ConvertModel(const std::string& assetPath, std::string& error) const;
+        // NotConvertible (nothing to write) when the engine can play the sound, Failed (logged)
+        // otherwise.
+        ConvertResult CheckSound(const std::string& assetPath) const;
         // NotConvertible for a ".asset" file without a Shader object.
         ConvertResult ConvertShaderAsset(const std::string& assetPath);
 

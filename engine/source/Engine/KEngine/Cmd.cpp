@@ -17,22 +17,37 @@ namespace
         return arg.size() >= 2 && arg.data()[0] == '-' && arg.data()[1] == '-';
     }
 
-    // The whole text must be a decimal integer with an optional sign.
-    bool ParseInteger(tinystl::string_view text, int& value)
+    // The value atoi gives: optional blanks and sign, then the leading digits (0 when there
+    // are none), saturated to the int range. complete is false when anything follows.
+    int LeadingInteger(tinystl::string_view text, bool& complete)
     {
-        ke::string copy(text.data(), text.size());
-        if (copy.empty())
+        const char* at = text.data();
+        const char* end = at + text.size();
+        while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
         {
-            return false;
+            at++;
         }
-        char* end = nullptr;
-        long parsed = strtol(copy.c_str(), &end, 10);
-        if (*end != '\0' || parsed > INT32_MAX || parsed < INT32_MIN)
+        const bool negative = at < end && *at == '-';
+        if (at < end && (*at == '-' || *at == '+'))
         {
-            return false;
+            at++;
         }
-        value = static_cast<int>(parsed);
-        return true;
+        const char* digits = at;
+        int64_t value = 0;
+        for (; at < end && *at >= '0' && *at <= '9'; at++)
+        {
+            value = value * 10 + (*at - '0');
+            if (value > INT32_MAX)
+            {
+                value = int64_t(INT32_MAX) + 1;
+            }
+        }
+        complete = at == end && at != digits;
+        if (negative)
+        {
+            return value > INT32_MAX ? INT32_MIN : -static_cast<int>(value);
+        }
+        return value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
     }
 }
 
@@ -96,11 +111,15 @@ void Cmd::Quit(const ke::vector<tinystl::string_view>& args)
         return;
     }
     int frames = 0;
-    if (!args.empty() && !ParseInteger(args[0], frames))
+    if (!args.empty())
     {
-        ke::string text(args[0].data(), args[0].size());
-        Log(LogLevel::Error, "'quit' command expected a number of frames (got '%s')", text.c_str());
-        return;
+        bool complete = false;
+        frames = LeadingInteger(args[0], complete);
+        if (!complete)
+        {
+            ke::string text(args[0].data(), args[0].size());
+            Log(LogLevel::Warning, "'quit' command read '%s' as %d frames", text.c_str(), frames);
+        }
     }
     if (frames > 0 && GlobalScheduler::Get() != nullptr)
     {

@@ -1,18 +1,17 @@
 #include "KEngine/Compression.h"
 
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Types/String.h"
 
 #include <lz4.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -129,44 +128,6 @@ bool Compression::Decompress(BinaryBuffer& buffer)
 
 namespace
 {
-    class ScopedFile
-    {
-    public:
-        explicit ScopedFile(FILE* file)
-            : file(file)
-        {
-        }
-        ~ScopedFile()
-        {
-            if (file)
-                fclose(file);
-        }
-        ScopedFile(const ScopedFile&) = delete;
-        ScopedFile& operator=(const ScopedFile&) = delete;
-
-        FILE* Get() const { return file; }
-
-    private:
-        FILE* file;
-    };
-
-    // Only regular files: a directory opens for reading on Linux and can report
-    // an end position of 2^63 - 1.
-    bool ReadWholeFile(FILE* file, ke::vector<uint8_t>& bytes)
-    {
-        struct stat info;
-        if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        if (fseek(file, 0, SEEK_END) != 0)
-            return false;
-        const long size = ftell(file);
-        if (size < 0 || fseek(file, 0, SEEK_SET) != 0)
-            return false;
-
-        bytes.resize_no_init(static_cast<size_t>(size));
-        return size == 0 || fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    }
-
     bool IsSameFile(const char* a, const char* b)
     {
         if (strcmp(a, b) == 0)
@@ -175,62 +136,6 @@ namespace
         struct stat statB;
         return stat(a, &statA) == 0 && stat(b, &statB) == 0 && statA.st_dev == statB.st_dev &&
                statA.st_ino == statB.st_ino;
-    }
-
-    // An existing file keeps its permissions; a new one gets the usual ones.
-    mode_t ModeForReplacedFile(const char* path)
-    {
-        struct stat existing;
-        if (stat(path, &existing) == 0)
-            return existing.st_mode & 07777;
-        const mode_t mask = umask(0);
-        umask(mask);
-        return 0666 & ~mask;
-    }
-
-    bool WriteAll(int fd, const ke::vector<uint8_t>& bytes)
-    {
-        size_t written = 0;
-        while (written < bytes.size())
-        {
-            const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return false;
-            written += static_cast<size_t>(count);
-        }
-        return true;
-    }
-
-    enum class ReplaceResult
-    {
-        Done,
-        OpenFailed,
-        WriteFailed,
-    };
-
-    // Writes bytes to a temporary file next to path and renames it over path,
-    // so path holds either its old content or all of the new one.
-    ReplaceResult ReplaceFile(const ke::string& path, const ke::vector<uint8_t>& bytes)
-    {
-        ke::string temporaryPath = path;
-        temporaryPath.append(".XXXXXX");
-        const int fd = mkstemp(&temporaryPath[0]);
-        if (fd < 0)
-            return ReplaceResult::OpenFailed;
-
-        bool ok = fchmod(fd, ModeForReplacedFile(path.c_str())) == 0;
-        ok = ok && WriteAll(fd, bytes);
-        ok = ok && fsync(fd) == 0;
-        ok = (close(fd) == 0) && ok;
-        ok = ok && rename(temporaryPath.c_str(), path.c_str()) == 0;
-        if (!ok)
-        {
-            unlink(temporaryPath.c_str());
-            return ReplaceResult::WriteFailed;
-        }
-        return ReplaceResult::Done;
     }
 }
 
@@ -256,17 +161,18 @@ bool Compression::RunFileCommand(ke::string_view commandName, const ke::vector<k
 
     BinaryBuffer buffer;
     {
-        ScopedFile input(fopen(inputPath.c_str(), "rb"));
-        if (!input.Get())
+        ke::vector<uint8_t> bytes;
+        switch (native_file::ReadRegular(inputPath.c_str(), bytes))
         {
+        case native_file::ReadStatus::Missing:
             Log(LogLevel::Error, "'%s' command input file '%s' not found", name.c_str(), inputPath.c_str());
             return false;
-        }
-        ke::vector<uint8_t> bytes;
-        if (!ReadWholeFile(input.Get(), bytes))
-        {
+        case native_file::ReadStatus::NotAFile:
+        case native_file::ReadStatus::Failed:
             Log(LogLevel::Error, "'%s' command error while reading input file '%s'", name.c_str(), inputPath.c_str());
             return false;
+        case native_file::ReadStatus::Read:
+            break;
         }
         buffer = BinaryBuffer(static_cast<ke::vector<uint8_t>&&>(bytes));
     }
@@ -278,15 +184,16 @@ bool Compression::RunFileCommand(ke::string_view commandName, const ke::vector<k
         return false;
     }
 
-    switch (ReplaceFile(outputPath, buffer.GetData()))
+    const ke::vector<uint8_t>& result = buffer.GetData();
+    switch (native_file::Replace(outputPath.c_str(), result.data(), result.size()))
     {
-    case ReplaceResult::OpenFailed:
+    case native_file::ReplaceStatus::OpenFailed:
         Log(LogLevel::Error, "'%s' command failed to open output file '%s'", name.c_str(), outputPath.c_str());
         return false;
-    case ReplaceResult::WriteFailed:
+    case native_file::ReplaceStatus::WriteFailed:
         Log(LogLevel::Error, "'%s' command failed to write output file '%s'", name.c_str(), outputPath.c_str());
         return false;
-    case ReplaceResult::Done:
+    case native_file::ReplaceStatus::Done:
         break;
     }
     Log(LogLevel::Log, "'%s' success", name.c_str());

@@ -1,6 +1,7 @@
 #include "KEngine/Config.h"
 
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringConversions.h"
@@ -9,10 +10,6 @@
 #include <kyaml/NodeRef.h>
 #include <kyaml/Parse.h>
 
-#include <SDL.h>
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,7 +20,6 @@ using ke::string_conversions::ToStdView;
 namespace
 {
     constexpr const char* settingsFile = "settings.yaml";
-    constexpr const char* settingsTempFile = "settings.yaml.tmp";
 
     kyaml::Tree config;
     kyaml::Tree settings;
@@ -176,17 +172,6 @@ namespace
         }
     }
 
-    bool WriteWholeFile(const char* path, const std::string& text)
-    {
-        FILE* file = fopen(path, "wb");
-        if (file == nullptr)
-        {
-            return false;
-        }
-        bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-        return fclose(file) == 0 && written;
-    }
-
     void SaveSettings()
     {
         if (settingsStatus == YamlFileStatus::Malformed)
@@ -194,11 +179,9 @@ namespace
             Log(LogLevel::Error, "Not writing '%s': the settings file failed to parse and is kept as it is", settingsFile);
             return;
         }
-        // Written next to the file and renamed over it, so a failed write never loses the old settings.
         std::string text = kyaml::Emit(settings);
-        if (!WriteWholeFile(settingsTempFile, text) || rename(settingsTempFile, settingsFile) != 0)
+        if (native_file::Replace(settingsFile, text.data(), text.size()) != native_file::ReplaceStatus::Done)
         {
-            remove(settingsTempFile);
             Log(LogLevel::Error, "Failed to write '%s'", settingsFile);
         }
     }
@@ -206,30 +189,23 @@ namespace
 
 YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path)
 {
-    // A folder opens like a file here, and its size is no size to read.
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    std::string text;
+    switch (native_file::ReadRegular(path.c_str(), text))
     {
-        Log(LogLevel::Error, "Failed to read '%s': it is not a file", path.c_str());
-        MakeEmptyMap(tree);
-        return YamlFileStatus::Malformed;
-    }
-    SDL_RWops* stream = SDL_RWFromFile(path.c_str(), "r");
-    if (stream == nullptr)
-    {
+    case native_file::ReadStatus::Missing:
         Log(LogLevel::Warning, "Failed to find '%s'", path.c_str());
         MakeEmptyMap(tree);
         return YamlFileStatus::Missing;
-    }
-    Sint64 size = SDL_RWsize(stream);
-    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-    size_t read = text.empty() ? 0 : SDL_RWread(stream, text.data(), 1, text.size());
-    SDL_RWclose(stream);
-    if (size < 0 || read != text.size())
-    {
+    case native_file::ReadStatus::NotAFile:
+        Log(LogLevel::Error, "Failed to read '%s': it is not a file", path.c_str());
+        MakeEmptyMap(tree);
+        return YamlFileStatus::Malformed;
+    case native_file::ReadStatus::Failed:
         Log(LogLevel::Error, "Failed to read '%s'", path.c_str());
         MakeEmptyMap(tree);
         return YamlFileStatus::Malformed;
+    case native_file::ReadStatus::Read:
+        break;
     }
     if (!kyaml::Parse(tree, text, ToStdView(path)))
     {

@@ -31,6 +31,8 @@ enum class YamlFileStatus
 };
 
 // Replaces tree with the content of the file; a missing or malformed file gives an empty map.
+// Only a regular file is read. Malformed: the file exists but could not be read or parsed, and
+// is to be kept as it is.
 YamlFileStatus RymlParseFile(kyaml::Tree& tree, const ke::string& path);
 
 // True when the key is present; *value is then read from it through the type's reader.

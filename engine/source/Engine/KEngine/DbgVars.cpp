@@ -2,13 +2,12 @@
 
 #include "KEngine/Config.h"
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 
 #include <imgui.h>
 #include <kyaml/Emit.h>
 #include <kyaml/NodeRef.h>
-#include <kyaml/Parse.h>
 
-#include <cstdio>
 #include <string>
 
 static SystemRegistrator<DbgVarsSystem> dbgVarsSystemRegistrator("DbgVarsSystem");
@@ -16,24 +15,6 @@ static SystemRegistrator<DbgVarsSystem> dbgVarsSystemRegistrator("DbgVarsSystem"
 namespace
 {
     constexpr const char* dbgVarsFile = "dbgvars.yaml";
-
-    bool ReadWholeFile(const char* path, std::string& text)
-    {
-        FILE* file = fopen(path, "rb");
-        if (file == nullptr)
-        {
-            return false;
-        }
-        char chunk[4096];
-        size_t read = 0;
-        while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0)
-        {
-            text.append(chunk, read);
-        }
-        bool ok = ferror(file) == 0;
-        fclose(file);
-        return ok;
-    }
 
     bool GodMode()
     {
@@ -104,6 +85,7 @@ bool DbgVarsSystem::Init()
         var->toggleNextFrame = false;
     }
     useDbgVars = !CfgGet<bool>("disableDbgVars", false);
+    keepFile = false;
     if (GodMode() && useDbgVars)
     {
         Load();
@@ -170,21 +152,14 @@ void DbgVarsSystem::Draw()
 
 void DbgVarsSystem::Load()
 {
-    std::string text;
-    if (!ReadWholeFile(dbgVarsFile, text))
-    {
-        return;
-    }
     kyaml::Tree tree;
-    if (!kyaml::Parse(tree, text, dbgVarsFile))
+    const YamlFileStatus status = RymlParseFile(tree, ke::string(dbgVarsFile));
+    keepFile = status == YamlFileStatus::Malformed;
+    if (status != YamlFileStatus::Parsed)
     {
         return;
     }
     kyaml::NodeRef root = tree.Root();
-    if (!root.IsMap())
-    {
-        return;
-    }
     for (DbgVarBool* var : GetBoolVars())
     {
         kyaml::NodeRef node = root.Find(std::string_view(var->varName.c_str(), var->varName.size()));
@@ -197,6 +172,11 @@ void DbgVarsSystem::Load()
 
 void DbgVarsSystem::Save() const
 {
+    if (keepFile)
+    {
+        Log(LogLevel::Error, "Not writing '%s': it failed to read and is kept as it is", dbgVarsFile);
+        return;
+    }
     kyaml::Tree tree;
     kyaml::NodeRef root = tree.Root();
     root.SetType(kyaml::MAP);
@@ -205,13 +185,7 @@ void DbgVarsSystem::Save() const
         root.AppendChild(std::string_view(var->varName.c_str(), var->varName.size())) << *var->val;
     }
     std::string text = kyaml::Emit(tree);
-    FILE* file = fopen(dbgVarsFile, "wb");
-    bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr && fclose(file) != 0)
-    {
-        written = false;
-    }
-    if (!written)
+    if (native_file::Replace(dbgVarsFile, text.data(), text.size()) != native_file::ReplaceStatus::Done)
     {
         Log(LogLevel::Error, "Failed to write '%s'", dbgVarsFile);
     }

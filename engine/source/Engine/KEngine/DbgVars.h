@@ -62,9 +62,10 @@ public:
     void Term() override;
     PriorityInfo GetPriorityInfo() const override { return PriorityInfo{1}; }
 
-    // Reads the bool variables present in "dbgvars.yaml"; a missing file changes nothing.
+    // Reads the bool variables present in "dbgvars.yaml"; a missing file changes nothing. A file
+    // that cannot be read or parsed is logged and from then on kept as it is.
     void Load();
-    // Writes every bool variable, in registration order.
+    // Writes every bool variable, in registration order, unless the file is kept.
     void Save() const;
 
     // The "dbg vars" window: a slider, checkbox or button per variable; a change saves the file
@@ -77,4 +78,5 @@ public:
 
 private:
     bool useDbgVars = true;
+    bool keepFile = false;  // the file exists but failed to read
 };

@@ -7,7 +7,8 @@
 # register first. tests/engine/RegistrationOrderTests.cpp pins the order.
 
 # KEngineCore: logging, string utilities, interning, the tiny profiler, binary buffers and their
-# compression, and the baked collision record (which needs no Bullet; the converter links it).
+# compression, the baked collision record (which needs no Bullet), the WAV reader (which needs
+# only SDL) and the script bytecode entry (which needs only LuaJIT); the converter links it.
 add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Logging.cpp
   ${KENGINE_DIR}/StringUtils.cpp
@@ -16,9 +17,11 @@ add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/BinaryBuffer.cpp
   ${KENGINE_DIR}/Compression.cpp
   ${KENGINE_DIR}/Physics/MeshShapeRecord.cpp
+  ${KENGINE_DIR}/Audio/WavFile.cpp
+  ${KENGINE_DIR}/Lua/LuaBytecode.cpp
 )
 target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4)
+target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
 
 # KEngineMath: math, geometry, colour, time.
 add_library(KEngineMath OBJECT
@@ -63,12 +66,12 @@ add_library(KEngine OBJECT
   # The files that register systems, in the systems' registration order; each line's comment
   # names what the file registers. The commented-out places are where the later subsystems'
   # files go.
-  #   audio: AudioSystem, AudioSystemInternal
+  ${KENGINE_DIR}/Audio/AudioSystem.cpp                   # AudioSystem, AudioSystemInternal
   ${KENGINE_DIR}/Physics/PhysicsSystem.cpp               # PhysicsSystem
   ${KENGINE_DIR}/Physics/MeshCollider.cpp
   ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
   #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
-  #   scripting: LuaSystem
+  ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
   #   scene environment: SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
@@ -171,10 +174,29 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/InputSettings.cpp
   ${KENGINE_DIR}/Input/InputsState.cpp
   ${KENGINE_DIR}/Input/InputDevices.cpp
+
+  # Audio clips, their importer and the listener and source components, registered in this order.
+  ${KENGINE_DIR}/Audio/AudioClipImporter.cpp
+  ${KENGINE_DIR}/Audio/AudioClip.cpp
+  ${KENGINE_DIR}/Audio/AudioListenerComponent.cpp
+  ${KENGINE_DIR}/Audio/AudioSourceComponent.cpp
+
+  # Scripting on LuaJIT: the machine's guard and sandbox, modules, the binding of reflected types,
+  # the script asset and its importer, and the script component.
+  ${KENGINE_DIR}/Lua/LuaGuard.cpp
+  ${KENGINE_DIR}/Lua/LuaSandbox.cpp
+  ${KENGINE_DIR}/Lua/LuaModules.cpp
+  ${KENGINE_DIR}/Lua/LuaVector.cpp
+  ${KENGINE_DIR}/Lua/LuaUserData.cpp
+  ${KENGINE_DIR}/Lua/LuaObjectRef.cpp
+  ${KENGINE_DIR}/Lua/LuaReflect.cpp
+  ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
+  ${KENGINE_DIR}/Lua/LuaScript.cpp
+  ${KENGINE_DIR}/Lua/LuaComponent.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
-  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI)
+  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI OpenAL::OpenAL)
 
 # Every engine object library, in link (registration) order. Executables and test executables
 # link these: objects of OBJECT libraries only reach direct dependants.

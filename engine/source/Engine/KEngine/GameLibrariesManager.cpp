@@ -6,6 +6,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Reflect.h"
 
+#include <sys/stat.h>
 #include <SDL.h>
 
 #include <cstring>
@@ -152,6 +153,14 @@ void GameLibrariesManager::OpenDynamic(const ke::string& name, const ke::string&
     {
         ke::string path = prefix;
         path.append(fileName);
+        // Opening a FIFO in the library's place would block for good.
+        struct stat info;
+        if (!prefix.empty() && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        {
+            errors.append(path.c_str());
+            errors.append(": not a file\n");
+            continue;
+        }
         void* object = SDL_LoadObject(path.c_str());
         if (object == nullptr)
         {

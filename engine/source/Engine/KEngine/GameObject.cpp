@@ -181,14 +181,19 @@ static void MarkTransformsStale(const tinystl::shared_ptr<GameObject>& go)
     Transform::SetChildrenDirty(go);
 }
 
+bool GameObject::MayBecomeChildOf(const GameObject* p) const
+{
+    if (!IsSelfOrAncestorOf(p))
+        return true;
+    Log(LogLevel::Error, "Cannot make %s a child of itself or of its own descendant %s", GetDbgName().c_str(),
+        p->GetDbgName().c_str());
+    return false;
+}
+
 void GameObject::SetParent(const tinystl::shared_ptr<GameObject>& p)
 {
-    if (IsSelfOrAncestorOf(p.get()))
-    {
-        Log(LogLevel::Error, "Cannot make %s a child of itself or of its own descendant %s", GetDbgName().c_str(),
-            p->GetDbgName().c_str());
+    if (!MayBecomeChildOf(p.get()))
         return;
-    }
     // Keeps the object alive while the old parent lets go of it.
     const tinystl::shared_ptr<GameObject> self = GetShared();
     if (const tinystl::shared_ptr<GameObject> oldParent = GetParent())
@@ -301,8 +306,15 @@ void GameObject::OnAfterDeserializeCallback()
             AddComponent(c);
     }
     DropEmptyEntries(children);
-    for (const tinystl::shared_ptr<GameObject>& child : children)
-        child->parent = self;
+    // Stored lists can name this object or one of its ancestors as a child: such a link is
+    // refused as SetParent refuses it, so that no two objects hold each other.
+    for (size_t i = 0; i < children.size();)
+    {
+        if (children[i]->MayBecomeChildOf(this))
+            children[i++]->parent = self;
+        else
+            children.erase(children.begin() + i);
+    }
     SetActive(wasActive);
 }
 

@@ -93,6 +93,8 @@ class GameObject : public Object,
     void SetParent(const tinystl::shared_ptr<GameObject>& p);
     // Whether `go` is this object or below it.
     bool IsSelfOrAncestorOf(const GameObject* go) const;
+    // False, with an Error, when `p` is this object or one of its descendants.
+    bool MayBecomeChildOf(const GameObject* p) const;
 
     bool IsActiveSelf() const { return (uint8_t(flags) & uint8_t(Flags::IsActiveSelf)) != 0; }
     bool IsActiveInHierarchy() const { return HasRuntimeFlag(RuntimeFlags::IsActiveInHierarchy); }

@@ -150,6 +150,20 @@ void Prefab::OnAfterDeserializeCallback()
     Flatten(addedComponents, components);
     Flatten(addedChildren, children);
     GameObject::OnAfterDeserializeCallback();
+    // Children the game object refused (this object or its ancestors) leave their layers too.
+    size_t layered = 0;
+    for (const auto& layer : addedChildren)
+        layered += layer.size();
+    if (layered == children.size())
+        return;
+    for (auto& layer : addedChildren)
+    {
+        for (size_t i = layer.size(); i > 0; --i)
+        {
+            if (!Holds(children, layer[i - 1].get()))
+                layer.erase(layer.begin() + (i - 1));
+        }
+    }
 }
 
 void Prefab::OnBeforeSerializeCallback()

@@ -59,6 +59,9 @@ tinystl::shared_ptr<void> ReflectedTypeBase::MakeShared() const
 void* ReflectedTypeBase::New() const
 {
     void* storage = ::operator new(m_size ? m_size : 1);
+    // Plain-data fields without an initialiser (a generic object's int) start at zero, not at
+    // whatever the allocator hands out.
+    memset(storage, 0, m_size ? m_size : 1);
     Construct(storage);
     return storage;
 }

@@ -3,6 +3,7 @@
 #include "KEngine/Engine.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Lua/LuaSystem.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Types/UnorderedMap.h"
 
@@ -18,12 +19,12 @@ namespace
         return names;
     }
 
-    // Scripts see every system as a global under its registered name once the script host exists;
-    // until then there is nothing to publish to.
+    // Scripts see every system as a global under its registered name; the host records it and
+    // publishes it when its machine starts.
     void PublishToScripts(const ke::string& name, SystemBase* system)
     {
-        (void)name;
-        (void)system;
+        if (LuaSystem* host = LuaSystem::Get())
+            host->RegisterRawGlobalObject(name, system->GetType(), system);
     }
 
     // Stable merge sort by priority: equal orders keep registration order.

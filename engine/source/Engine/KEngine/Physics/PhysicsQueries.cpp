@@ -1,7 +1,10 @@
 // Ray, sphere-cast and overlap queries of the physics world.
 #include "KEngine/Physics/PhysicsWorld.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Logging.h"
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 
@@ -64,6 +67,20 @@ namespace
         ke::vector<Hit> hits;
     };
 
+    // Bullet's sweeps and broadphase are not made for non-finite numbers: such a query finds nothing.
+    bool AcceptsQuery(const char* query, std::initializer_list<float> arguments)
+    {
+        for (float value : arguments)
+        {
+            if (!std::isfinite(value))
+            {
+                Log(LogLevel::Error, "Physics %s finds nothing: an argument is not finite", query);
+                return false;
+            }
+        }
+        return true;
+    }
+
     void FillHit(Physics::RaycastHit& hit, const Ray& ray, const btVector3& delta, float fraction, const btVector3& normal,
                  const btCollisionObject* object)
     {
@@ -76,7 +93,8 @@ namespace
 
 bool PhysicsWorld::Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance, int layerMask) const
 {
-    if (!dynamicsWorld)
+    if (!dynamicsWorld ||
+        !AcceptsQuery("Raycast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y, ray.dir.z, maxDistance}))
         return false;
     const btVector3 from = ToBullet(ray.origin);
     const btVector3 delta = ToBullet(ray.dir) * maxDistance;
@@ -90,7 +108,8 @@ bool PhysicsWorld::Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance,
 
 bool PhysicsWorld::SphereCast(Physics::RaycastHit& hit, Ray ray, float radius, float maxDistance, int layerMask) const
 {
-    if (!dynamicsWorld)
+    if (!dynamicsWorld || !AcceptsQuery("SphereCast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y,
+                                                       ray.dir.z, radius, maxDistance}))
         return false;
     btSphereShape sphere(radius);
     const btVector3 from = ToBullet(ray.origin);
@@ -108,7 +127,7 @@ bool PhysicsWorld::SphereCast(Physics::RaycastHit& hit, Ray ray, float radius, f
 ke::vector<RigidBody*> PhysicsWorld::OverlapSphere(const ke::Vector3& pos, float radius, int layerMask) const
 {
     ke::vector<RigidBody*> bodies;
-    if (!dynamicsWorld)
+    if (!dynamicsWorld || !AcceptsQuery("OverlapSphere", {pos.x, pos.y, pos.z, radius}))
         return bodies;
     btSphereShape sphere(radius);
     btCollisionObject probe;

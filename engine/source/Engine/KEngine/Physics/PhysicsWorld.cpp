@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <btBulletDynamicsCommon.h>
+#include "KEngine/Logging.h"
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Physics/ContactListener.h"
@@ -20,6 +21,15 @@ ReflectedTypeBase* PhysicsWorld::TypeOf()
 
 namespace
 {
+    // Logs the gravity that Bullet must not take.
+    bool IsFiniteGravity(const ke::Vector3& gravity)
+    {
+        if (std::isfinite(gravity.x) && std::isfinite(gravity.y) && std::isfinite(gravity.z))
+            return true;
+        Log(LogLevel::Error, "Gravity (%g, %g, %g) is not finite; it is not used", gravity.x, gravity.y, gravity.z);
+        return false;
+    }
+
     const ke::Vector3 kDefaultGravity{0.0f, -9.8f, 0.0f};
 
     PhysicsBodyId BodyIdOf(const btCollisionObject* object)
@@ -172,7 +182,9 @@ bool PhysicsWorld::Init(tinystl::weak_ptr<Scene> owner)
     contactListerer = ke::make_unique<MyContactListener>(this);
 
     const PhysicsSystem* system = PhysicsSystem::GetInternal();
-    const ke::Vector3 gravity = system && system->settings ? system->settings->gravity : kDefaultGravity;
+    ke::Vector3 gravity = system && system->settings ? system->settings->gravity : kDefaultGravity;
+    if (!IsFiniteGravity(gravity))
+        gravity = kDefaultGravity;
     dynamicsWorld->setGravity(ToBullet(gravity));
     return true;
 }
@@ -239,7 +251,7 @@ ke::Vector3 PhysicsWorld::GetGravity() const
 
 void PhysicsWorld::SetGravity(const ke::Vector3& gravity)
 {
-    if (!dynamicsWorld)
+    if (!dynamicsWorld || !IsFiniteGravity(gravity))
         return;
     dynamicsWorld->setGravity(ToBullet(gravity));
     for (const BodySlot& slot : slots)

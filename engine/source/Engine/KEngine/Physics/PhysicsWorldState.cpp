@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 #include "KEngine/StringConversions.h"
 
 namespace
@@ -62,20 +63,6 @@ namespace
                AllFinite(state.angularVelocity, 3) && r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3] > 1e-6f &&
                state.activationState >= ACTIVE_TAG && state.activationState <= DISABLE_SIMULATION;
     }
-
-    bool ReadWholeFile(const ke::string& path, ke::vector<uint8_t>& out)
-    {
-        FILE* file = fopen(path.c_str(), "rb");
-        if (!file)
-            return false;
-        uint8_t chunk[4096];
-        size_t count;
-        while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
-            out.insert(out.end(), chunk, chunk + count);
-        const bool ok = ferror(file) == 0;
-        fclose(file);
-        return ok;
-    }
 }
 
 bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
@@ -112,11 +99,8 @@ bool PhysicsWorld::DumpWorldState(const ke::string_view& filename) const
         WriteValue(buffer, state);
     }
 
-    FILE* file = fopen(path.c_str(), "wb");
     const ke::vector<uint8_t>& bytes = buffer.GetData();
-    const bool written = file && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = file && fclose(file) == 0;
-    if (!written || !closed)
+    if (native_file::Replace(path.c_str(), bytes.data(), bytes.size()) != native_file::ReplaceStatus::Done)
     {
         Log(LogLevel::Error, "Failed to dump world state to '%s'", path.c_str());
         return false;
@@ -128,7 +112,7 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
 {
     const ke::string path = ke::string_conversions::ToKeString(filename);
     ke::vector<uint8_t> bytes;
-    if (!dynamicsWorld || !ReadWholeFile(path, bytes))
+    if (!dynamicsWorld || native_file::ReadRegular(path.c_str(), bytes) != native_file::ReadStatus::Read)
     {
         Log(LogLevel::Error, "Failed to load world state from '%s': it cannot be read", path.c_str());
         return false;

@@ -1,11 +1,13 @@
 #include "KEngine/Physics/RigidBody.h"
 
+#include <cmath>
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/Physics/BulletConversions.h"
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include "KEngine/Engine.h"
 #include "KEngine/GameObject.h"
+#include "KEngine/Logging.h"
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Physics/Collider.h"
 #include "KEngine/Physics/PhysicsSystem.h"
@@ -90,6 +92,10 @@ namespace
     constexpr float kSleepLinearVelocity = 0.05f;
     constexpr float kSleepAngularVelocity = 0.05f;
     constexpr float kPi = 3.14159265f;
+
+    bool IsFinite(float value) { return std::isfinite(value); }
+    bool IsFinite(const ke::Vector3& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
+    bool IsFinite(const ke::Quaternion& q) { return IsFinite(q.x) && IsFinite(q.y) && IsFinite(q.z) && IsFinite(q.w); }
 
     bool IsEditorMode()
     {
@@ -380,6 +386,14 @@ void RigidBody::OnEnable()
     if (colliders.empty() || !transform)
         return;
     bodyScale = transform->GetScale();
+    prevPos = transform->GetMatrix().GetColumn(3).xyz();
+    prevRot = transform->GetRotation();
+    // Bullet takes non-finite numbers without a word and then corrupts its own state.
+    if (const char* notFinite = FirstNonFiniteInput())
+    {
+        Log(LogLevel::Error, "Failed to create the rigid body of %s: its %s is not finite", owner->GetDbgName().c_str(), notFinite);
+        return;
+    }
     if (!BuildCompoundShape(colliders))
         return;
 
@@ -390,8 +404,6 @@ void RigidBody::OnEnable()
     info.m_restitution = restitution;
     info.m_linearSleepingThreshold = kSleepLinearVelocity;
     info.m_angularSleepingThreshold = kSleepAngularVelocity;
-    prevPos = transform->GetMatrix().GetColumn(3).xyz();
-    prevRot = transform->GetRotation();
     info.m_startWorldTransform = btTransform(ToBullet(prevRot), ToBullet(prevPos) + quatRotate(ToBullet(prevRot), ToBullet(comOffset)));
 
     btRigidBody* body = new btRigidBody(info);
@@ -452,6 +464,8 @@ void RigidBody::Update()
 
 void RigidBody::SetFriction(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "friction"))
+        return;
     friction = value;
     if (btRigidBody* body = GetLiveBody())
         body->setFriction(value);
@@ -459,6 +473,8 @@ void RigidBody::SetFriction(float value)
 
 void RigidBody::SetGravityFactor(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "gravity factor"))
+        return;
     gravityFactor = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetGravityFactor(pBody, value);
@@ -466,6 +482,8 @@ void RigidBody::SetGravityFactor(float value)
 
 void RigidBody::SetLinearDamping(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "linear damping"))
+        return;
     linearDamping = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetDamping(pBody, linearDamping, angularDamping);
@@ -473,6 +491,8 @@ void RigidBody::SetLinearDamping(float value)
 
 void RigidBody::SetAngularDamping(float value)
 {
+    if (!AcceptsFinite(IsFinite(value), "angular damping"))
+        return;
     angularDamping = value;
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
         world->SetDamping(pBody, linearDamping, angularDamping);
@@ -491,6 +511,8 @@ void RigidBody::SetAllowedDOFs(AllowedDOFs dofs)
 
 void RigidBody::SetCenterOfMassOffset(const ke::Vector3& offset)
 {
+    if (!AcceptsFinite(IsFinite(offset), "centre of mass"))
+        return;
     centerOfMass = offset;
     btRigidBody* body = GetLiveBody();
     if (!body || !compoundShape)
@@ -523,6 +545,8 @@ float RigidBody::GetFriction() const
 
 void RigidBody::SetLinearVelocity(const ke::Vector3& velocity)
 {
+    if (!AcceptsFinite(IsFinite(velocity), "linear velocity"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -539,6 +563,8 @@ ke::Vector3 RigidBody::GetLinearVelocity() const
 
 void RigidBody::SetAngularVelocity(const ke::Vector3& velocity)
 {
+    if (!AcceptsFinite(IsFinite(velocity), "angular velocity"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -555,6 +581,8 @@ ke::Vector3 RigidBody::GetAngularVelocity() const
 
 void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse)
 {
+    if (!AcceptsFinite(IsFinite(impulse), "impulse"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body || body->isStaticObject())
         return;
@@ -564,6 +592,8 @@ void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse)
 
 void RigidBody::ApplyLinearImpulse(ke::Vector3 impulse, ke::Vector3 point)
 {
+    if (!AcceptsFinite(IsFinite(impulse) && IsFinite(point), "impulse"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body || body->isStaticObject())
         return;
@@ -589,6 +619,29 @@ bool RigidBody::IsActive() const
     return body && body->isActive();
 }
 
+const char* RigidBody::FirstNonFiniteInput() const
+{
+    if (!IsFinite(prevPos) || !IsFinite(prevRot) || !IsFinite(bodyScale))
+        return "transform";
+    if (!IsFinite(mass) || !IsFinite(centerOfMass))
+        return "mass or centre of mass";
+    if (!IsFinite(friction) || !IsFinite(restitution) || !IsFinite(linearDamping) || !IsFinite(angularDamping) ||
+        !IsFinite(gravityFactor))
+        return "friction, restitution, damping or gravity factor";
+    return nullptr;
+}
+
+bool RigidBody::AcceptsFinite(bool finite, const char* what) const
+{
+    if (!finite)
+    {
+        const tinystl::shared_ptr<GameObject> owner = gameObject();
+        Log(LogLevel::Error, "Rigid body of %s keeps its %s: the new one is not finite",
+            owner ? owner->GetDbgName().c_str() : "no game object", what);
+    }
+    return finite;
+}
+
 void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose) const
 {
     body.setWorldTransform(pose);
@@ -599,6 +652,8 @@ void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose) const
 
 void RigidBody::SetPosition(const ke::Vector3& position)
 {
+    if (!AcceptsFinite(IsFinite(position), "position"))
+        return;
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
@@ -622,7 +677,10 @@ void RigidBody::SetTransform(const ke::Matrix4& m)
     btRigidBody* body = GetLiveBody();
     if (!body)
         return;
-    const btQuaternion rotation = ToBullet(Transform::RotationOf(m));
+    const ke::Quaternion matrixRotation = Transform::RotationOf(m);
+    if (!AcceptsFinite(IsFinite(m.GetColumn(3).xyz()) && IsFinite(matrixRotation), "transform"))
+        return;
+    const btQuaternion rotation = ToBullet(matrixRotation);
     MoveBody(*body, btTransform(rotation, ToBullet(m.GetColumn(3).xyz()) + quatRotate(rotation, ToBullet(comOffset))));
 }
 

@@ -159,6 +159,10 @@ private:
     // Fills compoundShape and originalShapes from the colliders; false when none gave a shape.
     bool BuildCompoundShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
+    // What of the transform and the settings a new body is made from is not finite, or null.
+    const char* FirstNonFiniteInput() const;
+    // False, with an Error naming the object, when finite is false: what keeps its old value.
+    bool AcceptsFinite(bool finite, const char* what) const;
     // Places the body without waking it; its bounds follow at once.
     void MoveBody(btRigidBody& body, const btTransform& pose) const;
     void RemoveBody();

@@ -11,6 +11,7 @@
 #include "KEngine/Config.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
+#include "KEngine/NativeFiles.h"
 #include "KEngine/Object.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"
@@ -313,8 +314,7 @@ namespace memory_archive
 {
     struct Block
     {
-        unsigned char* data;
-        PHYSFS_uint64 size;
+        ke::vector<unsigned char> bytes;
         int users;
     };
 
@@ -334,10 +334,10 @@ namespace memory_archive
     PHYSFS_sint64 Read(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length)
     {
         Cursor& cursor = CursorOf(io);
-        const PHYSFS_uint64 left = cursor.block->size - cursor.position;
+        const PHYSFS_uint64 left = cursor.block->bytes.size() - cursor.position;
         const PHYSFS_uint64 count = length < left ? length : left;
         if (count > 0)
-            memcpy(buffer, cursor.block->data + cursor.position, size_t(count));
+            memcpy(buffer, cursor.block->bytes.data() + cursor.position, size_t(count));
         cursor.position += count;
         return PHYSFS_sint64(count);
     }
@@ -350,7 +350,7 @@ namespace memory_archive
     int Seek(PHYSFS_Io* io, PHYSFS_uint64 offset)
     {
         Cursor& cursor = CursorOf(io);
-        if (offset > cursor.block->size)
+        if (offset > cursor.block->bytes.size())
             return 0;
         cursor.position = offset;
         return 1;
@@ -363,7 +363,7 @@ namespace memory_archive
 
     PHYSFS_sint64 Length(PHYSFS_Io* io)
     {
-        return PHYSFS_sint64(CursorOf(io).block->size);
+        return PHYSFS_sint64(CursorOf(io).block->bytes.size());
     }
 
     PHYSFS_Io* Duplicate(PHYSFS_Io* io)
@@ -381,7 +381,6 @@ namespace memory_archive
         Cursor* cursor = &CursorOf(io);
         if (--cursor->block->users == 0)
         {
-            free(cursor->block->data);
             delete cursor->block;
         }
         delete cursor;
@@ -412,39 +411,34 @@ void PhysfsMount(const ke::string& source, const ke::string& mountPoint)
         free(canonical);
     }
 
-    // Only a regular file is an archive; a folder (whatever dots its name has) mounts directly.
+    // A folder (whatever dots its name has) mounts directly; only a regular file is an archive,
+    // read whole. PhysicsFS would open anything else as an archive, and a FIFO blocks the open.
     struct stat info;
-    const bool isFile = stat(source.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    if (!isFile)
+    if (stat(source.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     {
         if (!PHYSFS_mount(path.c_str(), mountPoint.c_str(), 0))
             Log(LogLevel::Error, "Failed to mount physfs '%s': %s", path.c_str(), PhysfsErrorText());
         return;
     }
-
-    SDL_RWops* stream = SDL_RWFromFile(source.c_str(), "rb");
-    if (!stream)
+    memory_archive::Block* block = new memory_archive::Block{ke::vector<unsigned char>(), 0};
+    switch (native_file::ReadRegular(source.c_str(), block->bytes))
     {
-        Log(LogLevel::Error, "Failed to mount physfs '%s': %s", source.c_str(), SDL_GetError());
+    case native_file::ReadStatus::Read:
+        break;
+    case native_file::ReadStatus::Missing:
+        Log(LogLevel::Error, "Failed to mount physfs '%s': not found", source.c_str());
+        delete block;
+        return;
+    case native_file::ReadStatus::NotAFile:
+        Log(LogLevel::Error, "Failed to mount physfs '%s': it is neither a folder nor a file", source.c_str());
+        delete block;
+        return;
+    case native_file::ReadStatus::Failed:
+        Log(LogLevel::Error, "Failed to mount physfs '%s': read error", source.c_str());
+        delete block;
         return;
     }
-    const Sint64 size = SDL_RWsize(stream);
-    if (size < 0)
-    {
-        Log(LogLevel::Error, "SDL_GetIOSize error '%s': %s", source.c_str(), SDL_GetError());
-        SDL_RWclose(stream);
-        return;
-    }
-    void* block = malloc(size_t(size) > 0 ? size_t(size) : 1);
-    const size_t read = size > 0 ? SDL_RWread(stream, block, 1, size_t(size)) : 0;
-    SDL_RWclose(stream);
-    if (read != size_t(size))
-    {
-        Log(LogLevel::Error, "Failed to mount physfs '%s': short read", source.c_str());
-        free(block);
-        return;
-    }
-    PHYSFS_Io* io = memory_archive::Create(new memory_archive::Block{static_cast<unsigned char*>(block), PHYSFS_uint64(size), 0});
+    PHYSFS_Io* io = memory_archive::Create(block);
     if (!PHYSFS_mountIo(io, path.c_str(), mountPoint.c_str(), 0))
     {
         Log(LogLevel::Error, "Failed to mount physfs '%s': %s", source.c_str(), PhysfsErrorText());

@@ -330,8 +330,14 @@ private:
     void ProcessFile(const ke::string_view& assetPath);
     void LoadDocumentObjects(const ke::string_view& assetPath, Asset& asset, kyaml::Tree& tree);
     void LoadSingleInternal(const PathDescriptor& uid, Asset& asset, const kyaml::NodeRef& nodeHint);
-    void LoadSingleLevel(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
-                         Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint, ke::vector<ke::string_view>& chain);
+    PathDescriptor CopySource(PathDescriptor uid);
+    // Whether owner, or an object whose copy owner is, is (a copy of) source: a copy of source
+    // made for owner would then hold itself.
+    bool IsCopiedInto(const PathDescriptor& source, const ke::string_view& owner);
+    bool CreateChainObject(const PathDescriptor& rootPath, const ke::string_view& typeName, Asset::SingleObject* loadTo);
+    // Reads one level of a __parent chain over loadTo's object.
+    void DeserializeChainLevel(const PathDescriptor& fullPath, const kyaml::NodeRef& node, const PathDescriptor& parent,
+                               const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix, Asset::SingleObject* loadTo);
     void LoadOwnedCopies(const ke::string_view& assetPath, Asset& asset);
     void MergeOwnerRedirections();
     void ResolvePointerRequests();
@@ -343,8 +349,13 @@ private:
     void ResetToDefaults(const tinystl::shared_ptr<Object>& object);
 
     static constexpr int maxOwnerChainSteps = 1026;
+    // Objects derive through at most this many "__parent" levels, the object's own included.
+    static constexpr int maxParentChainLevels = 64;
 };
 
+// Opens a mounted file for reading; null when it is missing, a folder, or a FIFO, socket or
+// device (logged: reading those would block or never end).
+PHYSFS_File* PhysfsOpenRegularRead(const char* mountedPath);
 // Mounts one folder or archive (read whole into memory) at mountPoint, in front of the search path.
 void PhysfsMount(const ke::string& source, const ke::string& mountPoint);
 // Normalises a path in place: '\' becomes '/', "x/.." pairs fold away. A leading ".." is logged

@@ -215,12 +215,28 @@ uint64_t AssetDatabase::GetLastModificationTime(const ke::string_view& assetFile
     return time;
 }
 
+PHYSFS_File* PhysfsOpenRegularRead(const char* mountedPath)
+{
+    if (!PHYSFS_isInit())
+        return nullptr;
+    // Folders of the real file system are mounted as they are: a FIFO or a device there would
+    // block the open or never end.
+    PHYSFS_Stat info;
+    if (PHYSFS_stat(mountedPath, &info) && info.filetype != PHYSFS_FILETYPE_REGULAR)
+    {
+        if (info.filetype != PHYSFS_FILETYPE_DIRECTORY)
+            Log(LogLevel::Error, "Failed to read '%s': it is not a file", mountedPath);
+        return nullptr;
+    }
+    return PHYSFS_openRead(mountedPath);
+}
+
 bool AssetDatabase::ReadBinary(const ke::string_view& mountedFilePath, ke::vector<unsigned char>& buffer) const
 {
     const ke::string path = Normalised(mountedFilePath);
     if (!IsAssetPathAllowed(ToKeView(path)))
         return false;
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(path.c_str()) : nullptr;
+    PHYSFS_File* file = PhysfsOpenRegularRead(path.c_str());
     if (!file)
         return false;
     const PHYSFS_sint64 length = PHYSFS_fileLength(file);
@@ -356,7 +372,7 @@ static SDL_RWops* CreateStream(PHYSFS_File* handle)
 
 SDL_RWops* PHYSFSRWOPS_openRead(const char* fname)
 {
-    return CreateStream(PHYSFS_isInit() ? PHYSFS_openRead(fname) : nullptr);
+    return CreateStream(PhysfsOpenRegularRead(fname));
 }
 
 SDL_RWops* PHYSFSRWOPS_openWrite(const char* fname)

@@ -115,7 +115,10 @@ bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta,
         tree = tinystl::make_shared<kyaml::Tree>();
         if (!kyaml::Parse(*tree, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                           std::string_view(mounted.c_str(), mounted.size())))
+        {
+            LogError(ToKeView(Concat(ke::string_view("Failed to parse option file "), ToKeView(mounted))));
             return false;
+        }
     }
     kyaml::NodeRef root = tree->Root();
     if (!root.IsMap())

@@ -15,6 +15,7 @@
 #include "KEngine/Serialization.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringsStorage.h"
+#include "KEngine/Types/UnorderedSet.h"
 #include "KEngine/YamlUtils.h"
 #include "kyaml/Parse.h"
 
@@ -265,115 +266,163 @@ void AssetDatabase::LoadSingleInternal(const PathDescriptor& uid, Asset& asset, 
     }
 }
 
-void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
-                               Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint)
-{
-    ke::vector<ke::string_view> chain;
-    chain.push_back(fullPathOriginal.assetFullPath);
-    LoadSingleLevel(fullPath, fullPathOriginal, emptyPathLidPrefix, loadTo, nodeRefHint, chain);
-}
-
-void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
-                                    Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint, ke::vector<ke::string_view>& chain)
+// The node that fullPath names (hint, when valid) and the parent it derives from. False, with
+// the error logged, when there is none.
+static bool FindChainNode(AssetDatabase& database, const PathDescriptor& fullPath, const kyaml::NodeRef& hint, FoundNode& found)
 {
     const int fullLength = int(fullPath.assetFullPath.size());
     const char* fullText = fullPath.assetFullPath.data();
-    NodeTable* nodes = nullptr;
-    tinystl::shared_ptr<kyaml::Tree> tree = GetOrLoadTree(fullPath.assetPath, &nodes);
-    if (!tree)
+    AssetDatabase::NodeTable* nodes = nullptr;
+    if (!database.GetOrLoadTree(fullPath.assetPath, &nodes))
+    {
+        Log(LogLevel::Error, "Failed to deserialize '%.*s': asset not found", fullLength, fullText);
+        return false;
+    }
+    if (hint.Valid())
+    {
+        found.node = hint;
+        found.parent = GetParentUIDFromNode(hint, fullPath.assetPath);
+        found.typeName = KeyTypeHalf(hint.Key());
+        return true;
+    }
+    if (FindNodeRef(*nodes, fullPath, found))
+        return true;
+
+    // Only a private copy ("holder/rest") has no node of its own.
+    const std::string_view id = ToStdView(fullPath.assetId);
+    const size_t slash = id.find('/');
+    if (slash == std::string_view::npos)
+    {
+        Log(LogLevel::Error, "Failed to deserialize '%.*s': node not found in asset", fullLength, fullText);
+        return false;
+    }
+    FoundNode holder;
+    if (!FindNodeRef(*nodes, PathDescriptor(fullPath.assetPath, ToKeView(id.substr(0, slash))), holder) || holder.parent.assetFullPath.empty())
+        return false;
+    found.parent = PathDescriptor(holder.parent.assetPath, ToKeView(id.substr(slash + 1)));
+    return true;
+}
+
+// One level of a __parent chain: the object's own node first, its root ancestor last.
+struct ParentChainLevel
+{
+    PathDescriptor path;
+    FoundNode found;
+    ke::string lidPrefix;  // local-id prefix of the private copies made at this level
+};
+
+// Walks up the __parent chain of fullPath into levels, each parent checked once against every
+// level seen so far. False, with the failing level's error logged, when the chain breaks, loops
+// or grows past maxLevels; levels then holds the levels below the failing one.
+static bool WalkParentChain(AssetDatabase& database, const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal,
+                            const ke::string& emptyPathLidPrefix, const kyaml::NodeRef& nodeRefHint, size_t maxLevels,
+                            ke::vector<ParentChainLevel>& levels)
+{
+    ke::unordered_set<ke::string_view> visited;
+    visited.insert(fullPathOriginal.assetFullPath);
+    ParentChainLevel level;
+    level.path = fullPath;
+    level.lidPrefix = emptyPathLidPrefix;
+    kyaml::NodeRef hint = nodeRefHint;
+    for (;;)
+    {
+        if (!FindChainNode(database, level.path, hint, level.found))
+            return false;
+        hint = kyaml::NodeRef();
+        const PathDescriptor parent = level.found.parent;
+        if (parent.assetFullPath.empty())
+        {
+            levels.push_back(level);
+            return true;
+        }
+        const int length = int(level.path.assetFullPath.size());
+        const char* text = level.path.assetFullPath.data();
+        if (parent.assetFullPath == fullPathOriginal.assetFullPath)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': node is parented to itself", length, text);
+            return false;
+        }
+        if (!visited.insert(parent.assetFullPath).second)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain loops through '%.*s'", length, text,
+                int(parent.assetFullPath.size()), parent.assetFullPath.data());
+            return false;
+        }
+        if (levels.size() + 2 > maxLevels)
+        {
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain is longer than %d levels", length, text, int(maxLevels));
+            return false;
+        }
+        levels.push_back(level);
+        ke::string prefix = level.lidPrefix;
+        Append(prefix, IdUpToFirstSlash(level.path.assetId));
+        prefix.append('/');
+        level.path = parent;
+        level.found = FoundNode();
+        level.lidPrefix = prefix;
+    }
+}
+
+void AssetDatabase::LoadSingle(const PathDescriptor& fullPath, const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
+                               Asset::SingleObject* loadTo, const kyaml::NodeRef& nodeRefHint)
+{
+    ke::vector<ParentChainLevel> levels;
+    bool errored = !WalkParentChain(*this, fullPath, fullPathOriginal, emptyPathLidPrefix, nodeRefHint, size_t(maxParentChainLevels), levels);
+    // The level that failed: the first one not in levels, or the root ancestor.
+    size_t failedLevel = levels.size();
+    if (!errored && !CreateChainObject(levels.back().path, levels.back().found.typeName, loadTo))
+    {
+        errored = true;
+        failedLevel = levels.size() - 1;
+    }
+    if (errored)
     {
         loadTo->metadata.errored = true;
-        Log(LogLevel::Error, "Failed to deserialize '%.*s': asset not found", fullLength, fullText);
+        // The failed level names its fault; the object says that it failed through it.
+        if (failedLevel > 0)
+            Log(LogLevel::Error, "Failed to deserialize '%.*s': failed to deserialize parent", int(fullPath.assetFullPath.size()),
+                fullPath.assetFullPath.data());
         return;
     }
+    // Every level is read over the object, the root ancestor first.
+    for (size_t i = levels.size(); i-- > 0;)
+        DeserializeChainLevel(levels[i].path, levels[i].found.node, levels[i].found.parent, fullPathOriginal, levels[i].lidPrefix, loadTo);
+}
 
-    FoundNode found;
-    if (nodeRefHint.Valid())
+// The object of a chain whose root ancestor, at rootPath, names typeName.
+bool AssetDatabase::CreateChainObject(const PathDescriptor& rootPath, const ke::string_view& typeName, Asset::SingleObject* loadTo)
+{
+    const int rootLength = int(rootPath.assetFullPath.size());
+    const char* rootText = rootPath.assetFullPath.data();
+    ReflectedTypeBase* type = GetSerialiationInfoStorage().GetTypeByName(typeName);
+    // Only Object classes can be document entries.
+    if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
     {
-        found.node = nodeRefHint;
-        found.parent = GetParentUIDFromNode(nodeRefHint, fullPath.assetPath);
-        found.typeName = KeyTypeHalf(nodeRefHint.Key());
+        Log(LogLevel::Error, "Failed to deserialize '%.*s': unknown type '%s'", rootLength, rootText, ToKeString(typeName).c_str());
+        return false;
     }
-    else
-        FindNodeRef(*nodes, fullPath, found);
+    if (!loadTo->obj)
+        loadTo->obj = tinystl::reinterpret_pointer_cast<Object>(type->MakeShared());
+    if (!loadTo->obj)
+    {
+        Log(LogLevel::Error, "Failed to deserialize '%.*s': type '%s' cannot be constructed", rootLength, rootText, type->GetName());
+        return false;
+    }
+    objectsCreatedDuringLoading.push_back(loadTo->obj);
+    return true;
+}
 
-    if (!found.node.Valid())
-    {
-        // Only a private copy ("holder/rest") has no node of its own.
-        const std::string_view id = ToStdView(fullPath.assetId);
-        const size_t slash = id.find('/');
-        if (slash == std::string_view::npos)
-        {
-            loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': node not found in asset", fullLength, fullText);
-            return;
-        }
-        FoundNode holder;
-        if (!FindNodeRef(*nodes, PathDescriptor(fullPath.assetPath, ToKeView(id.substr(0, slash))), holder) || holder.parent.assetFullPath.empty())
-        {
-            loadTo->metadata.errored = true;
-            return;
-        }
-        found.parent = PathDescriptor(holder.parent.assetPath, ToKeView(id.substr(slash + 1)));
-    }
-
-    if (!found.parent.assetFullPath.empty())
-    {
-        if (found.parent.assetFullPath == fullPathOriginal.assetFullPath)
-        {
-            loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': node is parented to itself", fullLength, fullText);
-            return;
-        }
-        for (const ke::string_view& visited : chain)
-        {
-            if (visited == found.parent.assetFullPath)
-            {
-                loadTo->metadata.errored = true;
-                Log(LogLevel::Error, "Failed to deserialize '%.*s': __parent chain loops through '%.*s'", fullLength, fullText,
-                    int(visited.size()), visited.data());
-                return;
-            }
-        }
-        chain.push_back(found.parent.assetFullPath);
-        ke::string prefix = emptyPathLidPrefix;
-        Append(prefix, IdUpToFirstSlash(fullPath.assetId));
-        prefix.append('/');
-        LoadSingleLevel(found.parent, fullPathOriginal, prefix, loadTo, kyaml::NodeRef(), chain);
-        if (loadTo->metadata.errored)
-        {
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': failed to deserialize parent", fullLength, fullText);
-            return;
-        }
-    }
-    else
-    {
-        ReflectedTypeBase* type = GetSerialiationInfoStorage().GetTypeByName(found.typeName);
-        // Only Object classes can be document entries.
-        if (!type || !ReflectedTypeBase::IsAssignable(Object::TypeOf(), type))
-        {
-            loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': unknown type '%s'", fullLength, fullText, ToKeString(found.typeName).c_str());
-            return;
-        }
-        if (!loadTo->obj)
-            loadTo->obj = tinystl::reinterpret_pointer_cast<Object>(type->MakeShared());
-        if (!loadTo->obj)
-        {
-            loadTo->metadata.errored = true;
-            Log(LogLevel::Error, "Failed to deserialize '%.*s': type '%s' cannot be constructed", fullLength, fullText, type->GetName());
-            return;
-        }
-        objectsCreatedDuringLoading.push_back(loadTo->obj);
-    }
-
+void AssetDatabase::DeserializeChainLevel(const PathDescriptor& fullPath, const kyaml::NodeRef& node, const PathDescriptor& parent,
+                                          const PathDescriptor& fullPathOriginal, const ke::string& emptyPathLidPrefix,
+                                          Asset::SingleObject* loadTo)
+{
     AssetDatabase_TextImporterHandle handle;
     handle.database = this;
     handle.assetFilePath = fullPath.assetPath;
     handle.emptyPathAssetFilePathReplacement = fullPathOriginal.assetPath;
     handle.emptyPathLIDPrefix = emptyPathLidPrefix.empty() ? ke::string_view() : StringsStorage::GetView(ToKeView(emptyPathLidPrefix));
     handle.alternativeEmptyPath = fullPath.assetPath;
-    SerializationContext context(found.node);
+    SerializationContext context(node);
     context.database = this;
     context.databaseHandle = &handle;
 
@@ -385,8 +434,8 @@ void AssetDatabase::LoadSingleLevel(const PathDescriptor& fullPath, const PathDe
     currentlyDeserializedObject = previousObject;
     currentlyDeserializedObjectUID = previousUID;
 
-    if (!found.parent.assetFullPath.empty())
-        dependentObjects[found.parent.assetFullPath].push_back(tinystl::weak_ptr<Object>(loadTo->obj));
+    if (!parent.assetFullPath.empty())
+        dependentObjects[parent.assetFullPath].push_back(tinystl::weak_ptr<Object>(loadTo->obj));
 }
 
 tinystl::shared_ptr<kyaml::Tree> AssetDatabase::GetOrLoadTree(const ke::string_view& filePath, NodeTable** outCachedNodes)
@@ -403,7 +452,7 @@ tinystl::shared_ptr<kyaml::Tree> AssetDatabase::GetOrLoadTree(const ke::string_v
     if (!IsAssetPathAllowed(ToKeView(relative)))
         return tinystl::shared_ptr<kyaml::Tree>();
     const ke::string physfsPath = Concat(ToKeView(assetsRootFolder), ToKeView(relative));
-    PHYSFS_File* file = PHYSFS_isInit() ? PHYSFS_openRead(physfsPath.c_str()) : nullptr;
+    PHYSFS_File* file = PhysfsOpenRegularRead(physfsPath.c_str());
     if (!file)
     {
         Log(LogLevel::Error, "Asset file not found '%s'", physfsPath.c_str());
@@ -637,6 +686,41 @@ tinystl::shared_ptr<Object> AssetDatabase::GetSerializationParent(const tinystl:
     return Load(PathDescriptor(holderParent.assetPath, ToKeView(id.substr(slash + 1))).assetFullPath, obj->GetType());
 }
 
+// The object a private copy ("holder/rest") is made from: rest read in the file of the holder's
+// parent, itself resolved when it names a copy too. Any other object is its own source.
+AssetDatabase::PathDescriptor AssetDatabase::CopySource(PathDescriptor uid)
+{
+    for (int step = 0; step < maxOwnerChainSteps; ++step)
+    {
+        const std::string_view id = ToStdView(uid.assetId);
+        const size_t slash = id.find('/');
+        NodeTable* nodes = nullptr;
+        if (slash == std::string_view::npos || !GetOrLoadTree(uid.assetPath, &nodes))
+            break;
+        FoundNode holder;
+        if (!FindNodeRef(*nodes, PathDescriptor(uid.assetPath, ToKeView(id.substr(0, slash))), holder) || holder.parent.assetFullPath.empty())
+            break;
+        uid = PathDescriptor(holder.parent.assetPath, ToKeView(id.substr(slash + 1)));
+    }
+    return uid;
+}
+
+bool AssetDatabase::IsCopiedInto(const PathDescriptor& source, const ke::string_view& owner)
+{
+    const ke::string_view sourcePath = CopySource(source).assetFullPath;
+    ke::string_view current = owner;
+    for (int step = 0; !current.empty() && step < maxOwnerChainSteps; ++step)
+    {
+        if (current == sourcePath || CopySource(PathDescriptor(current)).assetFullPath == sourcePath)
+            return true;
+        auto next = objectOwners.find(current);
+        if (next == objectOwners.end())
+            break;
+        current = next->second;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Reference requests of the node being read
 
@@ -665,6 +749,15 @@ void AssetDatabase_TextImporterHandle::MarkObjectAsOwned(const ke::string_view& 
     auto& redirections = database->objectPointerRedirections[database->currentlyDeserializedObject.get()];
     if (redirections.find(owned.assetFullPath) != redirections.end())
         return;
+    const ke::string_view owner = database->currentlyDeserializedObjectUID.assetFullPath;
+    if (database->IsCopiedInto(owned, owner))
+    {
+        // A copy of it would copy itself again, without end: the reference stays unset.
+        ::Log(LogLevel::Error, "Failed to deserialize '%.*s': '%.*s' holds an instance of itself", int(owner.size()), owner.data(),
+            int(owned.assetFullPath.size()), owned.assetFullPath.data());
+        database->setPointerRequests.back().target = nullptr;
+        return;
+    }
     const PathDescriptor copy(emptyPathAssetFilePathReplacement, ToKeView(Concat(emptyPathLIDPrefix, owned.assetId)));
     database->loadingQueueOwned.push_back(copy);
     redirections[owned.assetFullPath] = copy.assetFullPath;

@@ -1,5 +1,7 @@
 #include "KEngine/Resources/MeshAssetReader.h"
 
+#include <cmath>
+
 #include <meshoptimizer.h>
 #include "KEngine/Resources/Animation.h"
 #include "KEngine/Resources/AssetDatabase.h"
@@ -30,6 +32,14 @@ namespace
     constexpr size_t kMinBoneBytes = 4 + 4 + 4 + 64 + 64;
     constexpr size_t kMinNodeBytes = 4 + 64 + 4 + 4;
 
+    bool AllFinite(const float* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!std::isfinite(values[i]))
+                return false;
+        return true;
+    }
+
     class MeshAssetParser
     {
     public:
@@ -51,9 +61,19 @@ namespace
             return false;
         }
         bool ReadCount(int32_t& count, size_t minBytesEach, const char* what);
+        // Non-finite numbers would reach the renderer's and the physics' transforms.
         bool ReadMatrix(ke::Matrix4& m)
         {
-            return buffer.Read(reinterpret_cast<uint8_t*>(m.Data()), sizeof(float) * 16) || Fail("the file ends early");
+            if (!buffer.Read(reinterpret_cast<uint8_t*>(m.Data()), sizeof(float) * 16))
+                return Fail("the file ends early");
+            return AllFinite(m.Data(), 16) || Fail("a matrix holds a number that is not finite");
+        }
+        // value is made of floats only.
+        template <typename T>
+        bool ReadFiniteValue(T& value, const char* what)
+        {
+            static_assert(sizeof(T) % sizeof(float) == 0, "a value of floats");
+            return ReadValue(value) && (AllFinite(reinterpret_cast<const float*>(&value), sizeof(T) / sizeof(float)) || Fail(what));
         }
         template <typename T>
         bool ReadValue(T& value)
@@ -196,10 +216,12 @@ namespace
         mesh.layout = CreateLayout(false, !mesh.bones.empty(), importLightmapUvs != 0);
         if (!DecodeMesh(mesh, numVertices, numIndices, vertexStream, indexStream))
             return false;
-        if (importLightmapUvs != 0 && (!ReadValue(mesh.bakedLightmapUvsScale) || !ReadValue(mesh.lightmapUvSize)))
+        constexpr const char* notFinite = "the mesh bounds hold a number that is not finite";
+        if (importLightmapUvs != 0 &&
+            (!ReadFiniteValue(mesh.bakedLightmapUvsScale, "the lightmap scale is not finite") || !ReadValue(mesh.lightmapUvSize)))
             return false;
-        return ReadValue(mesh.aabb.min) && ReadValue(mesh.aabb.max) && ReadValue(mesh.boundingSphere.pos) &&
-               ReadValue(mesh.boundingSphere.radius);
+        return ReadFiniteValue(mesh.aabb.min, notFinite) && ReadFiniteValue(mesh.aabb.max, notFinite) &&
+               ReadFiniteValue(mesh.boundingSphere.pos, notFinite) && ReadFiniteValue(mesh.boundingSphere.radius, notFinite);
     }
 
     bool MeshAssetParser::ReadBones(Mesh& mesh)
@@ -271,6 +293,9 @@ namespace
             keys.resize(size_t(numKeyframes));
             if (!buffer.Read(reinterpret_cast<uint8_t*>(keys.data()), keys.size() * sizeof(AnimationKeyframe)))
                 return Fail("the file ends early");
+            static_assert(sizeof(AnimationKeyframe) % sizeof(float) == 0, "a keyframe is made of floats");
+            if (!AllFinite(reinterpret_cast<const float*>(keys.data()), keys.size() * sizeof(AnimationKeyframe) / sizeof(float)))
+                return Fail("an animation key holds a number that is not finite");
         }
         return true;
     }

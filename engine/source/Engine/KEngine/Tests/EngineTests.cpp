@@ -18,13 +18,10 @@ TEST_CASE("Open engine without config")
 TEST_CASE("empty engine benchmark")
 {
     TestInHeadlessEngine([] {
-        if (!BuiltinTestsSkipBenchmarks())
+        KELMIR_BENCHMARK("Engine MainLoop")
         {
-            BENCHMARK("Engine MainLoop")
-            {
-                Engine::Get()->MainLoopTick(true);
-            };
-        }
+            Engine::Get()->MainLoopTick(true);
+        };
     });
 }
 

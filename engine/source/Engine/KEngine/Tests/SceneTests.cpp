@@ -63,9 +63,7 @@ namespace
 TEST_CASE("scene operations benchmark")
 {
     TestInHeadlessEngine([] {
-        if (BuiltinTestsSkipBenchmarks())
-            return;
-        BENCHMARK_ADVANCED("Add1000GameObjects")(Catch::Benchmark::Chronometer meter)
+        KELMIR_BENCHMARK("Add1000GameObjects")(Catch::Benchmark::Chronometer meter)
         {
             shared_ptr<Scene> scene = make_shared<Scene>();
             scene->Init(false);
@@ -76,7 +74,7 @@ TEST_CASE("scene operations benchmark")
             });
             scene->Term();
         };
-        BENCHMARK_ADVANCED("Remove1000GameObjects")(Catch::Benchmark::Chronometer meter)
+        KELMIR_BENCHMARK("Remove1000GameObjects")(Catch::Benchmark::Chronometer meter)
         {
             shared_ptr<Scene> scene = make_shared<Scene>();
             scene->Init(false);

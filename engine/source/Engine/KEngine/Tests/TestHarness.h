@@ -3,6 +3,7 @@
 // command line, run one forced frame, then step the callbacks, then terminate.
 
 #include "KEngine/Engine.h"
+#include "KEngine/Tests/BenchmarkRun.h"
 #include "KEngine/Types/Function.h"
 
 #include <catch2/catch.hpp>
@@ -13,9 +14,6 @@ struct EachFrame
     // -1: until a quit is pending; 0 and other negative values: no frame.
     int frames = 0;
 };
-
-// True when the suite was started with --skip-benchmarks.
-bool BuiltinTestsSkipBenchmarks();
 
 // Removes the converted-data cache folder "library" of the working directory, never following a link.
 void RemoveLibraryFolder();

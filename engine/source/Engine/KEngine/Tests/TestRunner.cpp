@@ -5,6 +5,7 @@
 
 #include "KEngine/Engine.h"
 #include "KEngine/Logging.h"
+#include "KEngine/Tests/BenchmarkRun.h"
 #include "KEngine/Tests/TestHarness.h"
 
 #include <cstring>
@@ -13,17 +14,10 @@
 
 namespace
 {
-    bool skipBenchmarks = false;
-
     bool IsFrameworkOption(const char* arg)
     {
         return strcmp(arg, "--break") == 0 || strcmp(arg, "--list-tests") == 0 || strcmp(arg, "--list-reporters") == 0;
     }
-}
-
-bool BuiltinTestsSkipBenchmarks()
-{
-    return skipBenchmarks;
 }
 
 void RemoveLibraryFolder()
@@ -71,8 +65,7 @@ bool TryRunTests(int argc, const char** argv, int& result)
     exePathForTests = argv[0];
 
     Catch::Session session;
-    session.cli(session.cli() |
-                Catch::clara::Opt(skipBenchmarks)["--skip-benchmarks"]("run benchmark cases without measuring"));
+    ke::test::AddBenchmarkOptions(session);
     int code = 0;
     if (!Catch::getRegistryHub().getStartupExceptionRegistry().getExceptions().empty())
     {

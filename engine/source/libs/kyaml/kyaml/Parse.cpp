@@ -65,6 +65,81 @@ namespace kyaml
             fy_scalar_style style = fy_token_scalar_style(value);
             return style != FYSS_PLAIN && style != FYSS_ANY;
         }
+
+        bool InRange(std::string_view text, size_t at, unsigned char low, unsigned char high)
+        {
+            return at < text.size() && (unsigned char)text[at] >= low && (unsigned char)text[at] <= high;
+        }
+
+        // Length of the well-formed UTF-8 sequence at text[at], 0 when there is none.
+        size_t Utf8SequenceLength(std::string_view text, size_t at)
+        {
+            const unsigned char lead = (unsigned char)text[at];
+            if (lead < 0x80)
+                return 1;
+            unsigned char low = 0x80, high = 0xBF;  // range of the byte after the lead
+            size_t length = 0;
+            if (lead >= 0xC2 && lead <= 0xDF)
+                length = 2;
+            else if (lead >= 0xE0 && lead <= 0xEF)
+            {
+                length = 3;
+                low = lead == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+                high = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+            }
+            else if (lead >= 0xF0 && lead <= 0xF4)
+            {
+                length = 4;
+                low = lead == 0xF0 ? 0x90 : 0x80;
+                high = lead == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+            }
+            else
+                return 0;
+            if (!InRange(text, at + 1, low, high))
+                return 0;
+            for (size_t i = 2; i < length; ++i)
+                if (!InRange(text, at + i, 0x80, 0xBF))
+                    return 0;
+            return length;
+        }
+
+        // libfyaml ends the stream without an error at a NUL byte or at some
+        // malformed UTF-8, so the text is checked first. Returns the reason
+        // and sets at, or returns null for a valid text.
+        const char* FindInvalidText(std::string_view text, size_t& at)
+        {
+            for (at = 0; at < text.size();)
+            {
+                if (text[at] == '\0')
+                    return "a NUL byte is not allowed in YAML text";
+                const size_t length = Utf8SequenceLength(text, at);
+                if (length == 0)
+                    return "malformed UTF-8 sequence";
+                at += length;
+            }
+            return nullptr;
+        }
+
+        // Line and column (in characters) of a byte offset of a valid text.
+        Location LocationOfOffset(std::string_view text, size_t offset, std::string_view name)
+        {
+            Location loc;
+            loc.name = name;
+            loc.offset = offset;
+            loc.line = 1;
+            size_t lineStart = 0;
+            for (size_t i = 0; i < offset; ++i)
+                if (text[i] == '\n')
+                {
+                    ++loc.line;
+                    lineStart = i + 1;
+                }
+            loc.col = 1;
+            for (size_t i = lineStart; i < offset; ++i)
+                if (((unsigned char)text[i] & 0xC0) != 0x80)
+                    ++loc.col;
+            return loc;
+        }
     }
 
     // Feeds libfyaml's events into a Tree.
@@ -115,6 +190,7 @@ namespace kyaml
         id_type m_document = NONE;  // node of the open document
         size_t m_documents = 0;
         size_t m_aliasBudget;
+        size_t m_streamEnd = std::string_view::npos;  // where libfyaml ended the stream
     };
 
     Location Parser::LocationOf(fy_event* e) const
@@ -193,6 +269,13 @@ namespace kyaml
             ok = false;
             if (ReportDiagnostics(diag.get()) == 0)
                 ReportError("syntax error", Location{m_fileName});
+        }
+        // A tree of part of the text is no result.
+        if (ok && m_streamEnd != m_text.size())
+        {
+            const size_t at = m_streamEnd < m_text.size() ? m_streamEnd : 0;
+            ReportError("the YAML stream ended before the end of the text", LocationOfOffset(m_text, at, m_fileName));
+            ok = false;
         }
         if (!ok)
             m_tree.Clear();
@@ -368,8 +451,11 @@ namespace kyaml
         case FYET_DOCUMENT_END:
             m_document = NONE;
             return true;
-        case FYET_STREAM_START:
         case FYET_STREAM_END:
+            if (const fy_mark* mark = fy_event_start_mark(e))
+                m_streamEnd = mark->input_pos;
+            return true;
+        case FYET_STREAM_START:
         case FYET_NONE:
             return true;
         case FYET_MAPPING_END:
@@ -409,6 +495,13 @@ namespace kyaml
 
     bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
     {
+        size_t invalidAt = 0;
+        if (const char* reason = FindInvalidText(text, invalidAt))
+        {
+            tree.Clear();
+            ReportError(reason, LocationOfOffset(text, invalidAt, fileName));
+            return false;
+        }
         Parser parser(tree, text, fileName);
         return parser.Run();
     }

@@ -11,6 +11,9 @@
 // On a syntax error every diagnostic goes through the error hook with the
 // file name, line, column and byte offset; the function returns false and the
 // tree is left empty (a root without marks). Parsing never aborts.
+// A text with a NUL byte or malformed UTF-8, or one that the parser stops
+// reading before its end, fails the same way: a tree of part of a text is
+// never returned.
 
 #include "kyaml/Tree.h"
 

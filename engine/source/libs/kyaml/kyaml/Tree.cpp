@@ -76,8 +76,7 @@ namespace kyaml
         m_allocated = other.m_allocated;
         m_freeHead = other.m_freeHead;
         m_freeCount = other.m_freeCount;
-        m_posCache = {};
-        m_countCache = {};
+        ForgetAllCaches();
         other.Clear();
         return *this;
     }
@@ -89,8 +88,7 @@ namespace kyaml
         m_allocated = other.m_allocated;
         m_freeHead = other.m_freeHead;
         m_freeCount = other.m_freeCount;
-        m_posCache = {};
-        m_countCache = {};
+        ForgetAllCaches();
         // Chunks are copied whole, so every handle stays the same.
         const Arena& src = other.m_arena;
         m_arena = Arena{};
@@ -117,8 +115,7 @@ namespace kyaml
         m_allocated = 0;
         m_freeHead = NONE;
         m_freeCount = 0;
-        m_posCache = {};
-        m_countCache = {};
+        ForgetAllCaches();
         NewNode();
     }
 
@@ -220,8 +217,9 @@ namespace kyaml
         }
         T(child) |= LAST_BIT;
         p.last = child;
-        if (m_countCache.parent == parent)
-            ++m_countCache.count;
+        ParentCache* cache = FindCache(parent);
+        if (cache && cache->count != NONE)
+            ++cache->count;
     }
 
     id_type Tree::FindParent(id_type id) const
@@ -252,12 +250,37 @@ namespace kyaml
         return false;
     }
 
+    Tree::ParentCache* Tree::FindCache(id_type parent) const
+    {
+        for (ParentCache& cache : m_caches)
+            if (cache.parent == parent)
+                return &cache;
+        return nullptr;
+    }
+
+    Tree::ParentCache& Tree::CacheFor(id_type parent) const
+    {
+        ParentCache* found = FindCache(parent);
+        ParentCache* last = m_caches + CACHED_PARENTS - 1;
+        if (!found)
+        {
+            found = last;
+            *found = ParentCache{parent};
+        }
+        std::rotate(m_caches, found, found + 1);
+        return m_caches[0];
+    }
+
     void Tree::ForgetCaches(id_type parent) const
     {
-        if (m_posCache.parent == parent)
-            m_posCache = {};
-        if (m_countCache.parent == parent)
-            m_countCache = {};
+        if (ParentCache* cache = FindCache(parent))
+            *cache = ParentCache{};
+    }
+
+    void Tree::ForgetAllCaches() const
+    {
+        for (ParentCache& cache : m_caches)
+            cache = ParentCache{};
     }
 
     // -------------------------------------------------------------- reading
@@ -293,22 +316,39 @@ namespace kyaml
 
     id_type Tree::Child(id_type id, size_t pos) const
     {
-        id_type c;
-        size_t i;
-        if (m_posCache.parent == id && m_posCache.pos <= pos)
+        ParentCache& cache = CacheFor(id);
+        if (cache.count != NONE && pos >= cache.count)
+            return NONE;
+        if (cache.count != NONE && pos == cache.count - 1)
+            return LastChild(id);
+        id_type c = FirstChild(id);
+        size_t i = 0;
+        if (cache.child != NONE && cache.pos <= pos)
         {
-            c = m_posCache.child;
-            i = m_posCache.pos;
+            c = cache.child;
+            i = cache.pos;
+        }
+        id_type reached = NONE;
+        for (; c != NONE && i < pos; ++i)
+        {
+            reached = c;
+            c = NextSibling(c);
+        }
+        if (c != NONE)
+        {
+            cache.child = c;
+            cache.pos = pos;
         }
         else
         {
-            c = FirstChild(id);
-            i = 0;
+            // Walked past the last child: it is at i - 1.
+            cache.count = i;
+            if (reached != NONE)
+            {
+                cache.child = reached;
+                cache.pos = i - 1;
+            }
         }
-        for (; c != NONE && i < pos; ++i)
-            c = NextSibling(c);
-        if (c != NONE)
-            m_posCache = PosCache{id, c, pos};
         return c;
     }
 
@@ -322,12 +362,13 @@ namespace kyaml
 
     size_t Tree::NumChildren(id_type id) const
     {
-        if (m_countCache.parent == id)
-            return m_countCache.count;
-        size_t n = 0;
-        for (id_type c = FirstChild(id); c != NONE; c = NextSibling(c))
+        ParentCache& cache = CacheFor(id);
+        if (cache.count != NONE)
+            return cache.count;
+        size_t n = cache.child != NONE ? cache.pos : 0;
+        for (id_type c = cache.child != NONE ? cache.child : FirstChild(id); c != NONE; c = NextSibling(c))
             ++n;
-        m_countCache = CountCache{id, n};
+        cache.count = n;
         return n;
     }
 

@@ -165,19 +165,18 @@ namespace kyaml
         {
             uint32_t keyTag = 0, valTag = 0, keyAnchor = 0, valAnchor = 0;
         };
-        // Positional lookups are cached so that walking or appending in order
-        // costs O(1) per step instead of a walk from the first child.
-        struct PosCache
+        // What positional lookups remember of a recently used parent: one
+        // child with its position, and the number of children. Kept for the
+        // few parents used last, so that walking or appending in order costs
+        // O(1) per step, also while nested sequences are filled in turn.
+        struct ParentCache
         {
             id_type parent = NONE;
-            id_type child = NONE;
+            id_type child = NONE;  // NONE: no position remembered
             size_t pos = 0;
+            size_t count = NONE;   // NONE: not counted
         };
-        struct CountCache
-        {
-            id_type parent = NONE;
-            size_t count = 0;
-        };
+        static constexpr size_t CACHED_PARENTS = 4;
 
         static constexpr uint32_t BLOCK_SHIFT = 12;
         static constexpr uint32_t BLOCK_SIZE = 1u << BLOCK_SHIFT;
@@ -203,7 +202,12 @@ namespace kyaml
         std::string_view Load(uint32_t handle) const;
         std::string_view DecorText(id_type id, uint32_t Decor::*field, NodeType bit) const;
         void SetDecor(id_type id, uint32_t Decor::*field, NodeType bit, std::string_view text);
+        ParentCache* FindCache(id_type parent) const;
+        // The parent's entry, made from the least recently used one when
+        // missing; it becomes the most recently used.
+        ParentCache& CacheFor(id_type parent) const;
         void ForgetCaches(id_type parent) const;
+        void ForgetAllCaches() const;
         void CopyFrom(const Tree& other);
 
         std::vector<NodeBlock> m_blocks;
@@ -212,7 +216,6 @@ namespace kyaml
         id_type m_allocated = 0;
         id_type m_freeHead = NONE;
         id_type m_freeCount = 0;
-        mutable PosCache m_posCache;
-        mutable CountCache m_countCache;
+        mutable ParentCache m_caches[CACHED_PARENTS];  // most recently used first
     };
 }
