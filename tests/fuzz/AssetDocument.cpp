@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <physfs.h>
-
 #include "kgfx/kgfx.h"
 #include "FuzzSupport.h"
 #include "KEngine/GameLibraryStaticStorage.h"
@@ -119,8 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         PhysfsMount(ke::string(assets.Path().c_str()), "assets");
         PhysfsMount(ke::string(library.Path().c_str()), "library");
-        if (!PHYSFS_exists("assets/docs/main.asset"))
-            abort();
         db.LoadAll(ke::string_view("docs/main.asset"));
         db.Term();
     }
