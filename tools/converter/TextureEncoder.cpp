@@ -280,7 +280,7 @@ namespace kconvert
         {
             constexpr size_t kSignatureBytes = 8;
             constexpr size_t kChunkFrameBytes = 12;  // length, type, checksum
-            for (size_t at = kSignatureBytes; size - at >= kChunkFrameBytes;)
+            for (size_t at = kSignatureBytes; at <= size && size - at >= kChunkFrameBytes;)
             {
                 const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
                                         uint64_t(data[at + 2]) << 8 | data[at + 3];
@@ -297,7 +297,7 @@ namespace kconvert
 
     bool CheckImageComplete(const uint8_t* data, size_t size, std::string& error)
     {
-        if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8))
+        if (StartsWith(data, size, "\x89PNG", 4))
             return CheckPngComplete(data, size, error);
         if (StartsWith(data, size, "\xff\xd8\xff", 3))
             return CheckJpegComplete(data, size, error);
