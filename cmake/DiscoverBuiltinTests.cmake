@@ -22,18 +22,24 @@ if(count EQUAL 0 OR NOT listed STREQUAL "${count}")
   return()
 endif()
 
-# A YAML single-quoted scalar: quotes doubled.
+# YAML single-quoted scalars: quotes doubled.
 string(REPLACE "'" "''" assets_yaml "${builtin_assets}")
+string(REPLACE "'" "''" engine_assets_yaml "${builtin_engine_assets}")
 foreach(name IN LISTS names)
   string(MAKE_C_IDENTIFIER "${name}" dir_name)
   set(work_dir "${builtin_work_root}/${dir_name}")
   file(MAKE_DIRECTORY "${work_dir}")
   file(WRITE "${work_dir}/config.yaml" "mountAssets:\n  - '${assets_yaml}'\nenableSettingsSave: false\n")
+  # The engine's assets next to the suite's, read from their own converted cache (not "library").
+  file(WRITE "${work_dir}/config_with_engine_assets.yaml"
+    "mountAssets:\n  - '${assets_yaml}'\n  - '${engine_assets_yaml}'\n"
+    "mountLibraries:\n  - '${engine_assets_yaml}/library'\nenableSettingsSave: false\n")
   # The test framework reads commas and brackets in a name as syntax; a backslash escapes them.
   string(REGEX REPLACE "([],[\\\\])" "\\\\\\1" case_spec "${name}")
   add_test("builtin.${name}" "${builtin_exe}" --run-all-tests "${case_spec}" --skip-benchmarks)
   set_tests_properties("builtin.${name}" PROPERTIES
     WORKING_DIRECTORY "${work_dir}"
     ENVIRONMENT "${builtin_env}"
-    FAIL_REGULAR_EXPRESSION "Requested object not found|Failed to deserialize")
+    FAIL_REGULAR_EXPRESSION "Requested object not found|Failed to deserialize"
+    FIXTURES_REQUIRED "${builtin_fixtures}")
 endforeach()

@@ -116,15 +116,19 @@ function(kelmir_add_checked_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KELMIR_HEADLESS_ENV}")
 endfunction()
 
-# kelmir_discover_builtin_tests(<executable target> ASSETS <asset folder>)
+# kelmir_discover_builtin_tests(<executable target> ASSETS <asset folder>
+#                               ENGINE_ASSETS <asset folder with its converted "library">
+#                               [FIXTURES <fixtures that make the engine assets>])
 #   Registers the executable's built-in cases with ctest at test time, from its own listing, so
 #   that no case is left out (see DiscoverBuiltinTests.cmake).
 function(kelmir_discover_builtin_tests target)
-  cmake_parse_arguments(ARG "" "ASSETS" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASSETS;ENGINE_ASSETS" "FIXTURES" ${ARGN})
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}-builtin-tests.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(builtin_exe [==[$<TARGET_FILE:${target}>]==])
 set(builtin_assets [==[${ARG_ASSETS}]==])
+set(builtin_engine_assets [==[${ARG_ENGINE_ASSETS}]==])
+set(builtin_fixtures [==[${ARG_FIXTURES}]==])
 set(builtin_work_root [==[${CMAKE_BINARY_DIR}/builtin-tests]==])
 set(builtin_env [==[${KELMIR_HEADLESS_ENV}]==])
 set(builtin_cmake [==[${CMAKE_COMMAND}]==])

@@ -9,7 +9,9 @@
 #include "KEngine/GameObject.h"
 #include "KEngine/Prefab.h"
 #include "KEngine/Scene.h"
+#include "LibfyamlEvents.h"
 #include "kyaml/Parse.h"
+#include "kyaml/Scanner.h"
 
 namespace
 {
@@ -85,6 +87,45 @@ TEST_CASE("Scene load and prefab instantiate benchmarks", "[!benchmark]")
         {
             return Object::Instantiate(prefab);
         };
+
+        if (!ke::test::SkipBenchmarks())
+        {
+            using kelmir::test::MedianSeconds;
+            // Instantiate first: the scene loads below leave the database larger.
+            const double instantiate = MedianSeconds([&] { Object::Instantiate(prefab); }, 51);
+            const double events = MedianSeconds([&] { kyaml::test::CountLibfyamlEvents(text); }, 9);
+            const double fullPath = MedianSeconds([&] { kyaml::Tree tree; kyaml::detail::ParseEvents(tree, text, {}); }, 9);
+            const double parse = MedianSeconds([&] { kyaml::Tree tree; kyaml::Parse(tree, text); }, 9);
+            // Load and Init timed, each of its own copy of the file; Term and unloading after.
+            const int loadRuns = 5;
+            std::vector<std::string> copies;
+            for (int run = 0; run < loadRuns; ++run)
+            {
+                copies.push_back("median" + std::to_string(run) + ".asset");
+                std::ofstream(folder + "/" + copies.back()) << text;
+            }
+            std::vector<tinystl::shared_ptr<Scene>> scenes;
+            const double load = MedianSeconds([&] {
+                const ke::string_view copy(copies[scenes.size()].c_str());
+                scenes.push_back(tinystl::static_pointer_cast<Scene>(f.db.Load(copy, Scene::TypeOf())));
+                scenes.back()->Init(false);
+            }, loadRuns);
+            for (size_t run = 0; run < scenes.size(); ++run)
+            {
+                scenes[run]->Term();
+                f.db.Unload(ke::string_view(copies[run].c_str()));
+            }
+            auto mbps = [&](double seconds) { return double(text.size()) / seconds / 1e6; };
+            printf("\nscene of %zu bytes, medians:\n", text.size());
+            printf("  libfyaml events only              %7.2f ms %7.1f MB/s\n", events * 1e3, mbps(events));
+            printf("  kyaml through libfyaml (before)   %7.2f ms %7.1f MB/s  %.2fx the events\n", fullPath * 1e3,
+                   mbps(fullPath), fullPath / events);
+            printf("  kyaml Parse                       %7.2f ms %7.1f MB/s  %.2fx the events\n", parse * 1e3, mbps(parse),
+                   parse / events);
+            printf("  load and Init                     %7.2f ms (%.2f ms after parsing; with the full path's parse "
+                   "%.2f ms)\n", load * 1e3, (load - parse) * 1e3, (load - parse + fullPath) * 1e3);
+            printf("  Instantiate a 100-object prefab   %7.1f us (the copy freed)\n", instantiate * 1e6);
+        }
     }
     CHECK(system(("rm -rf '" + folder + "'").c_str()) == 0);
 }

@@ -90,7 +90,7 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
     tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
     tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
     const ConvertSummary summary = tree.Run();
-    REQUIRE(summary.converted == 7);
+    REQUIRE(summary.converted == 12);
     REQUIRE(summary.failed == 0);
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
@@ -98,9 +98,12 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
         "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
         "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
         "models/character.glb/MeshAsset", "models/character.glb/meta", "models/sphere.glb/MeshAsset",
-        "models/sphere.glb/meta", "textures/bricks.png/meta", "textures/bricks.png/texture",
-        "textures/checker.png/meta", "textures/checker.png/texture", "textures/gradient.png/meta",
-        "textures/gradient.png/texture"});
+        "models/sphere.glb/meta", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
+        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/blueNoise.png/meta",
+        "textures/blueNoise.png/texture", "textures/brdfLut.png/meta", "textures/brdfLut.png/texture",
+        "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/checker.png/meta",
+        "textures/checker.png/texture", "textures/gradient.png/meta", "textures/gradient.png/texture",
+        "textures/white.png/meta", "textures/white.png/texture"});
 
     LibraryMeshMeta meshMeta;
     REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meshMeta));
@@ -156,15 +159,15 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
 {
     Tree tree;
     WriteGeneratedContent(tree);
-    REQUIRE(tree.Run().converted == 7);
-    REQUIRE(tree.Run().upToDate == 7);
+    REQUIRE(tree.Run().converted == 12);
+    REQUIRE(tree.Run().upToDate == 12);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-        REQUIRE(summary.upToDate == 6);
+        REQUIRE(summary.upToDate == 11);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -195,7 +198,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-        REQUIRE(tree.Run(true).converted == 7);
+        REQUIRE(tree.Run(true).converted == 12);
     }
 }
 
@@ -284,7 +287,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     LogCapture log;
     const ConvertSummary summary = tree.Run();
     REQUIRE(summary.failed == 1);
-    REQUIRE(summary.upToDate == 6);
+    REQUIRE(summary.upToDate == 11);
     REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
@@ -344,7 +347,7 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
         {"through '..'", tree.assets / "models/../.", "holds the asset folder"},
         {"through a symlink", tree.folder.Path() / "link", "holds the asset folder"},
         {"a folder holding the asset folder", tree.folder.Path(), "holds the asset folder"},
-        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('bricks.png')"},
+        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('blueNoise.png')"},
         {"a source folder through a symlink", tree.folder.Path() / "link/models", "holds sources ('box.glb')"},
         {"a symlink loop", tree.folder.Path() / "loop/cache", "cannot resolve the folders"},
     };
@@ -369,7 +372,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     Tree tree;
     WriteGeneratedContent(tree);
     const fs::path cache = tree.assets / "library";
-    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 7);
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 12);
     // A source named like a cache entry's files would otherwise be converted from the cache.
     const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
     tree.WriteAsset("library/textures/checker.png/copy.png", texture);
@@ -379,7 +382,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
     fs::remove(cache / "textures/checker.png/copy.png");
     const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
-    REQUIRE(again.upToDate == 7);
+    REQUIRE(again.upToDate == 12);
     REQUIRE(again.failed == 0);
 }
 

@@ -2,6 +2,7 @@
 #include "KEngine/DbgVars.h"
 
 #include "EngineTestSupport.h"
+#include "ImGuiContexts.h"
 #include "TestSupport.h"
 
 #include <imgui.h>
@@ -188,14 +189,7 @@ namespace
     // One Dear ImGui frame around the debug-variable window.
     void DrawWindowOnce(DbgVarsSystem& system)
     {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800.0f, 600.0f);
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0;
-        int height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        CreateUnrenderedImGuiContext(800.0f, 600.0f);
         ImGui::NewFrame();
         system.Draw();
         ImGui::Render();

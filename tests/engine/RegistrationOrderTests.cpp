@@ -31,14 +31,15 @@ namespace
 TEST_CASE("The engine registers its systems, scene systems and types in its source order")
 {
     const std::vector<std::string> systems = {
-        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "LuaSystem", "UIDebugTextSystem", "StringsStorageSystem",
+        "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
+        "StringsStorageSystem",
         "SceneManager",
-        "Time", "Resources", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime"};
+    const std::vector<std::string> sceneSystems = {"SceneTime", "GameplayRenderData"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -49,10 +50,11 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
         "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
-        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "PackedSH",
+        "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
-        "InputAxisMapping", "InputSettings", "Input", "Graphics", "Platform", "Engine", "AssetDatabase",
+        "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",

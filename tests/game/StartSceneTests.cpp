@@ -126,7 +126,7 @@ TEST_CASE("The start scene loads its models, walks its character and simulates i
 
         // The objects stand where the scene puts them.
         const ke::Vector4 survivorAt = scene->FindGameObjectByTag(ke::string("Survivor"))->transform()->GetMatrix().GetColumn(3);
-        CHECK((survivorAt.x == 0.0f && survivorAt.y == 1.0f && survivorAt.z == 0.0f));
+        CHECK((survivorAt.x == 0.0f && survivorAt.y == 0.5f && survivorAt.z == 0.0f));
 
         // Both models loaded from the cache, each node made an object and each mesh a renderer.
         tinystl::shared_ptr<BlenderSceneLoader> ground = LoaderOf(*scene, "Ground");
@@ -166,18 +166,22 @@ TEST_CASE("The start scene loads its models, walks its character and simulates i
         CHECK(animator->currentTime > timeBefore);
         CHECK(BoneMatrices(*animator->meshRenderer) != before);
 
-        // The ground is a static body of the scene's world: a ray finds its top, and a crate dropped
-        // above it falls and comes to rest on it.
+        // The ground is a static body of the scene's world as large as it is drawn (20 x 20 m, by
+        // its object's scale): a ray finds its top near its edge and nothing beyond it, and a crate
+        // dropped above its corner falls and comes to rest on it.
         REQUIRE(scene->physicsWorld);
         CHECK(scene->physicsWorld->GetBodyCount() >= 1);
         const float groundTop = ground->scene->meshes[0]->aabb.max.y;
         Physics::RaycastHit hit;
         REQUIRE(scene->physicsWorld->Raycast(hit, Ray({0.1f, 10.0f, -0.2f}, {0.0f, -1.0f, 0.0f}), 20.0f, -1));
         CHECK(hit.point.y == Approx(groundTop).margin(0.01f));
+        REQUIRE(scene->physicsWorld->Raycast(hit, Ray({9.7f, 10.0f, -9.7f}, {0.0f, -1.0f, 0.0f}), 20.0f, -1));
+        CHECK(hit.point.y == Approx(groundTop).margin(0.01f));
+        CHECK_FALSE(scene->physicsWorld->Raycast(hit, Ray({10.3f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}), 20.0f, -1));
 
         auto crate = tinystl::make_shared<GameObject>();
         auto transform = tinystl::make_shared<Transform>();
-        transform->SetPosition({0.1f, 4.0f, -0.2f});
+        transform->SetPosition({9.0f, 4.0f, -9.0f});
         crate->AddComponent(transform);
         auto box = tinystl::make_shared<BoxCollider>();
         box->size = {0.5f, 0.5f, 0.5f};
@@ -190,7 +194,7 @@ TEST_CASE("The start scene loads its models, walks its character and simulates i
         CHECK(body->GetPosition().y < 4.0f);
         game.Frames(175);
         CHECK(body->GetPosition().y == Approx(groundTop + 0.25f).margin(0.02f));
-        CHECK(std::fabs(body->GetPosition().x) < 0.5f);
+        CHECK(std::fabs(body->GetPosition().x - 9.0f) < 0.5f);
     }
     CHECK(log.errors.empty());
     for (const std::string& error : log.errors)

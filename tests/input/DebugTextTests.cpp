@@ -1,4 +1,5 @@
 // On-screen debug text: which lines live how long, and the overlay window they are drawn in.
+#include "ImGuiContexts.h"
 #include "InputTestSupport.h"
 
 #include "KEngine/Dbg.h"
@@ -34,14 +35,7 @@ namespace
     {
         ImGuiFrame()
         {
-            context = ImGui::CreateContext();
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = ImVec2(640.0f, 360.0f);
-            io.IniFilename = nullptr;
-            unsigned char* pixels = nullptr;
-            int width = 0;
-            int height = 0;
-            io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+            context = CreateUnrenderedImGuiContext(640.0f, 360.0f);
             ImGui::NewFrame();
             ImGui::LogToFile(-1, logPath.c_str());
         }

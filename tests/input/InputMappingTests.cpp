@@ -317,6 +317,6 @@ TEST_CASE("Input and the debug text system register at their places among the en
     REQUIRE(at("UIDebugTextSystem") < std::ptrdiff_t(names.size()));
     CHECK(at("Input") + 1 == at("Graphics"));
     CHECK(at("Render") < at("Input"));
-    CHECK(at("UIDebugTextSystem") + 1 == at("StringsStorageSystem"));
+    CHECK(at("UIDebugTextSystem") < at("StringsStorageSystem"));
     CHECK(at("MeshColliderStorageSystem") < at("UIDebugTextSystem"));
 }

@@ -210,5 +210,5 @@ TEST_CASE("A hull that cannot be made is logged, the same mesh still works as a 
     desc.colliders.push_back(Box({1, 1, 1}));
     auto body = AddBody(*scene, desc);
     REQUIRE(body->HasBody());
-    CHECK(body->compoundShape->getNumChildShapes() == 1);
+    CHECK(body->bodyShape->getShapeType() == BOX_SHAPE_PROXYTYPE);
 }

@@ -89,6 +89,7 @@ tinystl::shared_ptr<RigidBody> AddBody(Scene& scene, const BodyDesc& desc)
     auto go = tinystl::make_shared<GameObject>();
     auto transform = tinystl::make_shared<Transform>();
     transform->SetPosition(desc.position);
+    transform->SetRotation(desc.rotation);
     transform->SetScale(desc.scale);
     go->AddComponent(transform);
     for (const auto& collider : desc.colliders)

@@ -58,6 +58,7 @@ struct BodyDesc
 {
     ke::Vector3 position{0.0f, 0.0f, 0.0f};
     ke::Vector3 scale{1.0f, 1.0f, 1.0f};
+    ke::Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
     bool isStatic = false;
     bool isTrigger = false;
     std::string layer;

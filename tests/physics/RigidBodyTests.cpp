@@ -346,6 +346,49 @@ TEST_CASE("Linear-cast quality keeps a fast body from passing through a thin wal
     }
 }
 
+TEST_CASE("A body below a scaled parent takes the world scale, and its pose copies keep the child's own scale")
+{
+    ScopedPhysics physics;
+    auto scene = MakePhysicsScene();
+    const auto addChild = [&](const tinystl::shared_ptr<GameObject>& parent, bool isStatic) {
+        auto child = tinystl::make_shared<GameObject>();
+        child->AddComponent(tinystl::make_shared<Transform>());
+        child->AddComponent(Box({1.0f, 1.0f, 1.0f}));
+        auto body = tinystl::make_shared<RigidBody>();
+        body->isStatic = isStatic;
+        body->activateOnCreation = true;
+        child->AddComponent(body);
+        child->SetParent(parent);
+        return body;
+    };
+    const auto addParent = [&](ke::Vector3 position, ke::Vector3 scale) {
+        auto parent = tinystl::make_shared<GameObject>();
+        auto transform = tinystl::make_shared<Transform>();
+        transform->SetPosition(position);
+        transform->SetScale(scale);
+        parent->AddComponent(transform);
+        scene->AddGameObject(parent);
+        return parent;
+    };
+
+    // A ground drawn 20 x 1 x 20 by its parent's scale is as large for rays and bodies.
+    auto ground = addChild(addParent({0.0f, -0.5f, 0.0f}, {20.0f, 1.0f, 20.0f}), true);
+    REQUIRE(ground->HasBody());
+    Physics::RaycastHit hit;
+    REQUIRE(scene->physicsWorld->Raycast(hit, Ray({9.5f, 5.0f, -9.5f}, {0.0f, -1.0f, 0.0f}), 10.0f, -1));
+    CHECK(hit.point.y == Approx(0.0f).margin(1e-4f));
+    CHECK(hit.rigidBody == ground.get());
+    CHECK_FALSE(scene->physicsWorld->Raycast(hit, Ray({10.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}), 10.0f, -1));
+
+    // A falling cube below a parent of scale 2 is a 2 m cube, and stays one.
+    auto cube = addChild(addParent({0.0f, 3.0f, 0.0f}, {2.0f, 2.0f, 2.0f}), false);
+    StepScene(*scene, 120);
+    CHECK(cube->GetPosition().y == Approx(1.0f).margin(0.02f));
+    const tinystl::shared_ptr<Transform> cubeTransform = cube->gameObject()->transform();
+    CHECK(cubeTransform->GetScale().x == Approx(1.0f));
+    CHECK(cubeTransform->GetMatrix().ScaleVector3D().y == Approx(2.0f));
+}
+
 TEST_CASE("Numbers that are not finite never reach Bullet: no body is made, and a live one keeps its state")
 {
     ScopedPhysics physics;

@@ -3,8 +3,6 @@
 // and callbacks), side by side with code that writes and reads the same fields
 // on the kyaml tree by hand; the ratios are the cost of the general path.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <kyaml/kyaml.h>
 #include "ReflectionFixtures.h"
@@ -152,20 +150,6 @@ namespace
         return items.size();
     }
 
-    template <class F>
-    double MedianSeconds(F&& run, int repetitions = 5)
-    {
-        std::vector<double> times;
-        for (int i = 0; i < repetitions; ++i)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            run();
-            times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
     void BreakChain(const tinystl::shared_ptr<Object>& object)
     {
         auto root = tinystl::reinterpret_pointer_cast<BenchRoot>(object);
@@ -217,13 +201,13 @@ TEST_CASE("Serialize and Deserialize 10,000 reflected objects", "[!benchmark]")
 
     if (!ke::test::SkipBenchmarks())
     {
-        const double serialize = MedianSeconds([&] { SerializationContext context = Object::Serialize(scene); });
-        const double writeByHand = MedianSeconds([&] {
+        const double serialize = kelmir::test::MedianSeconds([&] { SerializationContext context = Object::Serialize(scene); });
+        const double writeByHand = kelmir::test::MedianSeconds([&] {
             kyaml::Tree tree;
             WriteByHand(*scene, tree);
         });
-        const double deserialize = MedianSeconds([&] { BreakChain(database.db.DeserializeFromYAMLInternal(written.GetYamlNode())); });
-        const double readByHand = MedianSeconds([&] { ReadByHand(handWritten); });
+        const double deserialize = kelmir::test::MedianSeconds([&] { BreakChain(database.db.DeserializeFromYAMLInternal(written.GetYamlNode())); });
+        const double readByHand = kelmir::test::MedianSeconds([&] { ReadByHand(handWritten); });
         printf("serialize 10,000 objects: %.2f ms (by hand %.2f ms), ratio %.2f\n", serialize * 1e3, writeByHand * 1e3, serialize / writeByHand);
         printf("deserialize 10,000 objects through the asset database: %.2f ms (by hand %.2f ms), ratio %.2f\n", deserialize * 1e3, readByHand * 1e3,
                deserialize / readByHand);

@@ -33,7 +33,8 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
         render->defaultAssets->simpleBlitMat = render_test::MakeBlitMaterial("glBlit", addRedFragmentSource);
         running.Tick(3);
         CHECK(render->gameViewMax == render->windowSize);
-        CHECK(std::string(kgfx::getViewName(Render::firstFrameViewId + 2)) == "Blit glBlit");
+        // The final blit takes the frame's last view.
+        CHECK(std::string(kgfx::getViewName(kgfx::ViewId(render->currentFreeViewId - 1))) == "Blit glBlit");
 
         // A frame without the debug UI (ticks draw the on-screen debug text over the image): the
         // back buffer holds the final blit alone.

@@ -3,6 +3,7 @@
 #include "SceneTestSupport.h"
 
 #include "CaptureSink.h"
+#include "KEngine/Render/GameplayRenderData.h"
 #include "KEngine/TimeSystem.h"
 
 namespace
@@ -50,9 +51,10 @@ TEST_CASE("Scene systems: one per type, typeless and duplicate ones dropped, fou
     auto scene = MakeInitedScene();
     CHECK(CountingSceneSystem::inits == initsBefore + 1);
     CHECK(CountingSceneSystem::destroyed == destroyedBefore + 1);  // the second registrator's
-    // The engine's SceneTime joins every scene.
-    REQUIRE(scene->GetAllSystems().size() == 2);
+    // The engine's SceneTime and GameplayRenderData join every scene.
+    REQUIRE(scene->GetAllSystems().size() == 3);
     CHECK(SceneSystem<SceneTime>::Get(scene) != nullptr);
+    CHECK(SceneSystem<GameplayRenderData>::Get(scene) != nullptr);
     auto* system = static_cast<SceneSystemBase*>(scene->GetSystem(CountingSceneSystem::TypeOf()));
     REQUIRE(system != nullptr);
     CHECK(system->GetScene() == scene);

@@ -1,6 +1,7 @@
 // The sandbox, runaway scripts, the memory cap and hostile error values.
 #include "ScriptTestSupport.h"
 
+#include <signal.h>
 #include <chrono>
 #include "KEngine/GameObject.h"
 #include "KEngine/Lua/LuaComponent.h"
@@ -109,4 +110,15 @@ TEST_CASE("The memory cap, deep recursion and odd error values are reported, nev
     CHECK(f.Run("error(setmetatable({}, {__tostring = function() return 'custom' end}))") == "error: custom");
     CHECK(f.Run("error(setmetatable({}, {__tostring = function() while true do end end}))") == "error: (error object is a table value)");
     CHECK(f.Run("return 'still running'") == "still running");
+}
+
+TEST_CASE("A profiler tick that arrives after the machine closed does not end the process")
+{
+    LuaGuard guard(LuaGuard::Limits{});
+    lua_State* L = guard.NewState();
+    REQUIRE(L);
+    guard.Close(L);
+    // The tick LuaJIT's timer may still have pending when its profiler stops.
+    raise(SIGPROF);
+    SUCCEED("still running");
 }

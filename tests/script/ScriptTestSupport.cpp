@@ -96,7 +96,13 @@ std::string ScriptFixture::Run(const std::string& code)
             result = luaL_typename(L, -1);
     });
     if (!ran)
-        return "error: " + log.messages.back().text.substr(7);
+    {
+        // The chunk's own error; closing what it left open may log after it.
+        for (auto it = log.messages.rbegin(); it != log.messages.rend(); ++it)
+            if (it->text.rfind("chunk: ", 0) == 0)
+                return "error: " + it->text.substr(7);
+        return "error";
+    }
     return result;
 }
 

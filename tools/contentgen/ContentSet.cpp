@@ -1,6 +1,7 @@
 #include "ContentSet.h"
 
 #include "GlbWriter.h"
+#include "LookupTextures.h"
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
 #include "ProceduralTextures.h"
@@ -65,6 +66,25 @@ namespace contentgen
             return true;
         }
 
+        // Option file of a texture that holds data, not colour: linear, clamped or tiled, no mips.
+        void AddDataTextureOptions(std::vector<GeneratedFile>& files, const char* path, bool clamp, bool point)
+        {
+            std::string text = "TextureMeta:\n  hasMips: false\n  wrapMode: ";
+            text += clamp ? "1" : "0";
+            text += "\n  samplingMode: ";
+            text += point ? "1" : "0";
+            text += "\n  isSrgbIn: false\n  isSrgbOut: false\n";
+            files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
+        }
+
+        Image MakeSolid(uint32_t size, const uint8_t color[4])
+        {
+            Image image{size, size, {}};
+            for (uint32_t i = 0; i < size * size; ++i)
+                image.rgba.insert(image.rgba.end(), color, color + 4);
+            return image;
+        }
+
         void AddSound(std::vector<GeneratedFile>& files, const char* path, const Sound& sound)
         {
             files.push_back(GeneratedFile{path, EncodeWav(sound)});
@@ -126,6 +146,16 @@ namespace contentgen
         return scene;
     }
 
+    GlbScene UnitCubeScene()
+    {
+        return SingleMesh("UnitCube", MakeBox(1, 1, 1), GlbMaterial{"Unit", {1, 1, 1, 1}, -1});
+    }
+
+    GlbScene UnitSphereScene()
+    {
+        return SingleMesh("UnitSphere", MakeSphere(1.0f, 24, 12), GlbMaterial{"Unit", {1, 1, 1, 1}, -1});
+    }
+
     GlbScene CharacterScene()
     {
         constexpr float kRadius = 0.3f, kBodyHeight = 1.2f, kJointHeight = 0.9f;
@@ -162,6 +192,16 @@ namespace contentgen
         return scene;
     }
 
+    bool AddLookupTextures(std::vector<GeneratedFile>& files, std::string& error)
+    {
+        if (!AddTexture(files, "textures/brdfLut.png", MakeBrdfLut(64, 256), error) ||
+            !AddTexture(files, "textures/blueNoise.png", MakeBlueNoise(64), error))
+            return false;
+        AddDataTextureOptions(files, "textures/brdfLut.png", true, false);
+        AddDataTextureOptions(files, "textures/blueNoise.png", false, true);
+        return true;
+    }
+
     bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error)
     {
         files.clear();
@@ -173,9 +213,12 @@ namespace contentgen
                AddModel(files, "models/sphere.glb", SphereScene(), error) &&
                AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
                AddModel(files, "models/character.glb", CharacterScene(), error) &&
+               AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
+               AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
-               AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error);
+               AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
+               AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) && AddLookupTextures(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)

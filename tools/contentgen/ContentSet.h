@@ -22,10 +22,16 @@ namespace contentgen
     GlbScene BoxScene();
     GlbScene SphereScene();
     GlbScene CapsuleScene();
+    // The renderer's own meshes (the unit cube is also the sky's): a cube of side 1 and a
+    // sphere of radius 1, both centred on the origin.
+    GlbScene UnitCubeScene();
+    GlbScene UnitSphereScene();
     // Nodes: 0 "Character" (the skinned mesh), 1 "Hips" (root bone), 2 "Chest"
     // (its child, 0.9 above it); the animation "Walk" lasts one second.
     GlbScene CharacterScene();
 
+    // The renderer's lookup textures with their option files.
+    bool AddLookupTextures(std::vector<GeneratedFile>& files, std::string& error);
     // Every sound, model and texture, in a fixed order.
     bool GenerateContent(std::vector<GeneratedFile>& files, std::string& error);
     // Writes the files under root. A file whose bytes are already there is

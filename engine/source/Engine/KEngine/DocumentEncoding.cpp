@@ -142,19 +142,14 @@ SerializationContext::DocumentIndex& SerializationContext::Index()
     return *documentIndex;
 }
 
-bool SerializationContext::IsRequested(const Object* object)
-{
-    DocumentIndex& index = Index();
-    IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
-    return index.requested.find(object) != index.requested.end();
-}
-
 void SerializationContext::AddRequested(const tinystl::shared_ptr<Object>& object)
 {
     DocumentIndex& index = Index();
     IndexNewEntries(objectsRequestedToSerialize, index.requested, index.requestedCount);
-    index.requested[object.get()] = objectsRequestedToSerialize.size();
+    if (!index.requested.insert(tinystl::pair<const Object*, size_t>(object.get(), objectsRequestedToSerialize.size())).second)
+        return;
     objectsRequestedToSerialize.push_back(object);
+    index.requestedCount = objectsRequestedToSerialize.size();
 }
 
 bool SerializationContext::IsAllowed(const Object* object)
@@ -167,8 +162,7 @@ bool SerializationContext::IsAllowed(const Object* object)
 void SerializationContext::RequestSerialization(const tinystl::shared_ptr<Object>& object)
 {
     SerializationContext* root = Root();
-    if (!root->IsRequested(object.get()))
-        root->AddRequested(object);
+    root->AddRequested(object);
     root->objectsRequestedToSerializeRequesters[object].push_back(yamlNode);
 }
 

@@ -1,6 +1,7 @@
 #include "KEngine/EngineHooks.h"
 
 #include "KEngine/Input/Input.h"
+#include "KEngine/Lua/LuaProfiler.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -8,7 +9,7 @@
 
 namespace EngineHooks
 {
-    void InstallScriptProfiler() {}
+    void InstallScriptProfiler() { InitLuaProfiling(); }
 
     void RequestFirstScene(const ke::string& sceneName)
     {

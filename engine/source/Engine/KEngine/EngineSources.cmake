@@ -70,24 +70,24 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PhysicsSystem.cpp               # PhysicsSystem
   ${KENGINE_DIR}/Physics/MeshCollider.cpp
   ${KENGINE_DIR}/Physics/MeshColliderStorageSystem.cpp   # MeshColliderStorageSystem
-  #   test engine: ImGuiTestSystem (a KEngine source, not the built-in suite's)
+  ${KENGINE_DIR}/UI/ImGuiTestSystem.cpp                  # ImGuiTestSystem
   ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
-  #   scene environment: SceneEnvironmentSystem
+  ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
   #   shadows: ShadowmapBufferSystem
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
   #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
-  #   render events: RenderEvents
+  ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
   ${KENGINE_DIR}/Render/Render.cpp                       # Render
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
   #   scene input: scene systems SceneInput, GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
-  #   gameplay render data: scene system GameplayRenderData
+  ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
   ${KENGINE_DIR}/Engine.cpp                              # Engine
   #   decals: DecalSystem; scene system DecalAmountLimiterSystem
@@ -151,6 +151,11 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/Light.cpp
   ${KENGINE_DIR}/Render/Camera.cpp
 
+  # The scene draw: passes, light lists and mesh drawing.
+  ${KENGINE_DIR}/Render/RenderScene.cpp
+  ${KENGINE_DIR}/Render/RenderLights.cpp
+  ${KENGINE_DIR}/Render/RenderMeshes.cpp
+
   # Physics on Bullet.
   ${KENGINE_DIR}/Physics/PhysicsSettings.cpp
   ${KENGINE_DIR}/Physics/PhysicsLayers.cpp
@@ -164,6 +169,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/Collider.cpp
   ${KENGINE_DIR}/Physics/PrimitiveColliders.cpp
   ${KENGINE_DIR}/Physics/MeshPhysicsData.cpp
+  ${KENGINE_DIR}/Physics/PhysicsDebugDraw.cpp
+  ${KENGINE_DIR}/Physics/ContactTracker.cpp
+  ${KENGINE_DIR}/Physics/ShapeCasts.cpp
 
   # Mesh renderer components and the model scene loader, whose records register before it.
   ${KENGINE_DIR}/Render/MeshRenderer.cpp
@@ -193,10 +201,12 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaReflectConversion.cpp
   ${KENGINE_DIR}/Lua/LuaScript.cpp
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
+  ${KENGINE_DIR}/Lua/LuaProfiler.cpp
+  ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2
-  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI OpenAL::OpenAL)
+  PkgConfig::PHYSFS meshoptimizer::meshoptimizer PkgConfig::BULLET PkgConfig::IMGUI imgui_ext imgui_lua_bindings OpenAL::OpenAL)
 
 # Every engine object library, in link (registration) order. Executables and test executables
 # link these: objects of OBJECT libraries only reach direct dependants.

@@ -379,10 +379,8 @@ namespace reflect_detail
     }
 
     template <class F, class R, class O, class... A, size_t... I>
-    void CallBound(char* raw, void* object, void* result, void** args, std::index_sequence<I...>)
+    void CallWithArgs(F function, void* object, void* result, void** args, std::index_sequence<I...>)
     {
-        F function;
-        memcpy(&function, raw, sizeof(F));
         auto call = [&]() -> decltype(auto) {
             if constexpr (std::is_void_v<O>)
                 return std::invoke(function, static_cast<A>(*static_cast<std::remove_reference_t<A>*>(args[I]))...);
@@ -402,8 +400,36 @@ namespace reflect_detail
     template <class F, class R, class O, class... A>
     void Thunk(char* raw, void* object, void* result, void** args)
     {
-        CallBound<F, R, O, A...>(raw, object, result, args, std::index_sequence_for<A...>{});
+        F function;
+        memcpy(&function, raw, sizeof(F));
+        CallWithArgs<F, R, O, A...>(function, object, result, args, std::index_sequence_for<A...>{});
     }
+}
+
+// The call adapters behind reflected methods. Element k of `args` points to argument k's storage
+// (for a pointer parameter, to a variable holding the pointer; for a reference parameter, to the
+// referred variable). A result is stored at `result`, a returned reference as a copy of the
+// referred value; without a result, `result` is left alone. Nothing is checked: the storage must
+// match the signature.
+template <class R, class... A>
+void Invoke(R (*function)(A...), void* result, void** args)
+{
+    reflect_detail::CallWithArgs<R (*)(A...), R, void, A...>(function, nullptr, result, args,
+                                                             std::index_sequence_for<A...>{});
+}
+
+template <class R, class O, class... A>
+void Invoke(R (O::*method)(A...), void* object, void* result, void** args)
+{
+    reflect_detail::CallWithArgs<R (O::*)(A...), R, O, A...>(method, object, result, args,
+                                                              std::index_sequence_for<A...>{});
+}
+
+template <class R, class O, class... A>
+void Invoke(R (O::*method)(A...) const, void* object, void* result, void** args)
+{
+    reflect_detail::CallWithArgs<R (O::*)(A...) const, R, O, A...>(method, object, result, args,
+                                                                    std::index_sequence_for<A...>{});
 }
 
 // Everything but the function: name, result, object and argument descriptions.

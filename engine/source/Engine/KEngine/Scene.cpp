@@ -7,6 +7,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Profiler.h"
+#include "KEngine/Render/SceneEnvironment.h"
 #include "KEngine/SceneSystem.h"
 #include "KEngine/SimpleFieldAttributes.h"
 
@@ -80,6 +81,7 @@ ReflectedTypeBase* Scene::TypeOf()
     static ReflectedTypeBase* staticType = nullptr;
     return ReflectUtils::DescribeType<Scene>(staticType, "Scene", [](ReflectedTypeBase* type) {
         ReflectUtils::AddVar(type, "gameObjects", &Scene::gameObjects).AddAttribute<OwnedObjectFieldAttribute>();
+        ReflectUtils::AddVar(type, "environment", &Scene::environment);
         ReflectUtils::AddMethod(type, GenerateMethodBinding("FindGameObjectByTag", types<GameObjectPtr, Scene, const ke::string&>{},
                                                             &Scene::FindGameObjectByTag, ""));
         ReflectUtils::AddMethod(type, GenerateMethodBinding("AddGameObject", types<void, Scene, GameObjectPtr>{},

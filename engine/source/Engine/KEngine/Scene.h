@@ -33,6 +33,7 @@ class SpotLight;
 class Camera;
 class Decal;
 class InstancedMeshRenderer;
+class SceneEnvironment;
 
 class Scene : public Object,
               public IOnBeforeSerializeCallback,
@@ -57,6 +58,8 @@ class Scene : public Object,
     ke::vector<SpotLight*> spotLights;
     ke::vector<Decal*> decals;
     ke::vector<InstancedMeshRenderer*> enabledInstancedMeshRenderers;
+    // Sky, exposure and baked lighting the renderer draws the scene with; may be empty.
+    tinystl::shared_ptr<SceneEnvironment> environment;
     // Created by Init once the physics subsystem provides worlds.
     tinystl::shared_ptr<PhysicsWorld> physicsWorld;
 

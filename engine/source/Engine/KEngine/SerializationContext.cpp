@@ -158,9 +158,9 @@ SerializationContext SerializationContext::Child(int index)
     kyaml::NodeRef& node = GetYamlNode();
     node.Create();
     node.AddType(kyaml::SEQ);
-    if (size_t(index) >= node.NumChildren())
-        node.AppendChild();
-    SerializationContext result(node[size_t(index)], *this);
+    const size_t count = node.NumChildren();
+    kyaml::NodeRef appended = size_t(index) >= count ? node.AppendChild() : kyaml::NodeRef();
+    SerializationContext result(size_t(index) == count ? appended : node[size_t(index)], *this);
     result.skipSerializationHelper = skipSerializationHelper.GetChild(index);
     return result;
 }

@@ -178,7 +178,7 @@ public:
 
 private:
     SerializationContext* Root() { return rootContext ? rootContext : this; }
-    bool IsRequested(const Object* object);
+    // Appends object to the requested list unless it is there already.
     void AddRequested(const tinystl::shared_ptr<Object>& object);
     bool IsAllowed(const Object* object);
     ke::string NameOutsideObject(const tinystl::shared_ptr<Object>& object);

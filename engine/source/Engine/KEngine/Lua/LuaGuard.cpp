@@ -1,5 +1,6 @@
 #include "KEngine/Lua/LuaGuard.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <chrono>
 #include <lua.hpp>
@@ -13,6 +14,9 @@ namespace
     // The guard whose machine holds LuaJIT's (process-wide) profiler.
     LuaGuard* profiledGuard = nullptr;
 
+    LuaGuard::Sampler sampler = nullptr;
+    void* samplerUser = nullptr;
+
     uint64_t NowNs()
     {
         return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -24,6 +28,16 @@ namespace
         void* user = nullptr;
         lua_getallocf(L, &user);
         return static_cast<LuaGuard*>(user);
+    }
+
+    // LuaJIT's profiler ticks on SIGPROF and restores the previous disposition when it stops. A tick
+    // still pending at that moment would meet the default action and end the process, so the
+    // disposition it restores is "ignore".
+    void IgnoreStrayProfilerTicks()
+    {
+        struct sigaction current = {};
+        if (sigaction(SIGPROF, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGPROF, SIG_IGN);
     }
 
     int CallToString(lua_State* L)
@@ -72,6 +86,7 @@ lua_State* LuaGuard::NewState()
     // Line mode makes compiled traces check the profiler's flag; 1 ms between ticks.
     if (profiledGuard)
         luaJIT_profile_stop(profiledGuard->mainState);
+    IgnoreStrayProfilerTicks();
     luaJIT_profile_start(L, "li1", &LuaGuard::ProfilerTick, this);
     profiledGuard = this;
     ownsProfiler = true;
@@ -120,19 +135,26 @@ void LuaGuard::CountHook(lua_State* L, lua_Debug* ar)
 
 void LuaGuard::ProfilerTick(void* user, lua_State* L, int samples, int vmstate)
 {
-    (void)samples;
-    (void)vmstate;
     LuaGuard* guard = static_cast<LuaGuard*>(user);
     // The hook's mask survives the profiler's callback; its count restarts here.
     if (guard->IsPastDeadline())
         lua_sethook(L, &LuaGuard::CountHook, LUA_MASKCOUNT, 1);
+    if (sampler)
+        sampler(samplerUser, L, samples, vmstate);
+}
+
+void LuaGuard::SetSampler(Sampler newSampler, void* user)
+{
+    sampler = newSampler;
+    samplerUser = user;
 }
 
 void LuaGuard::BeginEntry()
 {
     if (entryDepth++ == 0)
     {
-        deadlineNs = NowNs() + uint64_t(limits.timeBudgetMs * 1e6);
+        entryStartNs = NowNs();
+        deadlineNs = entryStartNs + uint64_t(limits.timeBudgetMs * 1e6);
         timedOut = false;
     }
 }

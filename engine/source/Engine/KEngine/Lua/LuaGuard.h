@@ -8,6 +8,7 @@
 // error naming the module and line.
 //
 // Only one machine at a time can own LuaJIT's profiler: the guard of the newest machine does.
+// The script profiler shares its ticks through SetSampler.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -54,6 +55,14 @@ public:
     // values through a protected __tostring, else "(error object is a <type> value)".
     static ke::string ErrorText(lua_State* L, int idx);
 
+    // Called on every tick of LuaJIT's profiler (main thread, at a safe point of the machine that
+    // owns the profiler; L is its running thread), after the budget check. Process-wide, so it
+    // survives the machine's replacement; null: none.
+    using Sampler = void (*)(void* user, lua_State* L, int samples, int vmstate);
+    static void SetSampler(Sampler sampler, void* user);
+    // When the outermost running entry began (steady clock, ns); 0 outside entries.
+    uint64_t GetEntryStartNs() const { return entryDepth > 0 ? entryStartNs : 0; }
+
 private:
     static void* Allocate(void* user, void* block, size_t oldSize, size_t newSize);
     static void CountHook(lua_State* L, struct lua_Debug* ar);
@@ -68,6 +77,7 @@ private:
     lua_State* mainState = nullptr;
     int entryDepth = 0;
     uint64_t deadlineNs = 0;
+    uint64_t entryStartNs = 0;
     bool timedOut = false;
     bool lastEntryTimedOut = false;
     bool ownsProfiler = false;

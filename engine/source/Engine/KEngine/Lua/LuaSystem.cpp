@@ -1,12 +1,17 @@
 #include "KEngine/Lua/LuaSystem.h"
 
+#include <imgui.h>
+#include <imgui_lua_bindings.h>
+#include <kgfx/kgfx.h>
 #include <lua.hpp>
+#include "KEngine/FunctionAttributes/FunctionAttributes.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Input/Input.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Lua/LuaComponent.h"
 #include "KEngine/Lua/LuaGuard.h"
 #include "KEngine/Lua/LuaObjectRef.h"
+#include "KEngine/Lua/LuaProfiler.h"
 #include "KEngine/Lua/LuaReflect.h"
 #include "KEngine/Lua/LuaSandbox.h"
 #include "KEngine/Lua/LuaVector.h"
@@ -23,13 +28,24 @@ ReflectedTypeBase* LuaSettings::TypeOf()
         ReflectUtils::AddVar(type, "debug", &LuaSettings::debug);
         ReflectUtils::AddVar(type, "timeBudgetMs", &LuaSettings::timeBudgetMs);
         ReflectUtils::AddVar(type, "memoryLimitMB", &LuaSettings::memoryLimitMB);
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GenerateLuaBindings", types<void, LuaSettings>{}, &LuaSettings::GenerateLuaBindings))
+            .AddAttribute<EditorButtonAttribute>(ke::string(""));
     });
+}
+
+void LuaSettings::GenerateLuaBindings()
+{
+    if (LuaSystem* host = LuaSystem::Get())
+        host->GenerateLuaBindings(ke::string("temp/luaBindings.lua"));
 }
 
 ReflectedTypeBase* LuaSystem::TypeOf()
 {
     static ReflectedTypeBase* staticType = nullptr;
-    return ReflectUtils::DescribeType<LuaSystem>(staticType, "LuaSystem", [](ReflectedTypeBase*) {});
+    return ReflectUtils::DescribeType<LuaSystem>(staticType, "LuaSystem", [](ReflectedTypeBase* type) {
+        ReflectUtils::AddMethod(type, GenerateMethodBinding("GenerateLuaBindings", types<bool, LuaSystem, const ke::string&>{},
+                                                            &LuaSystem::GenerateLuaBindings, ""));
+    });
 }
 
 static SystemRegistrator<LuaSystem> luaSystemRegistrator("LuaSystem");
@@ -134,6 +150,24 @@ namespace
     {
         return Object::Instantiate(original);
     }
+
+    // Scripts are sampled while a capture asks for it.
+    bool IsSamplingWanted()
+    {
+        return (kprof::GetMode() & kprof::AUTOSAMPLING) != 0;
+    }
+
+    // Texture ids of the debug interface's renderer: the font atlas, or a live kgfx texture in
+    // the low 16 bits with only renderer flags above them.
+    bool IsLiveImGuiTexture(void* id)
+    {
+        const uintptr_t packed = reinterpret_cast<uintptr_t>(id);
+        if (ImGui::GetCurrentContext() && id == ImGui::GetIO().Fonts->TexID)
+            return true;
+        if (packed == 0 || (packed >> 24) != 0)
+            return false;
+        return kgfx::getTextureInfo(kgfx::TextureHandle{uint16_t(packed & 0xffff)}) != nullptr;
+    }
 }
 
 LuaSystem::LuaSystem() = default;
@@ -183,6 +217,8 @@ bool LuaSystem::InitLua()
         return false;
     }
     lua_atpanic(L, Panic);
+    if (IsSamplingWanted())
+        luaProfilerStart(L, 1000);
     if (!LuaDebugger::Init(L))
         return false;
 
@@ -229,6 +265,8 @@ void LuaSystem::SetUpMachine()
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     luaL_register(L, nullptr, funcs);
     lua_pop(L, 1);
+    ImGuiLua::SetTextureValidator(IsLiveImGuiTexture);
+    LoadImguiBindings(L);
 
     RegisterFunction(GenerateMethodBinding("Instantiate", types<tinystl::shared_ptr<Object>, void, tinystl::shared_ptr<Object>>{},
                                            &InstantiateObject, ""));
@@ -248,6 +286,7 @@ void LuaSystem::TermLua()
         compilerOptions = nullptr;
         return;
     }
+    luaProfilerStop();
     LuaDebugger::Term();
     LuaObjectRef::HandleLuaStateDestroyed(L);
     LuaReflect::OnMachineClosing();
@@ -268,6 +307,10 @@ void LuaSystem::Update()
     LuaDebugger::Update();
     if (!L)
         return;
+    if (IsSamplingWanted())
+        luaProfilerStart(L, 1000);
+    else
+        luaProfilerStop();
     RunProtected("Script garbage collection failed", [](lua_State* state) { lua_gc(state, LUA_GCSTEP, 65536); });
     for (auto it = sharedPointersInLua.begin(); it != sharedPointersInLua.end();)
     {
@@ -357,6 +400,7 @@ bool LuaSystem::RunProtectedBody(const char* what, ProtectedBody& body)
     // in a resume.
     lua_State* state = runningState ? runningState : L;
     const int top = lua_gettop(state);
+    const ImGuiLua::ScriptCall imguiCall = ImGuiLua::BeginScriptCall();
     const int status = guard->CallC(state, &Call::Run, &body);
     if (status != 0)
     {
@@ -367,6 +411,9 @@ bool LuaSystem::RunProtectedBody(const char* what, ProtectedBody& body)
             LogInternal(LogLevel::Error, error);
     }
     lua_settop(state, top);
+    const std::string leftOpen = ImGuiLua::EndScriptCall(imguiCall);
+    if (!leftOpen.empty())
+        LogInternal(LogLevel::Error, ke::string("A script left Dear ImGui scopes open; closed: ") + ke::string(leftOpen.c_str()));
     return status == 0;
 }
 

@@ -35,6 +35,9 @@ class LuaSettings : public Object
     float timeBudgetMs = 100.0f;
     // The machine's memory cap.
     int memoryLimitMB = 256;
+
+    // Writes "temp/luaBindings.lua" through the host (the editor's button).
+    void GenerateLuaBindings();
 };
 
 // Compile choices derived from the settings; LuaJIT has no optimisation levels, the converter
@@ -106,6 +109,11 @@ public:
     void ReloadScripts();
     ke::string GetModuleFullFilePathDbg(const char* moduleName);
     ke::string GetModuleNameFromModuleFullFilePathDbg(const char* moduleFullPath);
+
+    // Writes the script API annotation file (LuaBindingsFile.h) to a relative path under "temp/",
+    // or logs it when the path is empty. False, with an Error, for any other path and when the
+    // file cannot be written.
+    bool GenerateLuaBindings(const ke::string& fileSystemPath);
 
     // Runs source text as a console would, with a module's private globals, and prints its
     // results; the load error, or empty (run errors are logged).

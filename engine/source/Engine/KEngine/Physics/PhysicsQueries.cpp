@@ -1,4 +1,5 @@
-// Ray, sphere-cast and overlap queries of the physics world.
+// Ray, sphere-cast and overlap queries of the physics world. Rays and sphere casts walk the broad
+// phase's two trees nearest box first and test the shapes themselves (ShapeCasts.h).
 #include "KEngine/Physics/PhysicsWorld.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/Physics/PhysicsLayers.h"
+#include "KEngine/Physics/ShapeCasts.h"
 
 namespace
 {
@@ -21,20 +23,6 @@ namespace
         return object ? static_cast<RigidBody*>(object->getUserPointer()) : nullptr;
     }
 
-    struct MaskedClosestRay : public btCollisionWorld::ClosestRayResultCallback
-    {
-        MaskedClosestRay(const btVector3& from, const btVector3& to, int mask) : ClosestRayResultCallback(from, to), filter(mask) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return IsSeen(filter, proxy); }
-        MaskedLayerFilter filter;
-    };
-
-    struct MaskedClosestConvex : public btCollisionWorld::ClosestConvexResultCallback
-    {
-        MaskedClosestConvex(const btVector3& from, const btVector3& to, int mask) : ClosestConvexResultCallback(from, to), filter(mask) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override { return IsSeen(filter, proxy); }
-        MaskedLayerFilter filter;
-    };
-
     // One entry per overlapping (object, sub-shape) pair, in the order Bullet reports them.
     struct OverlapCollector : public btCollisionWorld::ContactResultCallback
     {
@@ -47,7 +35,9 @@ namespace
         {
             const bool probeFirst = wrap0->getCollisionObject() == probe;
             const btCollisionObject* other = probeFirst ? wrap1->getCollisionObject() : wrap0->getCollisionObject();
-            const int subShape = probeFirst ? index1 : index0;
+            // Only compound and concave shapes set the index of their side.
+            const btCollisionShape* shape = other->getCollisionShape();
+            const int subShape = shape->isCompound() || shape->isConcave() ? (probeFirst ? index1 : index0) : 0;
             for (const Hit& hit : hits)
             {
                 if (hit.object == other && hit.subShape == subShape)
@@ -65,6 +55,49 @@ namespace
         const btCollisionObject* probe;
         MaskedLayerFilter filter;
         ke::vector<Hit> hits;
+    };
+
+    // Where a segment, thickened by a radius, first enters an AABB.
+    class SegmentBounds
+    {
+    public:
+        SegmentBounds(const btVector3& from, const btVector3& delta, btScalar radius) : from(from), reach(radius, radius, radius)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                parallel[i] = btFabs(delta[i]) <= btScalar(1e-12);
+                inverse[i] = parallel[i] ? btScalar(0) : btScalar(1) / delta[i];
+            }
+        }
+
+        // The entry fraction, when the segment enters the box before `limit`.
+        bool Enters(const btDbvtVolume& box, btScalar limit, btScalar& entry) const
+        {
+            const btVector3 low = box.Mins() - reach, high = box.Maxs() + reach;
+            btScalar enter = 0, leave = limit;
+            for (int i = 0; i < 3; ++i)
+            {
+                if (parallel[i])
+                {
+                    if (from[i] < low[i] || from[i] > high[i])
+                        return false;
+                    continue;
+                }
+                btScalar near = (low[i] - from[i]) * inverse[i], far = (high[i] - from[i]) * inverse[i];
+                if (near > far)
+                    btSwap(near, far);
+                enter = btMax(enter, near);
+                leave = btMin(leave, far);
+                if (enter > leave)
+                    return false;
+            }
+            entry = enter;
+            return true;
+        }
+
+    private:
+        btVector3 from, reach, inverse;
+        bool parallel[3];
     };
 
     // Bullet's sweeps and broadphase are not made for non-finite numbers: such a query finds nothing.
@@ -96,13 +129,13 @@ bool PhysicsWorld::Raycast(Physics::RaycastHit& hit, Ray ray, float maxDistance,
     if (!dynamicsWorld ||
         !AcceptsQuery("Raycast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y, ray.dir.z, maxDistance}))
         return false;
-    const btVector3 from = ToBullet(ray.origin);
-    const btVector3 delta = ToBullet(ray.dir) * maxDistance;
-    MaskedClosestRay result(from, from + delta, layerMask);
-    dynamicsWorld->rayTest(from, from + delta, result);
-    if (!result.hasHit())
+    ShapeCast cast;
+    cast.from = ToBullet(ray.origin);
+    cast.delta = ToBullet(ray.dir) * maxDistance;
+    const btCollisionObject* object = CastClosest(cast, layerMask);
+    if (!object)
         return false;
-    FillHit(hit, ray, delta, result.m_closestHitFraction, result.m_hitNormalWorld, result.m_collisionObject);
+    FillHit(hit, ray, cast.delta, cast.fraction, cast.normal, object);
     return true;
 }
 
@@ -111,17 +144,58 @@ bool PhysicsWorld::SphereCast(Physics::RaycastHit& hit, Ray ray, float radius, f
     if (!dynamicsWorld || !AcceptsQuery("SphereCast", {ray.origin.x, ray.origin.y, ray.origin.z, ray.dir.x, ray.dir.y,
                                                        ray.dir.z, radius, maxDistance}))
         return false;
-    btSphereShape sphere(radius);
-    const btVector3 from = ToBullet(ray.origin);
-    const btVector3 delta = ToBullet(ray.dir) * maxDistance;
-    const btTransform start(btQuaternion::getIdentity(), from);
-    const btTransform end(btQuaternion::getIdentity(), from + delta);
-    MaskedClosestConvex result(from, from + delta, layerMask);
-    dynamicsWorld->convexSweepTest(&sphere, start, end, result);
-    if (!result.hasHit())
+    ShapeCast cast;
+    cast.from = ToBullet(ray.origin);
+    cast.delta = ToBullet(ray.dir) * maxDistance;
+    cast.radius = radius;
+    const btCollisionObject* object = radius >= 0.0f ? CastClosest(cast, layerMask) : nullptr;
+    if (!object)
         return false;
-    FillHit(hit, ray, delta, result.m_closestHitFraction, result.m_hitNormalWorld, result.m_hitCollisionObject);
+    FillHit(hit, ray, cast.delta, cast.fraction, cast.normal, object);
     return true;
+}
+
+const btCollisionObject* PhysicsWorld::CastClosest(ShapeCast& cast, int layerMask) const
+{
+    if (!dynamicsWorld)
+        return nullptr;
+    const SegmentBounds segment(cast.from, cast.delta, cast.radius);
+    const MaskedLayerFilter filter(layerMask);
+    const btDbvtBroadphase& tree = static_cast<const btDbvtBroadphase&>(*broadphase);
+    queryStack.clear();
+    for (const btDbvt& set : tree.m_sets)
+    {
+        btScalar entry;
+        if (set.m_root && segment.Enters(set.m_root->volume, cast.fraction, entry))
+            queryStack.push_back(QueryNode{set.m_root, entry});
+    }
+
+    // Nearest boxes first; boxes entered after the closest hit so far are skipped.
+    btCollisionObject* closest = nullptr;
+    while (!queryStack.empty())
+    {
+        const QueryNode top = queryStack.back();
+        queryStack.pop_back();
+        if (top.entry > cast.fraction)
+            continue;
+        if (top.node->isleaf())
+        {
+            auto* object = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(top.node->data)->m_clientObject);
+            if (object && filter.ShouldCollide(uint32_t(object->getUserIndex())) && cast.Against(*object))
+                closest = object;
+            continue;
+        }
+        btScalar entries[2];
+        const bool enters[2] = {segment.Enters(top.node->childs[0]->volume, cast.fraction, entries[0]),
+                                segment.Enters(top.node->childs[1]->volume, cast.fraction, entries[1])};
+        const int nearer = enters[0] && enters[1] ? (entries[1] < entries[0] ? 1 : 0) : (enters[0] ? 0 : 1);
+        const int farther = 1 - nearer;
+        if (enters[farther])
+            queryStack.push_back(QueryNode{top.node->childs[farther], entries[farther]});
+        if (enters[nearer])
+            queryStack.push_back(QueryNode{top.node->childs[nearer], entries[nearer]});
+    }
+    return closest;
 }
 
 ke::vector<RigidBody*> PhysicsWorld::OverlapSphere(const ke::Vector3& pos, float radius, int layerMask) const

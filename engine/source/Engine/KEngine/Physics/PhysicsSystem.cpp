@@ -23,7 +23,7 @@ static TypeRegistrator removeOnRenderUpdateRegistrator(RemoveOnRenderUpdate::Typ
 static TypeRegistrator physicsLayerRegistrator(PhysicsLayer::TypeOf());
 static TypeRegistrator physicsSettingsRegistrator(PhysicsSettings::TypeOf());
 static TypeRegistrator physicsWorldRegistrator(PhysicsWorld::TypeOf());
-// Nothing draws the shapes yet; the variable is there for the debug tools.
+// Each scene's physics world queues its shapes' wireframe while it is set.
 bool dbg_drawPhysShapes = false;
 static DbgVarBool dbgVar_dbg_drawPhysShapes(&dbg_drawPhysShapes, "dbg_drawPhysShapes", "draw phys shapes", false);
 static SystemRegistrator<PhysicsSystem> physicsSystemRegistrator("PhysicsSystem");

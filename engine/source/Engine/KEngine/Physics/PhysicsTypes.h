@@ -30,3 +30,18 @@ inline bool HasDOF(AllowedDOFs dofs, AllowedDOFs dof)
 
 template <>
 ReflectedTypeBase* GetReflectedType<AllowedDOFs>();
+
+// One touching sub-shape pair: (body, sub-shape index) twice, the smaller body id first.
+struct SubShapeContact
+{
+    PhysicsBodyId body1 = kInvalidBodyId;
+    PhysicsBodyId body2 = kInvalidBodyId;
+    int subShape1 = 0;
+    int subShape2 = 0;
+
+    bool operator==(const SubShapeContact& o) const
+    {
+        return body1 == o.body1 && body2 == o.body2 && subShape1 == o.subShape1 && subShape2 == o.subShape2;
+    }
+    bool operator<(const SubShapeContact& o) const;
+};

@@ -1,5 +1,4 @@
 #include "KEngine/Physics/PhysicsWorld.h"
-
 #include <algorithm>
 #include <cmath>
 #include <btBulletDynamicsCommon.h>
@@ -7,6 +6,8 @@
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Physics/ContactListener.h"
+#include "KEngine/Physics/ContactTracker.h"
+#include "KEngine/Physics/PhysicsDebugDraw.h"
 #include "KEngine/Physics/PhysicsLayers.h"
 #include "KEngine/Physics/PhysicsSettings.h"
 #include "KEngine/Physics/PhysicsSystem.h"
@@ -32,16 +33,6 @@ namespace
 
     const ke::Vector3 kDefaultGravity{0.0f, -9.8f, 0.0f};
 
-    PhysicsBodyId BodyIdOf(const btCollisionObject* object)
-    {
-        return PhysicsBodyId(object->getUserIndex2());
-    }
-
-    bool IsSensor(const btCollisionObject* object)
-    {
-        return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
-    }
-
     // The layer rules of the world's layer objects, applied when the broad phase pairs two bodies.
     struct LayerOverlapFilter : public btOverlapFilterCallback
     {
@@ -60,13 +51,6 @@ namespace
             return world->layerFilter->ShouldCollide(layer0, broadPhase1) &&
                    world->layerFilter->ShouldCollide(layer1, broadPhase0) && world->objectFilter->ShouldCollide(layer0, layer1);
         }
-    };
-
-    struct ContactSample
-    {
-        PhysicsWorld::SubShapeContact key;
-        btVector3 impulse1;  // on key.body1
-        bool isSensor;
     };
 
     // The closest hit of a body's swept sphere against the bodies it may touch, ignoring hits
@@ -99,56 +83,10 @@ namespace
         const btOverlapFilterCallback* overlapFilter;
     };
 
-    // Bullet sweeps only bodies whose own shape is convex; ours are compounds, so the world
-    // sweeps the linear-cast bodies itself after the step.
+    // Bullet sweeps only bodies whose own shape is convex, so the world sweeps every linear-cast
+    // body itself after the step.
     constexpr btScalar kMinSweepFraction = 0.0001f;
 
-    bool KeyLess(const PhysicsWorld::SubShapeContact& a, const PhysicsWorld::SubShapeContact& b)
-    {
-        if (a.body1 != b.body1)
-            return a.body1 < b.body1;
-        if (a.body2 != b.body2)
-            return a.body2 < b.body2;
-        if (a.subShape1 != b.subShape1)
-            return a.subShape1 < b.subShape1;
-        return a.subShape2 < b.subShape2;
-    }
-
-    // Every contact point of the step as a sample keyed by its sub-shape pair, the smaller body id
-    // first. The impulse Bullet applied to a manifold's body0 is n * C + t1 * F1 + t2 * F2 with n
-    // pointing from body1 towards body0.
-    void CollectContactSamples(btCollisionDispatcher& dispatcher, ke::vector<ContactSample>& out)
-    {
-        const int manifoldCount = dispatcher.getNumManifolds();
-        for (int i = 0; i < manifoldCount; ++i)
-        {
-            const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(i);
-            const btCollisionObject* object0 = manifold->getBody0();
-            const btCollisionObject* object1 = manifold->getBody1();
-            const PhysicsBodyId id0 = BodyIdOf(object0);
-            const PhysicsBodyId id1 = BodyIdOf(object1);
-            if (id0 == kInvalidBodyId || id1 == kInvalidBodyId)
-                continue;
-            const bool isSensor = IsSensor(object0) || IsSensor(object1);
-            const bool swap = id1 < id0;
-            for (int j = 0; j < manifold->getNumContacts(); ++j)
-            {
-                const btManifoldPoint& point = manifold->getContactPoint(j);
-                const btVector3 impulse0 = point.m_normalWorldOnB * point.m_appliedImpulse +
-                                           point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
-                                           point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2;
-                ContactSample sample;
-                sample.key.body1 = swap ? id1 : id0;
-                sample.key.body2 = swap ? id0 : id1;
-                sample.key.subShape1 = swap ? point.m_index1 : point.m_index0;
-                sample.key.subShape2 = swap ? point.m_index0 : point.m_index1;
-                sample.impulse1 = swap ? -impulse0 : impulse0;
-                sample.isSensor = isSensor;
-                out.push_back(sample);
-            }
-        }
-        std::stable_sort(out.begin(), out.end(), [](const ContactSample& a, const ContactSample& b) { return KeyLess(a.key, b.key); });
-    }
 }
 
 PhysicsWorld::PhysicsWorld() = default;
@@ -167,12 +105,21 @@ bool PhysicsWorld::Init(tinystl::weak_ptr<Scene> owner)
     objectFilter = ke::make_unique<ObjectLayerPairFilterImpl>();
 
     collisionConfiguration = ke::unique_ptr<btDefaultCollisionConfiguration>(new btDefaultCollisionConfiguration());
-    dispatcher = ke::unique_ptr<btCollisionDispatcher>(new btCollisionDispatcher(collisionConfiguration.get()));
+    contactTracker = ke::make_unique<ContactTracker>();
+    dispatcher = ke::unique_ptr<btCollisionDispatcher>(new TrackingDispatcher(collisionConfiguration.get(), *contactTracker));
     broadphase = ke::unique_ptr<btBroadphaseInterface>(new btDbvtBroadphase());
+    // A quarter of the moving tree is rebuilt each step (Bullet's default: one leaf), which keeps
+    // it tight for pair finding and queries in a crowd that stays awake.
+    static_cast<btDbvtBroadphase*>(broadphase.get())->m_dupdates = 25;
     solver = ke::unique_ptr<btSequentialImpulseConstraintSolver>(new btSequentialImpulseConstraintSolver());
     dynamicsWorld = ke::unique_ptr<btDiscreteDynamicsWorld>(
         new btDiscreteDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), collisionConfiguration.get()));
     dynamicsWorld->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    // Linear-cast bodies are swept by the world itself (ClampSweptBodies), whatever their shape.
+    dynamicsWorld->getDispatchInfo().m_useContinuous = false;
+    // Only awake bodies move by themselves; every other move updates its bounds at once (MoveBody,
+    // LoadWorldState), so resting bodies settle into the broad phase's fixed tree.
+    dynamicsWorld->setForceUpdateAllAabbs(false);
 
     LayerOverlapFilter* filter = new LayerOverlapFilter();
     filter->world = this;
@@ -204,7 +151,7 @@ void PhysicsWorld::Update()
         dynamicsWorld->stepSimulation(btScalar(dt), 0);
         ClampSweptBodies(swept);
     }
-    TrackContacts();
+    contactTracker->ReportChanges(*contactListerer);
     contactListerer->ProcessThisFrameCallbacks();
 }
 
@@ -212,6 +159,8 @@ void PhysicsWorld::RenderUpdate()
 {
     if (scene.lock())
         interpolationFactor = 0.0f;
+    if (dbg_drawPhysShapes && dynamicsWorld)
+        Physics::DrawShapes(*dynamicsWorld);
 }
 
 void PhysicsWorld::OnAfterSceneLoaded()
@@ -229,8 +178,8 @@ void PhysicsWorld::Term()
     broadphase = {};
     dispatcher = {};
     collisionConfiguration = {};
-    currentContacts.clear();
-    previousContacts.clear();
+    contactTracker = {};
+    dampingStep = 0.0f;
     scene = tinystl::weak_ptr<Scene>();
 }
 
@@ -291,6 +240,8 @@ PhysicsBodyId PhysicsWorld::AddBody(btRigidBody* body, RigidBody* owner, int obj
     slot.linearDamping = 0.0f;
     slot.angularDamping = 0.0f;
     ++bodyCount;
+    if (body->getCcdSquareMotionThreshold() > 0)
+        sweptSlots.push_back(index);
 
     body->setUserPointer(owner);
     body->setUserIndex(objectLayer);
@@ -315,6 +266,9 @@ void PhysicsWorld::RemoveBody(PhysicsBodyId id)
         return;
     BodySlot& slot = slots[id & 0xFFFFu];
     dynamicsWorld->removeRigidBody(body);
+    const auto swept = std::find(sweptSlots.begin(), sweptSlots.end(), id & 0xFFFFu);
+    if (swept != sweptSlots.end())
+        sweptSlots.erase(swept);
     delete body;
     slot.body = nullptr;
     ++slot.generation;
@@ -337,6 +291,17 @@ RigidBody* PhysicsWorld::GetUserData(PhysicsBodyId id) const
     return body ? static_cast<RigidBody*>(body->getUserPointer()) : nullptr;
 }
 
+void PhysicsWorld::SetBodyShape(PhysicsBodyId id, btCollisionShape* shape)
+{
+    btRigidBody* body = GetBody(id);
+    if (!body)
+        return;
+    body->setCollisionShape(shape);
+    // The pairs' collision algorithms were made for the old shape.
+    dynamicsWorld->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(body->getBroadphaseHandle(), dispatcher.get());
+    dynamicsWorld->updateSingleAabb(body);
+}
+
 void PhysicsWorld::SetGravityFactor(PhysicsBodyId id, float gravityFactor)
 {
     btRigidBody* body = GetBody(id);
@@ -353,28 +318,37 @@ void PhysicsWorld::SetDamping(PhysicsBodyId id, float linearDamping, float angul
     BodySlot& slot = slots[id & 0xFFFFu];
     slot.linearDamping = linearDamping;
     slot.angularDamping = angularDamping;
+    if (dampingStep > 0.0f)
+        ApplyDamping(slot, dampingStep);
+}
+
+void PhysicsWorld::ApplyDamping(const BodySlot& slot, float dt)
+{
+    const auto toBullet = [dt](float damping) {
+        return damping > 0.0f ? 1.0f - std::pow(std::max(0.0f, 1.0f - damping * dt), 1.0f / dt) : 0.0f;
+    };
+    slot.body->setDamping(toBullet(slot.linearDamping), toBullet(slot.angularDamping));
 }
 
 void PhysicsWorld::ApplyDamping(float dt)
 {
-    if (dt <= 0.0f)
+    // Bullet's coefficients depend on the step only: they change with it, or with the body's.
+    if (dt <= 0.0f || dt == dampingStep)
         return;
-    const auto toBullet = [dt](float damping) {
-        return damping > 0.0f ? 1.0f - std::pow(std::max(0.0f, 1.0f - damping * dt), 1.0f / dt) : 0.0f;
-    };
+    dampingStep = dt;
     for (const BodySlot& slot : slots)
     {
         if (slot.body)
-            slot.body->setDamping(toBullet(slot.linearDamping), toBullet(slot.angularDamping));
+            ApplyDamping(slot, dt);
     }
 }
 
 void PhysicsWorld::CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const
 {
-    for (const BodySlot& slot : slots)
+    for (const uint32_t index : sweptSlots)
     {
-        btRigidBody* body = slot.body;
-        if (body && body->getCcdSquareMotionThreshold() > 0 && body->isActive() && !body->isStaticOrKinematicObject())
+        btRigidBody* body = slots[index].body;
+        if (body->isActive() && !body->isStaticOrKinematicObject())
             out.push_back(SweptBody{body, body->getWorldTransform().getOrigin()});
     }
 }
@@ -402,38 +376,7 @@ void PhysicsWorld::ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept
     }
 }
 
-void PhysicsWorld::TrackContacts()
+ke::vector<SubShapeContact> PhysicsWorld::GetCurrentContacts() const
 {
-    ke::vector<ContactSample> samples;
-    CollectContactSamples(*dispatcher, samples);
-
-    // Merge the samples of one sub-shape pair and report the pairs that were not there before.
-    previousContacts.swap(currentContacts);
-    currentContacts.clear();
-    size_t previous = 0;
-    for (size_t i = 0; i < samples.size();)
-    {
-        const SubShapeContact key = samples[i].key;
-        btVector3 impulse(0, 0, 0);
-        const bool isSensor = samples[i].isSensor;
-        for (; i < samples.size() && samples[i].key == key; ++i)
-            impulse += samples[i].impulse1;
-        currentContacts.push_back(key);
-
-        while (previous < previousContacts.size() && KeyLess(previousContacts[previous], key))
-            ++previous;
-        const bool existed = previous < previousContacts.size() && previousContacts[previous] == key;
-        if (!existed)
-            contactListerer->OnContactAdded(key.body1, key.body2, FromBullet(impulse), isSensor);
-    }
-
-    // Then the pairs that ended.
-    size_t current = 0;
-    for (const SubShapeContact& key : previousContacts)
-    {
-        while (current < currentContacts.size() && KeyLess(currentContacts[current], key))
-            ++current;
-        if (current >= currentContacts.size() || !(currentContacts[current] == key))
-            contactListerer->OnContactRemoved(key.body1, key.body2);
-    }
+    return contactTracker ? contactTracker->CurrentContacts(*dispatcher) : ke::vector<SubShapeContact>();
 }

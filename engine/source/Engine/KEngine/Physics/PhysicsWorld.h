@@ -1,9 +1,9 @@
 #pragma once
 // One rigid-body world per scene on Bullet. The scene creates it at Init, steps it once per fixed
 // update (never in edit mode), tells it once the loaded objects' bodies exist and terminates it
-// after its objects are gone. The world steps on the main thread; after each step it compares the
-// touching sub-shape pairs with those of the previous step and hands new and ended contacts to its
-// contact listener, which then delivers the events.
+// after its objects are gone. The world steps on the main thread; after each step its contact
+// tracker hands the sub-shape contacts that began and ended to the contact listener, which then
+// delivers the events.
 //
 // Bodies are named by PhysicsBodyId; a removed body's id never names another body. Layers are
 // applied by a broad-phase filter (PhysicsLayers.h); at most kMaxBodies bodies live at once.
@@ -37,6 +37,7 @@ namespace Physics
     };
 }
 class MyContactListener;
+class ContactTracker;
 class BPLayerInterfaceImpl;
 class ObjectVsBroadPhaseLayerFilterImpl;
 class ObjectLayerPairFilterImpl;
@@ -46,6 +47,10 @@ class btBroadphaseInterface;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
+class btCollisionShape;
+class btCollisionObject;
+struct btDbvtNode;
+struct ShapeCast;
 struct btOverlapFilterCallback;
 
 class PhysicsWorld : public Object
@@ -53,20 +58,6 @@ class PhysicsWorld : public Object
     KE_REFLECTED_OBJECT()
 
     static constexpr uint32_t kMaxBodies = 65536;
-
-    // One touching sub-shape pair: the smaller body id first.
-    struct SubShapeContact
-    {
-        PhysicsBodyId body1 = kInvalidBodyId;
-        PhysicsBodyId body2 = kInvalidBodyId;
-        int subShape1 = 0;
-        int subShape2 = 0;
-
-        bool operator==(const SubShapeContact& o) const
-        {
-            return body1 == o.body1 && body2 == o.body2 && subShape1 == o.subShape1 && subShape2 == o.subShape2;
-        }
-    };
 
     tinystl::weak_ptr<Scene> scene;
     ke::unique_ptr<MyContactListener> contactListerer;
@@ -101,6 +92,8 @@ class PhysicsWorld : public Object
     // Null for an unknown or removed id.
     btRigidBody* GetBody(PhysicsBodyId id) const;
     RigidBody* GetUserData(PhysicsBodyId id) const;
+    // Gives a live body another shape; its mass properties stay and its pairs are found anew.
+    void SetBodyShape(PhysicsBodyId id, btCollisionShape* shape);
     // Re-applies gravity times the factor to one body.
     void SetGravityFactor(PhysicsBodyId id, float gravityFactor);
     // Damping slows a body by max(0, 1 - damping * dt) each step; 0 for a new body.
@@ -123,8 +116,8 @@ class PhysicsWorld : public Object
     bool LoadWorldState(const ke::string_view& filename);
 
     btDiscreteDynamicsWorld* GetDynamicsWorld() const { return dynamicsWorld.get(); }
-    // The sub-shape pairs that touched after the last step.
-    const ke::vector<SubShapeContact>& GetCurrentContacts() const { return currentContacts; }
+    // The sub-shape pairs that touched after the last step, in key order.
+    ke::vector<SubShapeContact> GetCurrentContacts() const;
 
 private:
     struct BodySlot
@@ -146,22 +139,34 @@ private:
     // Hands Bullet, whose damping factor per step is (1 - c)^dt, the coefficients that give the
     // bodies' own factor for a step of dt.
     void ApplyDamping(float dt);
+    void ApplyDamping(const BodySlot& slot, float dt);
+    // The awake linear-cast bodies and where they are.
     void CollectSweptBodies(btAlignedObjectArray<SweptBody>& out) const;
     // Moves each body that passed something during the step back to where its sweep hit it.
     void ClampSweptBodies(const btAlignedObjectArray<SweptBody>& swept);
-    void TrackContacts();
     void ReleaseBodies();
+    // The closest object the cast hits among those on the mask's layers; null when none.
+    const btCollisionObject* CastClosest(ShapeCast& cast, int layerMask) const;
 
     ke::unique_ptr<btDefaultCollisionConfiguration> collisionConfiguration;
+    ke::unique_ptr<ContactTracker> contactTracker;  // outlives the dispatcher that feeds it
     ke::unique_ptr<btCollisionDispatcher> dispatcher;
     ke::unique_ptr<btBroadphaseInterface> broadphase;
     ke::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     ke::unique_ptr<btOverlapFilterCallback> overlapFilter;
     ke::unique_ptr<btDiscreteDynamicsWorld> dynamicsWorld;
 
+    // Scratch of the tree walk of CastClosest.
+    struct QueryNode
+    {
+        const btDbvtNode* node;
+        btScalar entry;
+    };
+    mutable ke::vector<QueryNode> queryStack;
+
     ke::vector<BodySlot> slots;
     ke::vector<uint32_t> freeSlots;
+    ke::vector<uint32_t> sweptSlots;  // the slots of linear-cast bodies
+    float dampingStep = 0.0f;  // the step Bullet's damping coefficients were made for
     size_t bodyCount = 0;
-    ke::vector<SubShapeContact> currentContacts;
-    ke::vector<SubShapeContact> previousContacts;
 };

@@ -9,6 +9,7 @@
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
 #include "KEngine/NativeFiles.h"
+#include "KEngine/Physics/RigidBody.h"
 #include "KEngine/StringConversions.h"
 
 namespace
@@ -160,6 +161,8 @@ bool PhysicsWorld::LoadWorldState(const ke::string_view& filename)
         body->setAngularVelocity(Load3(state.angularVelocity));
         body->forceActivationState(state.activationState);
         dynamicsWorld->updateSingleAabb(body);
+        if (RigidBody* owner = static_cast<RigidBody*>(body->getUserPointer()))
+            owner->OnBodyMoved();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "KEngine/Physics/RigidBody.h"
 
 #include <cmath>
+
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/Physics/BulletConversions.h"
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
@@ -88,10 +89,21 @@ namespace
 {
     // Scales closer than this (squared distance to (1, 1, 1)) to one use the shapes unscaled.
     constexpr float kScaleWrapperThreshold = 0.00001f;
+    // A lone shape this close (squared) to the centre of mass is used without a compound.
+    constexpr float kSameOriginDistance2 = 1e-12f;
     // Bodies moving slower than these for Bullet's deactivation time fall asleep.
     constexpr float kSleepLinearVelocity = 0.05f;
     constexpr float kSleepAngularVelocity = 0.05f;
     constexpr float kPi = 3.14159265f;
+
+    // The scale a body takes from its transform: that of the world matrix, so that a parent's
+    // scale counts, with the signs of the transform's own scale.
+    ke::Vector3 WorldScaleOf(Transform& transform)
+    {
+        const ke::Vector3 lengths = transform.GetMatrix().ScaleVector3D();
+        const ke::Vector3 own = transform.GetScale();
+        return ke::Vector3(std::copysign(lengths.x, own.x), std::copysign(lengths.y, own.y), std::copysign(lengths.z, own.z));
+    }
 
     bool IsFinite(float value) { return std::isfinite(value); }
     bool IsFinite(const ke::Vector3& v) { return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z); }
@@ -221,6 +233,15 @@ namespace
         return result;
     }
 
+    // The inertia of a solid box filling the shape's bounds, as Bullet gives a compound's.
+    btVector3 BoundsInertia(const btCollisionShape& shape, float mass)
+    {
+        btVector3 aabbMin, aabbMax;
+        shape.getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+        const btVector3 extents = aabbMax - aabbMin;
+        return BoxInertia(mass, extents);
+    }
+
     struct CompoundChild
     {
         btCollisionShape* shape;
@@ -284,7 +305,7 @@ btRigidBody* RigidBody::GetLiveBody() const
     return world ? world->GetBody(pBody) : nullptr;
 }
 
-bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
+bool RigidBody::BuildBodyShape(const ke::vector<Collider*>& colliders)
 {
     const btVector3 scale = ToBullet(bodyScale);
     const bool isScaled = (bodyScale - ke::Vector3(1.0f, 1.0f, 1.0f)).LengthSquared() > kScaleWrapperThreshold;
@@ -338,21 +359,29 @@ bool RigidBody::BuildCompoundShape(const ke::vector<Collider*>& colliders)
     originalMass = mass;
     originalIntertia = totalVolume > 0.0f ? FromBullet(inertia * (mass / totalVolume)) : ke::Vector3();
 
-    compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
     const btVector3 toCenterOfMass = ToBullet(comOffset);
-    for (const CompoundChild& child : children)
+    compoundShape = {};
+    if (children.size() == 1 && (children[0].position - toCenterOfMass).length2() <= kSameOriginDistance2)
     {
-        btTransform local;
-        local.setIdentity();
-        local.setOrigin(child.position - toCenterOfMass);
-        compoundShape->addChildShape(local, child.shape);
+        // One shape at the centre of mass needs no compound around it.
+        bodyShape = originalShapes.front();
+    }
+    else
+    {
+        compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
+        for (const CompoundChild& child : children)
+        {
+            btTransform local;
+            local.setIdentity();
+            local.setOrigin(child.position - toCenterOfMass);
+            compoundShape->addChildShape(local, child.shape);
+        }
+        bodyShape = compoundShape;
     }
     if (totalVolume <= 0.0f)
     {
-        // Only triangle meshes: the compound's bounds stand in for the mass distribution.
-        btVector3 boundsInertia;
-        compoundShape->calculateLocalInertia(mass, boundsInertia);
-        originalIntertia = FromBullet(boundsInertia);
+        // Only triangle meshes: the bounds stand in for the mass distribution.
+        originalIntertia = FromBullet(BoundsInertia(*bodyShape, mass));
     }
     return true;
 }
@@ -385,7 +414,7 @@ void RigidBody::OnEnable()
     }
     if (colliders.empty() || !transform)
         return;
-    bodyScale = transform->GetScale();
+    bodyScale = WorldScaleOf(*transform);
     prevPos = transform->GetMatrix().GetColumn(3).xyz();
     prevRot = transform->GetRotation();
     // Bullet takes non-finite numbers without a word and then corrupts its own state.
@@ -394,12 +423,12 @@ void RigidBody::OnEnable()
         Log(LogLevel::Error, "Failed to create the rigid body of %s: its %s is not finite", owner->GetDbgName().c_str(), notFinite);
         return;
     }
-    if (!BuildCompoundShape(colliders))
+    if (!BuildBodyShape(colliders))
         return;
 
     const float bodyMass = isStatic ? 0.0f : mass;
     const btVector3 inertia = isStatic ? btVector3(0, 0, 0) : ToBullet(originalIntertia);
-    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, compoundShape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(bodyMass, nullptr, bodyShape.get(), inertia);
     info.m_friction = friction;
     info.m_restitution = restitution;
     info.m_linearSleepingThreshold = kSleepLinearVelocity;
@@ -415,13 +444,14 @@ void RigidBody::OnEnable()
     {
         btVector3 center;
         btScalar radius;
-        compoundShape->getBoundingSphere(center, radius);
+        bodyShape->getBoundingSphere(center, radius);
         body->setCcdMotionThreshold(radius * 0.5f);
         body->setCcdSweptSphereRadius(radius * 0.5f);
     }
     const PhysicsSystem* physics = PhysicsSystem::GetInternal();
     const int objectLayer = physics ? physics->GetLayerIndex(ke::string_view(layer.c_str(), layer.size())) : 0;
     pBody = world->AddBody(body, this, objectLayer, activateOnCreation, gravityFactor);
+    isSleepingPoseCopied = false;
     world->SetDamping(pBody, linearDamping, angularDamping);
     bodyWorld = world;
 
@@ -439,6 +469,7 @@ void RigidBody::RemoveBody()
     pBody = kInvalidBodyId;
     bodyWorld = tinystl::weak_ptr<PhysicsWorld>();
     // The body is gone: its shapes may go too, wrappers before what they wrap.
+    bodyShape = {};
     compoundShape = {};
     while (!originalShapes.empty())
         originalShapes.erase(originalShapes.begin());
@@ -457,9 +488,15 @@ void RigidBody::Update()
     const btRigidBody* body = GetLiveBody();
     if (!body || isStatic || IsEditorMode() || !transform)
         return;
+    // Only awake bodies move by themselves.
+    const bool isAwake = body->isActive();
+    if (!isAwake && isSleepingPoseCopied && transform->GetMatrix() == copiedMatrix)
+        return;
+    isSleepingPoseCopied = !isAwake;
     prevPos = GetPosition();
     prevRot = FromBullet(body->getWorldTransform().getRotation());
-    transform->SetMatrix(ke::Matrix4::Transform(prevPos, prevRot.ToMatrix(), transform->GetScale()));
+    copiedMatrix = ke::Matrix4::Transform(prevPos, prevRot.ToMatrix(), WorldScaleOf(*transform));
+    transform->SetMatrix(copiedMatrix);
 }
 
 void RigidBody::SetFriction(float value)
@@ -515,14 +552,22 @@ void RigidBody::SetCenterOfMassOffset(const ke::Vector3& offset)
         return;
     centerOfMass = offset;
     btRigidBody* body = GetLiveBody();
-    if (!body || !compoundShape)
+    if (!body || !bodyShape)
         return;
-    // Move the children and the body origin so that the shapes stay where they are; mass,
-    // inertia and sleep state are kept.
+    // Move the shapes and the body origin so that the shapes stay where they are; mass, inertia
+    // and sleep state are kept.
     const ke::Vector3 position = GetPosition();
     const ke::Vector3 newOffset = shapesCenterOfMass + offset * bodyScale;
     const btVector3 shift = ToBullet(comOffset - newOffset);
-    for (int i = 0; i < compoundShape->getNumChildShapes(); ++i)
+    if (!compoundShape && shift.length2() > kSameOriginDistance2)
+    {
+        // The lone shape leaves the centre of mass: from now on it sits in a compound.
+        compoundShape = tinystl::shared_ptr<btCompoundShape>(new btCompoundShape());
+        compoundShape->addChildShape(btTransform::getIdentity(), bodyShape.get());
+        bodyShape = compoundShape;
+        bodyWorld.lock()->SetBodyShape(pBody, bodyShape.get());
+    }
+    for (int i = 0; compoundShape && i < compoundShape->getNumChildShapes(); ++i)
     {
         btTransform local = compoundShape->getChildTransform(i);
         local.setOrigin(local.getOrigin() + shift);
@@ -642,8 +687,9 @@ bool RigidBody::AcceptsFinite(bool finite, const char* what) const
     return finite;
 }
 
-void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose) const
+void RigidBody::MoveBody(btRigidBody& body, const btTransform& pose)
 {
+    OnBodyMoved();
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     if (const tinystl::shared_ptr<PhysicsWorld> world = bodyWorld.lock())
@@ -658,7 +704,7 @@ void RigidBody::SetPosition(const ke::Vector3& position)
     if (!body)
         return;
     btTransform pose = body->getWorldTransform();
-    pose.setOrigin(ToBullet(position) + quatRotate(pose.getRotation(), ToBullet(comOffset)));
+    pose.setOrigin(ToBullet(position) + pose.getBasis() * ToBullet(comOffset));
     MoveBody(*body, pose);
 }
 
@@ -667,7 +713,7 @@ ke::Vector3 RigidBody::GetPosition() const
     if (const btRigidBody* body = GetLiveBody())
     {
         const btTransform& pose = body->getWorldTransform();
-        return FromBullet(pose.getOrigin() - quatRotate(pose.getRotation(), ToBullet(comOffset)));
+        return FromBullet(pose.getOrigin() - pose.getBasis() * ToBullet(comOffset));
     }
     return transform ? transform->GetMatrix().GetColumn(3).xyz() : ke::Vector3();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The component that gives a game object a body in its scene's physics world. Enabling gathers the
-// object's colliders (disabled ones too), composes their shapes with the Transform's scale into one
-// compound, and adds the body; each fixed step copies the body's pose to the Transform; disabling
+// object's colliders (disabled ones too), composes their shapes with the Transform's world scale
+// into the body's shape, and adds the body; each fixed step copies the body's pose to the Transform; disabling
 // removes the body. Fields other than friction, gravity factor, damping, degrees of freedom and
 // centre of mass reach a live body only through the next enable.
 //
@@ -78,7 +78,10 @@ class RigidBody : public PhysicsBody
     // Runtime state of the live body.
     PhysicsBodyId pBody = kInvalidBodyId;
     Transform* transform = nullptr;
-    tinystl::shared_ptr<btCompoundShape> compoundShape;
+    // The body's shape: a lone collider shape that sits at the centre of mass is used as it is;
+    // otherwise the compound of every collider shape placed around the centre of mass.
+    tinystl::shared_ptr<btCollisionShape> bodyShape;
+    tinystl::shared_ptr<btCompoundShape> compoundShape;  // empty when bodyShape is a lone shape
     // Every collider shape and scale wrapper of the body, newest first.
     ke::vector<tinystl::shared_ptr<btCollisionShape>> originalShapes;
     ke::Vector3 originalIntertia{0.0f, 0.0f, 0.0f};  // diagonal, after scaling to `mass`
@@ -95,6 +98,10 @@ class RigidBody : public PhysicsBody
     bool useLinearCastQuality = false;
     ke::Vector3 prevPos{0.0f, 0.0f, 0.0f};
     ke::Quaternion prevRot{0.0f, 0.0f, 0.0f, 1.0f};
+    // The pose of the sleeping body is on the Transform already (as the matrix Update wrote there,
+    // unless something else wrote the Transform since): Update has nothing to copy.
+    bool isSleepingPoseCopied = false;
+    ke::Matrix4 copiedMatrix = ke::Matrix4::Identity();
 
     float mass = 1.0f;
     float gravityFactor = 1.0f;
@@ -151,20 +158,24 @@ class RigidBody : public PhysicsBody
     // The game objects of the bodies this one touches, in list order.
     ke::vector<tinystl::shared_ptr<GameObject>> GetContactedObjects() const;
 
+    // The live body was placed anew while it may sleep: the next Update copies its pose.
+    void OnBodyMoved() { isSleepingPoseCopied = false; }
+
     // The world of the game object's scene; null outside a scene or before the scene's Init.
     PhysicsWorld* GetSceneWorld() const;
 
 private:
     btRigidBody* GetLiveBody() const;
-    // Fills compoundShape and originalShapes from the colliders; false when none gave a shape.
-    bool BuildCompoundShape(const ke::vector<Collider*>& colliders);
+    // Fills bodyShape, compoundShape and originalShapes from the colliders; false when none gave
+    // a shape.
+    bool BuildBodyShape(const ke::vector<Collider*>& colliders);
     void ApplyAllowedDOFs(btRigidBody& body) const;
     // What of the transform and the settings a new body is made from is not finite, or null.
     const char* FirstNonFiniteInput() const;
     // False, with an Error naming the object, when finite is false: what keeps its old value.
     bool AcceptsFinite(bool finite, const char* what) const;
     // Places the body without waking it; its bounds follow at once.
-    void MoveBody(btRigidBody& body, const btTransform& pose) const;
+    void MoveBody(btRigidBody& body, const btTransform& pose);
     void RemoveBody();
 };
 

@@ -9,8 +9,10 @@
 #include "KEngine/Math/MathReflection.h"
 #include "KEngine/Resources/Mesh.h"
 #include "KEngine/ReflectEnum.h"
+#include "KEngine/Render/GameplayRenderData.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/Render.h"
+#include "KEngine/Render/RenderEvents.h"
 #include "KEngine/Scene.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Transform.h"
@@ -50,6 +52,8 @@ void ICamera::OnBeforeRender(const ke::Vector2Int&)
 {
     viewProjectionMatrix = GetProjectionMatrix() * GetViewMatrix();
     frustum.SetFromViewProjection(viewProjectionMatrix);
+    if (RenderEvents* events = RenderEvents::Get())
+        events->onBeforeCameraRender.Invoke(*this);
 }
 
 float ICamera::GetNearPlane() const
@@ -183,8 +187,11 @@ void Camera::OnBeforeRender(const ke::Vector2Int& screenSize)
     ICamera::OnBeforeRender(screenSize);
 }
 
-RectInt Camera::GameViewRect()
+RectInt Camera::GameViewRect() const
 {
+    if (const GameplayRenderData* renderData = SceneSystem<GameplayRenderData>::Get(GetScene()))
+        return renderData->GetWindowRect();
+    // A camera outside a running scene: the renderer's current game view.
     const Render* render = Render::Get();
     return render ? RectInt(render->gameViewMin, render->gameViewMax) : RectInt({0, 0}, {100, 100});
 }

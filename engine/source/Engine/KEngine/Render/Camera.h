@@ -131,6 +131,6 @@ public:
     static tinystl::shared_ptr<Camera> GetMain(const tinystl::shared_ptr<Scene>& scene);
 
 private:
-    // The game view's rectangle in the window, y down.
-    static RectInt GameViewRect();
+    // The game view's rectangle in the window, y down, from the scene's gameplay render data.
+    RectInt GameViewRect() const;
 };

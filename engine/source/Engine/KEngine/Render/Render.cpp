@@ -501,18 +501,28 @@ void Render::DrawMain()
     kgfx::dbgTextClear(0, false);
     QueueFrameRateTexts();
 
-    // Cameras register with their scene; without a scene there is none either.
-    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    // Without a scene or a camera the frame is still drawn: from an empty scene, through a black
+    // camera with zero matrices.
+    tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
     if (!scene)
+    {
         Dbg::Text("NO SCENE");
+        scene = tinystl::make_shared<Scene>();
+    }
     const tinystl::shared_ptr<Camera> mainCamera = Camera::GetMain(scene);
-    if (mainCamera)
-        mainCamera->OnBeforeRender(m_renderData.gBuffer.size);
-    else
+    ManualCamera fallbackCamera;
+    ICamera* camera = mainCamera.get();
+    if (!camera)
+    {
         Dbg::Text("NO CAMERA");
+        const ke::Matrix4 zero(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        fallbackCamera.viewMatrix = zero;
+        fallbackCamera.projectionMatrix = zero;
+        camera = &fallbackCamera;
+    }
 
     kgfx::setViewFrameBuffer(imguiViewId, kgfx::invalidHandle<kgfx::FrameBufferHandle>());
-    kgfx::setViewClear(imguiViewId, KGFX_CLEAR_NONE, 0xff, 1.0f, 0);
+    kgfx::setViewClear(imguiViewId, KGFX_CLEAR_NONE, uint32_t(0xff), 1.0f, uint8_t(0));
 
     if (dbg_disableRender || kgfx::getRendererType() == kgfx::RendererType::Noop)
     {
@@ -522,28 +532,19 @@ void Render::DrawMain()
         return;
     }
 
-    DrawGameView();
+    DrawSceneParams params;
+    params.scene = scene;
+    params.camera = camera;
+    DrawSceneToTexture(m_renderData, params);
     Dbg::DrawAll(m_renderData.outputViewId);
 
     GBuffer& gBuffer = m_renderData.gBuffer;
     m_renderData.outputViewId = GetNextFreeViewId("DrawUI");
     kgfx::setViewFrameBuffer(m_renderData.outputViewId, gBuffer.CurrentBuffer());
     kgfx::setViewRect(m_renderData.outputViewId, 0, 0, uint16_t(gBuffer.size.x), uint16_t(gBuffer.size.y));
-    kgfx::setViewClear(m_renderData.outputViewId, KGFX_CLEAR_NONE, 0xff, 1.0f, 0);
+    kgfx::setViewClear(m_renderData.outputViewId, KGFX_CLEAR_NONE, uint32_t(0xff), 1.0f, uint8_t(0));
 
     DrawFinalImage();
-}
-
-void Render::DrawGameView()
-{
-    // The scene passes draw the game view here; without them it shows the black clear colour of
-    // a camera-less frame.
-    GBuffer& gBuffer = m_renderData.gBuffer;
-    m_renderData.outputViewId = GetNextFreeViewId("GameView");
-    kgfx::setViewFrameBuffer(m_renderData.outputViewId, gBuffer.CurrentBuffer());
-    kgfx::setViewRect(m_renderData.outputViewId, 0, 0, uint16_t(gBuffer.size.x), uint16_t(gBuffer.size.y));
-    kgfx::setViewClear(m_renderData.outputViewId, KGFX_CLEAR_COLOR | KGFX_CLEAR_DEPTH, 0x000000ff, 1.0f, 0);
-    kgfx::touch(m_renderData.outputViewId);
 }
 
 void Render::DrawFinalImage()

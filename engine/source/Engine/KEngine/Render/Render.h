@@ -11,6 +11,7 @@
 #include <TINYSTL/shared_ptr.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/GameEvent.h"
+#include "KEngine/Math/Matrix.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Render/RenderData.h"
 #include "KEngine/Render/RenderSettings.h"
@@ -21,10 +22,18 @@
 #include "KEngine/Types/Vector.h"
 
 struct SDL_Window;
+struct AABB;
 class AssetDatabase;
 class DefaultRenderAssets;
+class ICamera;
 class Material;
+class MeshRendererAbstract;
+class Scene;
+class Shader;
 class Texture;
+
+// (x, y, z, w) = m * (v, 1); returns (x, y, z) / |w|.
+ke::Vector3 multH(const ke::Matrix4& m, const ke::Vector3& v);
 
 class Render : public System<Render>
 {
@@ -33,10 +42,48 @@ public:
     static constexpr kgfx::ViewId overflowViewId = 254;
     static constexpr kgfx::ViewId imguiViewId = 255;
 
+    // Clustered light lists: a 16 x 8 x 1 grid of clusters over the whole depth range.
+    static constexpr int clusterWidth = 16;
+    static constexpr int clusterHeight = 8;
+    static constexpr int clusterDepth = 1;
+    static constexpr int clustersCount = clusterWidth * clusterHeight * clusterDepth;
+    static constexpr int maxItemsCount = 32768;
+    static constexpr int maxLightsCount = 1024;
+    static constexpr int texelsPerCluster = 1;
+    static constexpr int texelsPerItem = 1;
+    static constexpr int texelsPerLight = 4;
+    static constexpr int itemsDiv = 1024;
+
     struct DbgRegisteredTexture
     {
         kgfx::TextureHandle handle;
         ke::string name;
+    };
+
+    // Substitutes the shader of a pass; may return null (nothing drawn).
+    using GetReplacementShaderFunc = const Shader* (*)(const Shader*);
+
+    // What one scene draw is asked to do.
+    struct DrawSceneParams
+    {
+        // Empty: the scene manager's current scene.
+        tinystl::shared_ptr<Scene> scene;
+        // Null: the scene's main camera.
+        ICamera* camera = nullptr;
+        bool drawDynamic = true;
+        bool drawStatic = true;
+        // Allows ambient occlusion and the post-processing blits.
+        bool applyPostProcessing = true;
+        // Raises RenderEvents::onGameViewRendered at the end.
+        bool isGameView = true;
+        bool frustumCulling = true;
+        bool forceClearColorFromCamera = false;
+        // Conservative rasterisation, and objects tagged "util" are left out.
+        bool conservativeRaster = false;
+        bool disableZPrepass = false;
+        bool disableShadows = false;
+        // Null: the preset's replacement, or the material's own shader.
+        GetReplacementShaderFunc replacementFunction = nullptr;
     };
 
     Render();
@@ -78,6 +125,30 @@ public:
     void DbgRegisterTexture(kgfx::TextureHandle texture, const ke::string_view& name);
     void DbgUnregisterTexture(kgfx::TextureHandle texture);
     const ke::vector<DbgRegisteredTexture>& DbgGetAllRegisteredTextures() const { return dbgRegisteredTextures; }
+
+    // Draws the scene through the camera into the render data's g-buffer: light lists, depth
+    // prepass, ambient occlusion, skybox, geometry, scene systems and post-processing.
+    void DrawSceneToTexture(RenderData& renderData, const DrawSceneParams& params);
+    // Stores the directional light and builds the clustered point and spot light lists of the
+    // camera's view into the render data's two list textures.
+    void PrepareLights(RenderData& renderData, const ICamera& camera, const ICamera& cameraForShadowRenderers,
+                       const tinystl::shared_ptr<Scene>& scene, bool disableShadows);
+
+    // Draws the scene's enabled mesh renderers (or its shadow casters) into the view.
+    void DrawAllMeshes(int viewId, const ICamera& camera, const tinystl::shared_ptr<Scene>& scene, bool drawZ,
+                       GetReplacementShaderFunc getShaderFunc, bool isShadowRenderer, bool drawStatic, bool drawDynamic,
+                       bool writeRGB, bool frustumCulling, bool conservativeRaster);
+    // Draws one renderer with the material (the broken material when its shader has no program).
+    void DrawMesh(const MeshRendererAbstract* renderer, const Material* material, GetReplacementShaderFunc getShaderFunc,
+                  bool drawZ, int viewId, bool drawColor, bool conservativeRaster, bool disableCulling);
+    // The bounds of the scene's enabled mesh renderers; the empty box without any.
+    AABB CalcRenderAABB(const tinystl::shared_ptr<Scene>& scene, bool staticOnly) const;
+
+    // Shader replacement functions of the passes.
+    static const Shader* GetShader(const Shader* shader);
+    static const Shader* GetDepthOnlyShader(const Shader* shader);
+    static const Shader* DefaultShaderReplacementFunction(const Shader* shader);
+    static const Shader* RenderPresetShaderReplacementFunction(const Shader* shader);
 
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();
@@ -156,8 +227,13 @@ private:
     void ApplyWindowScaleToDebugUi();
     void RebuildMainRenderDataIfNeeded(ke::Vector2Int gameResolution);
     void QueueFrameRateTexts();
-    void DrawGameView();
     void DrawFinalImage();
+    void CopyDepthForMaterials(const RenderData& renderData, kgfx::ViewId view);
+    void DrawAmbientOcclusion(RenderData& renderData, const ICamera& camera, const kgfx::ViewId views[3]);
+    void DrawSkybox(const Scene& scene, const ICamera& camera, kgfx::ViewId view);
+    void ClearGeometryView(kgfx::ViewId view, const Scene& scene, const ICamera& camera, bool prepassRan,
+                           bool forceClearColorFromCamera);
+    void ReportTooManyBones(const MeshRendererAbstract& renderer);
     bool IsDbgTextureNameTaken(const ke::string& name) const;
     tinystl::shared_ptr<Texture> CreateOneTexelTexture(const Color& color, const char* name, bool isCubemap);
 
@@ -171,6 +247,9 @@ private:
     bool debugUiFrameBegun = false;
     bool viewOverflowReported = false;
     bool missingBlitMaterialReported = false;
+    bool lightListOverflowReported = false;
+    // Meshes whose skeleton outgrew the bone palette, warned about once each.
+    ke::vector<const void*> tooManyBonesReported;
     // Frame-rate counters, refreshed once per wall-clock second.
     float fpsCheckTime = 0.0f;
     uint64_t fpsCheckFrames = 0;

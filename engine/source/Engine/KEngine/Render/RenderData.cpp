@@ -24,9 +24,14 @@ uint64_t MsaaTargetFlagsOf(MsaaType msaa)
     return (level + 1) << KGFX_TEXTURE_RT_MSAA_SHIFT;
 }
 
+int32_t AmbientOcclusionShiftOf(int32_t ssaoDownsample)
+{
+    return ssaoDownsample < 0 ? 0 : ssaoDownsample > 15 ? 15 : ssaoDownsample;
+}
+
 ke::Vector2Int AmbientOcclusionSizeOf(ke::Vector2Int size, int32_t ssaoDownsample)
 {
-    const int32_t shift = ssaoDownsample < 0 ? 0 : ssaoDownsample > 15 ? 15 : ssaoDownsample;
+    const int32_t shift = AmbientOcclusionShiftOf(ssaoDownsample);
     const int32_t width = size.x >> shift;
     const int32_t height = size.y >> shift;
     return ke::Vector2Int(width < 1 ? 1 : width, height < 1 ? 1 : height);

@@ -1,7 +1,7 @@
 #pragma once
 // One set of GPU targets a scene is drawn into through one camera: the colour and depth targets
-// (the g-buffer), the ambient-occlusion targets and the two lookup textures of the clustered light
-// list. Built by Render::InitRenderData for a resolution and the render settings, released by
+// (the g-buffer), the ambient-occlusion targets, the two lookup textures of the clustered light
+// list and the scratch arrays the light lists are built in. Built by Render::InitRenderData for a resolution and the render settings, released by
 // Render::TermRenderData; GPU objects are never released by the destructor.
 
 #include <stdint.h>
@@ -9,6 +9,7 @@
 #include "KEngine/Color.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Render/RenderSettings.h"
+#include "KEngine/Types/Vector.h"
 
 class Scene;
 
@@ -38,6 +39,68 @@ struct GBuffer
 
 struct RenderData
 {
+    // Kinds of the light list's items; decal items carry Dir.
+    enum class LightType : uint32_t
+    {
+        Dir = 0,
+        Point = 1,
+        Spot = 2,
+    };
+
+    // One texel of "clustersAndItemsListTex": a cluster's first item and its counts.
+    struct LightClusterData
+    {
+        uint32_t offset;
+        uint8_t numLights;
+        uint8_t numDecals;
+        uint8_t numProbes;
+        uint8_t padding;
+    };
+
+    // One item texel: a record of "lightsList" that touches the cluster.
+    struct LightItemData
+    {
+        uint32_t lightIdx;
+        uint32_t lightType;
+    };
+
+    // A point or spot light record (four RGBA32F texels). Point lights carry the angles 100.
+    struct LightData
+    {
+        float pos[3];
+        float radius;
+        float color[3];
+        float halfDeltaAngleInv;
+        float dir[3];
+        float halfInnerAngle;
+        float padding0, padding1, padding2, padding3;
+    };
+
+    // A decal record: world to decal space, the atlas rectangle, the mask and the alpha.
+    struct DecalData
+    {
+        float worldAffineMatrix1[4];
+        float worldAffineMatrix2[4];
+        float worldAffineMatrix3[4];
+        uint16_t texturePosU, texturePosV, textureSizeU, textureSizeV;
+        uint32_t mask;
+        uint8_t alpha;
+        uint8_t padding1, padding2, padding3;
+    };
+
+    union DecalOrLightData
+    {
+        LightData light;
+        DecalData decal;
+    };
+
+    // Cluster header and item texels share one 8-byte layout.
+    union ClusterOrItemData
+    {
+        LightClusterData cluster;
+        LightItemData item;
+    };
+
     RenderData() = default;
     RenderData(const RenderData&) = delete;
     RenderData& operator=(const RenderData&) = delete;
@@ -51,6 +114,12 @@ struct RenderData
     // The view whose target holds this record's current image.
     kgfx::ViewId outputViewId = 0;
     kgfx::ViewId ui3dViewId = 0;
+    // Which scratch pair the light lists filled last; the pairs alternate per scene draw.
+    bool lightDataFlipped = false;
+    ke::vector<DecalOrLightData> lightDataTemp;
+    ke::vector<ClusterOrItemData> lightClustersAndItemDataTemp;
+    ke::vector<DecalOrLightData> lightDataTemp2;
+    ke::vector<ClusterOrItemData> lightClustersAndItemDataTemp2;
     Color dirLightColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
     ke::Vector3 dirLightDir{0.0f, 0.0f, 0.0f};
     bool isValid = false;
@@ -61,8 +130,16 @@ struct RenderData
     bool IsValid() const { return isValid; }
 };
 
+static_assert(sizeof(RenderData::LightClusterData) == 8, "cluster header texel");
+static_assert(sizeof(RenderData::LightItemData) == 8, "item texel");
+static_assert(sizeof(RenderData::LightData) == 64, "light record");
+static_assert(sizeof(RenderData::DecalData) == 64, "decal record");
+static_assert(sizeof(RenderData::DecalOrLightData) == 64, "light or decal record");
+
 // The colour format of a back-buffer format; a value outside the list gives RGBA32F.
 kgfx::TextureFormat::Enum ColorFormatOf(BackBufferFormat format);
+// The downsampling shift of the ambient-occlusion targets, 0..15.
+int32_t AmbientOcclusionShiftOf(int32_t ssaoDownsample);
 // The ambient-occlusion target size: size shifted right by the downsampling (taken as 0..15), at
 // least 1 on each axis.
 ke::Vector2Int AmbientOcclusionSizeOf(ke::Vector2Int size, int32_t ssaoDownsample);

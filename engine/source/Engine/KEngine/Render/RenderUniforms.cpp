@@ -3,6 +3,8 @@
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
+#include "KEngine/Render/SceneEnvironment.h"
+#include "KEngine/Scene.h"
 
 static kgfx::UniformHandle GetOrCreateUniform(ke::unordered_map<ke::string, kgfx::UniformHandle>& cache,
                                               const ke::string& name, kgfx::UniformType::Enum type, int count)
@@ -35,7 +37,10 @@ kgfx::UniformHandle Render::GetOrCreateTextureUniform(const ke::string& name, in
 void Render::ApplyGlobalProperties()
 {
     const RenderSettings& settings = Settings();
-    const float cameraSettings[4] = {settings.exposure, 0.0f, 0.0f, 0.0f};
+    const Scene* scene = CurrentRenderData().currentScene;
+    const SceneEnvironment* environment = scene ? scene->environment.get() : nullptr;
+    const float cameraSettings[4] = {environment ? environment->exposure : settings.exposure,
+                                     environment ? environment->acesMixFactor : 0.0f, 0.0f, 0.0f};
     kgfx::setUniform(u_cameraSettings, cameraSettings);
     const float time[4] = {float(Time::getRenderTime()), float(Time::renderFramesCount()), 0.0f, 0.0f};
     kgfx::setUniform(u_time, time);
@@ -68,6 +73,8 @@ void Render::ApplyMaterialProperties(const Material* material)
     kgfx::setTexture(5, s_texClusterAndItemsList, renderData.clustersAndItemsListTex);
     kgfx::setTexture(7, s_texLightsList, renderData.lightsListTex);
     kgfx::setTexture(10, s_texSceneAO, renderData.aoRenderedThisFrame ? gBuffer.ambientOcclusionTexture : white);
+    SceneEnvironment::ApplyUniforms(renderData.currentScene ? renderData.currentScene->environment
+                                                            : tinystl::shared_ptr<SceneEnvironment>());
     kgfx::setTexture(13, s_brdfLut, DefaultTextureHandle(defaultAssets, &DefaultRenderAssets::brdfLut));
 
     const float lightDir[4] = {renderData.dirLightDir.x, renderData.dirLightDir.y, renderData.dirLightDir.z, 0.0f};

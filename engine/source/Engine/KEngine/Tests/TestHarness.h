@@ -15,7 +15,9 @@ struct EachFrame
     int frames = 0;
 };
 
-// Removes the converted-data cache folder "library" of the working directory, never following a link.
+// Removes the converted-data cache folder "library" of the working directory, with everything
+// below it, when the suite's engines made it: never a link, nor a "library" that was there before
+// the suite started.
 void RemoveLibraryFolder();
 
 inline void TestInEngineMainLoopHelper(Engine& engine)
@@ -32,7 +34,8 @@ void TestInEngineMainLoopHelper(Engine& engine, const EachFrame& eachFrame, Rest
         for (int count = 0; !engine.IsQuitPending();)
         {
             engine.MainLoopTick(true);
-            copy.function();
+            if (copy.function)
+                copy.function();
             count++;
             if (copy.frames != -1 && count >= copy.frames)
             {

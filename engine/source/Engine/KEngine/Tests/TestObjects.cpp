@@ -1,6 +1,7 @@
 #include "KEngine/Tests/TestObjects.h"
 
 #include <catch2/catch.hpp>
+#include <cstdio>
 #include "KEngine/ReflectEnum.h"
 #include "KEngine/Resources/Resources.h"
 #include "KEngine/SimpleFieldAttributes.h"
@@ -173,4 +174,59 @@ ReflectedTypeBase* TestObject::TypeOf()
         ReflectUtils::AddVar(type, "defaultedStructField", &TestObject::defaultedStructField);
         ReflectUtils::AddVar(type, "childObject", &TestObject::childObject).AddAttribute<OwnedObjectFieldAttribute>();
     });
+}
+
+ReflectedTypeBase* Foo::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<Foo>(staticType, "Foo", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<Foo, Object>(type);
+    });
+}
+
+Foo::~Foo()
+{
+    printf("Foo no more\n");
+}
+
+Foo& Foo::operator=(const Foo& other)
+{
+    i = other.i;
+    return *this;
+}
+
+void Foo::VoidFunc()
+{
+    CHECK(i == 0);
+    const int old = i;
+    i++;
+    CHECK(i == 1);
+    printf("VoidFunc is called, changing Foo::i from %d to %d\n", old, i);
+}
+
+void Foo::VoidConstFunc() const
+{
+    printf("VoidConstFunc is called, Foo::i == %d\n", i);
+}
+
+int Foo::FuncReturningIntWithRefIntParam(int& param)
+{
+    const int oldParam = param;
+    const int oldI = i;
+    param++;
+    i++;
+    const int result = oldI + 421;
+    printf("IntFunc is called, changing Foo::i from %d to %d, changing param from %d to %d and returning %d\n", oldI, i,
+           oldParam, param, result);
+    return result;
+}
+
+int Foo::ConstFuncReturningIntWithRefIntParam(int& param) const
+{
+    const int oldParam = param;
+    param++;
+    const int result = i + 420;
+    printf("IntFunc is called, Foo::i == %d, changing param from %d to %d and returning %d\n", i, oldParam, param,
+           result);
+    return result;
 }

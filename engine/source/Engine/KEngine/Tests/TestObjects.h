@@ -85,3 +85,22 @@ class TestObject : public Object
     TestClassWithAllFields defaultedStructField;
     tinystl::shared_ptr<Object> childObject;
 };
+
+// A small object whose methods the "Invoke" case calls through the reflection's call adapters.
+// Each method and the destructor print what they do.
+class Foo : public Object
+{
+    KE_REFLECTED_OBJECT()
+
+    ~Foo() override;
+    Foo& operator=(const Foo& other);
+
+    void VoidFunc();
+    void VoidConstFunc() const;
+    // Adds 1 to param and to i; returns the old i + 421.
+    int FuncReturningIntWithRefIntParam(int& param);
+    // Adds 1 to param; returns i + 420.
+    int ConstFuncReturningIntWithRefIntParam(int& param) const;
+
+    int32_t i = 0;
+};

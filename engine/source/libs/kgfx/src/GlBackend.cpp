@@ -941,7 +941,8 @@ namespace kgfx
                 bool normalized, asInt;
                 layout.decode(Attrib::Enum(a), num, type, normalized, asInt);
                 const void* offset = reinterpret_cast<const void*>(base + layout.getOffset(Attrib::Enum(a)));
-                if (asInt && type != AttribType::Float && type != AttribType::Half)
+                // Normalized integers reach the shader as floats; plain integers as integers.
+                if (asInt && !normalized && type != AttribType::Float && type != AttribType::Half)
                     glVertexAttribIPointer(GLuint(location), num, gl::attribType(type), layout.getStride(), offset);
                 else
                     glVertexAttribPointer(GLuint(location), type == AttribType::Uint10 ? 4 : num, gl::attribType(type),

@@ -1,6 +1,8 @@
 #include "kyaml/Parse.h"
 
 #include "kyaml/Error.h"
+#include "kyaml/Scanner.h"
+#include "kyaml/TreeBuilder.h"
 
 #include <libfyaml.h>
 
@@ -418,26 +420,7 @@ namespace kyaml
         if (count > m_aliasBudget)
             return Fail("aliases expand to too many nodes", e);
         m_aliasBudget -= count;
-        // The copy takes the anchored node's value, marks and children, but
-        // the target keeps its own key, and the anchor stays with the source.
-        constexpr NodeType keyBits = KEY | KEY_STR | KEYTAG | KEYANCH;
-        NodeType ownKey = m_tree.Type(target) & keyBits;
-        std::string_view key = m_tree.Key(target);
-        std::string_view keyTag = m_tree.KeyTag(target);
-        std::string_view keyAnchor = m_tree.KeyAnchor(target);
-        m_tree.CopyNodeOver(m_tree, source, target);
-        m_tree.SetType(target, NodeType((m_tree.Type(target) & ~(keyBits | VALANCH)) | ownKey));
-        if (ownKey & KEY)
-            SetText(target, true, key, ownKey & KEY_STR);
-        else
-        {
-            m_tree.SetKey(target, {});
-            m_tree.RemoveType(target, KEY);
-        }
-        if (ownKey & KEYTAG)
-            m_tree.SetKeyTag(target, keyTag);
-        if (ownKey & KEYANCH)
-            m_tree.SetKeyAnchor(target, keyAnchor);
+        TreeBuilder::CopyValueKeepingKey(m_tree, source, target);
         return true;
     }
 
@@ -446,6 +429,7 @@ namespace kyaml
         switch (e->type)
         {
         case FYET_DOCUMENT_START:
+            m_anchors.clear();  // aliases do not reach into earlier documents
             m_document = BeginDocument();
             return true;
         case FYET_DOCUMENT_END:
@@ -493,7 +477,7 @@ namespace kyaml
         }
     }
 
-    bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
+    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName)
     {
         size_t invalidAt = 0;
         if (const char* reason = FindInvalidText(text, invalidAt))
@@ -504,5 +488,10 @@ namespace kyaml
         }
         Parser parser(tree, text, fileName);
         return parser.Run();
+    }
+
+    bool Parse(Tree& tree, std::string_view text, std::string_view fileName)
+    {
+        return detail::ScanSubset(tree, text, fileName) || detail::ParseEvents(tree, text, fileName);
     }
 }

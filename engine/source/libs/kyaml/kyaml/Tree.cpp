@@ -121,8 +121,6 @@ namespace kyaml
 
     NodeRef Tree::Root() { return NodeRef(this, RootId()); }
 
-    bool Tree::IsValid(id_type id) const { return id < m_allocated && !(T(id) & FREE_BIT); }
-
     // ---------------------------------------------------------------- nodes
 
     id_type Tree::NewNode()

@@ -57,7 +57,7 @@ namespace kyaml
 
         // Number of live nodes (root included).
         size_t Size() const { return size_t(m_allocated - m_freeCount); }
-        bool IsValid(id_type id) const;  // a live node of this tree
+        bool IsValid(id_type id) const { return id < m_allocated && !(T(id) & FREE_BIT); }  // a live node of this tree
 
         // --- reading (ids must be valid) ---
         NodeType Type(id_type id) const;
@@ -132,6 +132,7 @@ namespace kyaml
 
     private:
         friend class Parser;
+        friend class TreeBuilder;
 
         struct Links
         {

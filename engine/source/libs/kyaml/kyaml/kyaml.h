@@ -1,5 +1,5 @@
 #pragma once
-// kyaml: a YAML tree with seeds, a libfyaml-based parser and a block emitter.
+// kyaml: a YAML tree with seeds, a parser (own scanner, libfyaml behind it) and a block emitter.
 
 #include "kyaml/Emit.h"
 #include "kyaml/Error.h"

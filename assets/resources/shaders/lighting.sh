@@ -1,0 +1,170 @@
+#pragma once
+// Physically based shading: a GGX specular lobe with Smith visibility and Schlick Fresnel over a
+// Lambert diffuse, lit by the directional light, the point and spot lights of the pixel's screen
+// cluster, the spherical-harmonic ambient (probe grid or fallback), the lightmap and the
+// environment cube map weighted by the BRDF lookup table; ambient terms are darkened by the
+// screen-space ambient occlusion.
+
+uniform usampler2D s_texClusterAndItems;
+uniform sampler2D s_texSH;
+uniform sampler2D s_texLightParams;
+uniform sampler2D s_texSceneAO;
+uniform sampler2D s_lightmap;
+uniform samplerCube s_cubemap;
+uniform sampler2D s_brdfLut;
+uniform vec4 u_lightDir;
+uniform vec4 u_lightColor;
+uniform vec4 u_shParams;
+uniform vec4 u_shParams2;
+uniform vec4 u_shParams3;
+uniform vec4 u_shFallbackC[7];
+uniform vec4 u_lightmapOffset;
+uniform vec4 u_objectMask;
+uniform vec4 u_cameraSettings;
+uniform mat4 u_invView;
+uniform vec4 u_viewRect;
+
+const float PI = 3.14159265;
+const int CLUSTERS_X = 16;
+const int CLUSTERS_Y = 8;
+const int ITEMS_ROW = 1024;
+
+struct Surface
+{
+    vec3 albedo;
+    float metallic;
+    float roughness;
+    vec3 normal;
+    vec3 toEye;
+};
+
+float distributionGgx(float nDotH, float alpha)
+{
+    float a2 = alpha * alpha;
+    float d = nDotH * nDotH * (a2 - 1.0) + 1.0;
+    return a2 / (PI * d * d);
+}
+
+float visibilitySmith(float nDotV, float nDotL, float alpha)
+{
+    float k = alpha * 0.5;
+    float v = nDotV / (nDotV * (1.0 - k) + k);
+    float l = nDotL / (nDotL * (1.0 - k) + k);
+    return v * l / max(4.0 * nDotV * nDotL, 1e-4);
+}
+
+vec3 fresnelSchlick(float cosTheta, vec3 f0)
+{
+    // pow of a negative base is undefined: rounding can put cosTheta just above 1.
+    return f0 + (1.0 - f0) * pow(clamp(1.0 - cosTheta, 0.0, 1.0), 5.0);
+}
+
+// Outgoing radiance of one light arriving from direction l with the given radiance.
+vec3 shadeLight(Surface s, vec3 l, vec3 radiance)
+{
+    vec3 n = s.normal;
+    vec3 v = s.toEye;
+    vec3 halfway = l + v;
+    vec3 h = dot(halfway, halfway) > 1e-8 ? normalize(halfway) : n;
+    float nDotL = max(dot(n, l), 0.0);
+    if (nDotL <= 0.0)
+        return vec3(0.0);
+    float nDotV = max(dot(n, v), 1e-4);
+    float alpha = max(s.roughness * s.roughness, 0.002);
+    vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
+    vec3 f = fresnelSchlick(max(dot(h, v), 0.0), f0);
+    vec3 specular = distributionGgx(max(dot(n, h), 0.0), alpha) * visibilitySmith(nDotV, nDotL, alpha) * f;
+    vec3 diffuse = (1.0 - f) * (1.0 - s.metallic) * s.albedo / PI;
+    return (diffuse + specular) * radiance * nDotL;
+}
+
+// Smooth window: full at the centre, zero at the radius.
+float rangeAttenuation(float distance, float radius)
+{
+    float ratio = distance / radius;
+    float window = clamp(1.0 - ratio * ratio * ratio * ratio, 0.0, 1.0);
+    return window * window / (distance * distance + 1.0);
+}
+
+vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
+{
+    ivec2 cell = clamp(ivec2(screenUv * vec2(CLUSTERS_X, CLUSTERS_Y)), ivec2(0), ivec2(CLUSTERS_X - 1, CLUSTERS_Y - 1));
+    int headerIndex = cell.x * CLUSTERS_Y + cell.y;
+    uvec2 header = texelFetch(s_texClusterAndItems, ivec2(headerIndex % ITEMS_ROW, headerIndex / ITEMS_ROW), 0).xy;
+    int first = int(header.x);
+    int count = int(header.y & 0xffu);
+    vec3 result = vec3(0.0);
+    for (int i = 0; i < count; ++i)
+    {
+        int itemIndex = first + i;
+        uvec2 item = texelFetch(s_texClusterAndItems, ivec2(itemIndex % ITEMS_ROW, itemIndex / ITEMS_ROW), 0).xy;
+        int record = int(item.x) * 4;
+        vec4 posRadius = texelFetch(s_texLightParams, ivec2(record, 0), 0);
+        vec4 colorAngle = texelFetch(s_texLightParams, ivec2(record + 1, 0), 0);
+        vec4 dirAngle = texelFetch(s_texLightParams, ivec2(record + 2, 0), 0);
+        vec3 toLight = posRadius.xyz - worldPos;
+        float distance = length(toLight);
+        if (distance >= posRadius.w)
+            continue;
+        vec3 l = toLight / max(distance, 1e-4);
+        float attenuation = rangeAttenuation(distance, posRadius.w);
+        if (item.y == 2u)
+        {
+            float angle = acos(clamp(dot(-l, normalize(dirAngle.xyz)), -1.0, 1.0));
+            attenuation *= clamp(1.0 - (angle - dirAngle.w) * colorAngle.w, 0.0, 1.0);
+        }
+        result += shadeLight(s, l, colorAngle.rgb * attenuation);
+    }
+    return result;
+}
+
+// The seven packed coefficient vectors evaluated for a normal.
+vec3 evaluateSh(vec4 c[7], vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 l1 = vec3(dot(c[0], n1), dot(c[1], n1), dot(c[2], n1));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(c[3], b), dot(c[4], b), dot(c[5], b));
+    return max(l1 + l2 + c[6].rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+
+vec3 ambientIrradiance(vec3 worldPos, vec3 n)
+{
+    vec4 c[7];
+    if (u_shParams3.y > 0.5)
+    {
+        for (int i = 0; i < 7; ++i)
+            c[i] = u_shFallbackC[i];
+    }
+    else
+    {
+        ivec3 grid = ivec3(u_shParams2.xyz);
+        ivec3 cell = clamp(ivec3(floor((worldPos - u_shParams.xyz) / u_shParams.w)), ivec3(0), max(grid - 1, ivec3(0)));
+        int width = max(int(u_shParams2.w), 1);
+        int t = ((cell.x * grid.y + cell.y) * grid.z + cell.z) * 7;
+        for (int i = 0; i < 7; ++i)
+            c[i] = texelFetch(s_texSH, ivec2(t % width + i, t / width), 0);
+    }
+    return evaluateSh(c, n) * u_shParams3.x;
+}
+
+vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv)
+{
+    vec2 screenUv = (gl_FragCoord.xy - u_viewRect.xy) / max(u_viewRect.zw, vec2(1.0));
+    vec3 color = shadeLight(s, normalize(-u_lightDir.xyz), u_lightColor.rgb);
+    color += shadeClusterLights(s, worldPos, screenUv);
+
+    float occlusion = texture(s_texSceneAO, screenUv).r;
+    vec3 irradiance = ambientIrradiance(worldPos, s.normal);
+    if (u_objectMask.y > 0.5)
+        irradiance += texture(s_lightmap, lightmapUv * u_lightmapOffset.xy + u_lightmapOffset.zw).rgb;
+    float nDotV = max(dot(s.normal, s.toEye), 1e-4);
+    vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
+    vec2 brdf = texture(s_brdfLut, vec2(nDotV, s.roughness)).rg;
+    vec3 specularColor = f0 * brdf.x + brdf.y;
+    vec3 reflected = reflect(-s.toEye, s.normal);
+    vec3 environment = textureLod(s_cubemap, reflected, s.roughness * 6.0).rgb;
+    vec3 diffuseColor = s.albedo * (1.0 - s.metallic) * (1.0 - specularColor);
+    color += (diffuseColor * irradiance + specularColor * environment) * occlusion;
+    return color;
+}

@@ -1,0 +1,26 @@
+// Lit meshes, plain or skinned: world position, normal and texture coordinates for the fragment stage.
+#include "skinning.sh"
+
+in vec4 a_position;
+in vec4 a_normal;
+in vec2 a_texcoord0;
+in vec2 a_texcoord1;
+in uvec4 a_indices;
+in vec4 a_weight;
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_texcoord0;
+out vec2 v_texcoord1;
+uniform mat4 u_viewProj;
+
+void main()
+{
+    mat4 model = vertexModelMatrix(a_indices, a_weight);
+    vec4 world = model * vec4(a_position.xyz, 1.0);
+    v_worldPos = world.xyz;
+    // Normals are stored as 0..1; the inverse transpose is left out (uniform scales keep them right).
+    v_normal = mat3(model) * (a_normal.xyz * 2.0 - 1.0);
+    v_texcoord0 = a_texcoord0;
+    v_texcoord1 = a_texcoord1;
+    gl_Position = u_viewProj * world;
+}

@@ -1,0 +1,279 @@
+// Mesh drawing: the renderers of a scene into one view, the shader replacement functions of the
+// passes and the bounds of a scene's drawable content.
+#include "KEngine/Render/Render.h"
+
+#include <string.h>
+#include "KEngine/Dbg.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Math/Murmur2A.h"
+#include "KEngine/Profiler.h"
+#include "KEngine/Render/Camera.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Material.h"
+#include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Render/SceneEnvironment.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Scene.h"
+#include "KEngine/TimeSystem.h"
+#include "KEngine/Transform.h"
+
+extern bool dbg_drawBones;
+extern bool dbg_alwaysConservativeRender;
+
+namespace
+{
+    bool IsUtilityObject(const GameObject& owner)
+    {
+        return strstr(owner.tag.c_str(), "util") != nullptr;
+    }
+
+    void SwapRemove(ke::vector<MeshRendererAbstract*>& renderers, size_t& i)
+    {
+        renderers[i] = renderers.back();
+        renderers.pop_back();
+        --i;
+    }
+
+    // The state word of a draw: depth test, culling, and colour, blending and depth writes by
+    // whether the shader has a fragment stage, blends, or shows overdraw.
+    uint64_t DrawStateOf(const Shader& shader, bool drawZ, bool drawColor, bool conservativeRaster, bool disableCulling,
+                         RenderDebugDrawType debugType)
+    {
+        uint64_t state = KGFX_STATE_MSAA | KGFX_STATE_DEPTH_TEST_LEQUAL;
+        if (!disableCulling && !shader.disableCulling)
+            state |= KGFX_STATE_CULL_CCW;
+        if (conservativeRaster || dbg_alwaysConservativeRender)
+            state |= KGFX_STATE_CONSERVATIVE_RASTER;
+        const bool hasFragment = kgfx::isValid(shader.fsHandle);
+        const bool blends = shader.isAlphaBlending;
+        const bool overdraw = shader.isDebugShader && debugType == RenderDebugDrawType::Overdraw;
+        const uint64_t depthWrite = drawZ ? KGFX_STATE_WRITE_Z : 0;
+        if (hasFragment && drawColor)
+        {
+            if (blends || overdraw)
+                return state | KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A | KGFX_STATE_BLEND_ALPHA;
+            return state | KGFX_STATE_WRITE_RGB | depthWrite;
+        }
+        if (hasFragment)
+            return state | depthWrite;
+        if ((blends || overdraw) && drawColor)
+            return state | KGFX_STATE_WRITE_A | KGFX_STATE_BLEND_ALPHA;
+        return state | depthWrite;
+    }
+
+    // The renderer's entry of the scene environment's lightmap table, when it has one.
+    const ke::Vector4* LightmapOffsetOf(const MeshRendererAbstract& renderer, const Scene* scene)
+    {
+        if (!scene || !scene->environment || !scene->environment->lightmapData)
+            return nullptr;
+        const ke::vector<ke::Vector4>& offsets = scene->environment->lightmapData->lightmapOffsets;
+        const uint32_t index = uint32_t(renderer.lightmapMeshIndex);
+        return index < offsets.size() ? &offsets[index] : nullptr;
+    }
+}
+
+void Render::DrawAllMeshes(int viewId, const ICamera& camera, const tinystl::shared_ptr<Scene>& scene, bool drawZ,
+                           GetReplacementShaderFunc getShaderFunc, bool isShadowRenderer, bool drawStatic,
+                           bool drawDynamic, bool writeRGB, bool frustumCulling, bool conservativeRaster)
+{
+    if (!scene)
+        return;
+    RenderData& renderData = CurrentRenderData();
+    const bool hadScene = renderData.currentScene != nullptr;
+    renderData.currentScene = scene.get();
+
+    const SparseComponentsSet& listed = isShadowRenderer ? scene->enabledShadowCasters : scene->enabledMeshRenderers;
+    ke::vector<MeshRendererAbstract*> renderers;
+    renderers.reserve(listed.dense.size());
+    for (Component* component : listed.dense)
+        renderers.push_back(static_cast<MeshRendererAbstract*>(component));
+    const bool cull = Settings().frustumCulling && frustumCulling;
+    for (size_t i = 0; i < renderers.size(); ++i)
+    {
+        MeshRendererAbstract* renderer = renderers[i];
+        if (!renderer || !renderer->mesh || (cull && !camera.IsVisible(*renderer)))
+        {
+            SwapRemove(renderers, i);
+            continue;
+        }
+        if (conservativeRaster)
+        {
+            const tinystl::shared_ptr<GameObject> owner = renderer->gameObject();
+            if (owner && IsUtilityObject(*owner))
+                SwapRemove(renderers, i);
+        }
+    }
+
+    {
+        KPROFILE_SCOPE("DrawRenderers");
+        for (MeshRendererAbstract* renderer : renderers)
+        {
+            const tinystl::shared_ptr<GameObject> owner = renderer->gameObject();
+            if (!owner)
+                continue;
+            if ((drawStatic && owner->isStatic) || (drawDynamic && !owner->isStatic))
+                DrawMesh(renderer, renderer->material.get(), getShaderFunc, drawZ, viewId, writeRGB, conservativeRaster,
+                         isShadowRenderer);
+        }
+    }
+
+    if (!hadScene)
+        renderData.currentScene = nullptr;
+}
+
+void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* material, GetReplacementShaderFunc getShaderFunc,
+                      bool drawZ, int viewId, bool drawColor, bool conservativeRaster, bool disableCulling)
+{
+    if (!renderer || !renderer->mesh || !renderer->m_transform)
+        return;
+    if (!getShaderFunc)
+        getShaderFunc = &Render::GetShader;
+    const RenderSettings& settings = Settings();
+    const Shader* shader = material ? getShaderFunc(material->shader.get()) : nullptr;
+    if (!shader || !shader->HasProgram())
+    {
+        material = settings.drawBrokenShaders && defaultAssets ? defaultAssets->brokenMat.get() : nullptr;
+        shader = material ? getShaderFunc(material->shader.get()) : nullptr;
+        if (!shader || !shader->HasProgram())
+            return;
+    }
+    const Mesh& mesh = *renderer->mesh;
+
+    const float t = float(Time::getRenderInterpolationFactor());
+    const bool hasBones = !renderer->bonesFinalMatrices.empty();
+    if (hasBones)
+    {
+        static ke::vector<ke::Matrix4> bonesFinalMatricesInterpolated;
+        bonesFinalMatricesInterpolated.clear();
+        renderer->GetInterpolatedFinalMatrices(bonesFinalMatricesInterpolated, t);
+        size_t count = bonesFinalMatricesInterpolated.size();
+        if (count > kgfx::kMaxBones)
+        {
+            ReportTooManyBones(*renderer);
+            count = kgfx::kMaxBones;
+        }
+        kgfx::setTransform(bonesFinalMatricesInterpolated.data(), uint16_t(count));
+        if (dbg_drawBones)
+        {
+            for (size_t i = 0; i < bonesFinalMatricesInterpolated.size() && i < mesh.bones.size(); ++i)
+                Dbg::Draw(bonesFinalMatricesInterpolated[i] * mesh.bones[i].offset.Inverse(), 1.0f);
+        }
+    }
+    else
+    {
+        const ke::Matrix4 model = renderer->m_transform->GetInterpolatedRenderMatrix(t);
+        kgfx::setTransform(&model);
+    }
+
+    ApplyMaterialProperties(material);
+    kgfx::setState(DrawStateOf(*shader, drawZ, drawColor, conservativeRaster, disableCulling, settings.debugType));
+
+    float hasLightmap = 0.0f;
+    if (mesh.layout.has(kgfx::Attrib::TexCoord1))
+    {
+        const ke::Vector4* offset = LightmapOffsetOf(*renderer, CurrentRenderData().currentScene);
+        hasLightmap = offset ? 1.0f : 0.0f;
+        const ke::Vector4 value = offset ? *offset : ke::Vector4(1.0f, 1.0f, 0.0f, 0.0f);
+        kgfx::setUniform(u_lightmapOffset, &value);
+    }
+    float objectMask[4] = {0.0f, hasLightmap, hasBones ? 1.0f : 0.0f, 0.0f};
+    static_assert(sizeof(renderer->mask) == sizeof(float), "the mask travels bit for bit in a float");
+    memcpy(&objectMask[0], &renderer->mask, sizeof(float));
+    kgfx::setUniform(u_objectMask, objectMask);
+
+    kgfx::setVertexBuffer(0, mesh.vertexBuffer);
+    kgfx::setIndexBuffer(mesh.indexBuffer);
+    ke::bx::HashMurmur2A hash;
+    hash.begin();
+    hash.add(material);
+    kgfx::submit(kgfx::ViewId(viewId), shader->program, hash.end(), KGFX_DISCARD_ALL);
+}
+
+void Render::ReportTooManyBones(const MeshRendererAbstract& renderer)
+{
+    const Mesh* mesh = renderer.mesh.get();
+    for (const void* reported : tooManyBonesReported)
+    {
+        if (reported == mesh)
+            return;
+    }
+    tooManyBonesReported.push_back(mesh);
+    Log(LogLevel::Warning, "Mesh '%s' has %u bones, more than the %u the bone palette takes: only the first are used",
+        mesh->name.c_str(), unsigned(renderer.bonesFinalMatrices.size()), unsigned(kgfx::kMaxBones));
+}
+
+const Shader* Render::GetShader(const Shader* shader)
+{
+    return shader;
+}
+
+const Shader* Render::GetDepthOnlyShader(const Shader* shader)
+{
+    if (!shader)
+        return nullptr;
+    if (shader->depthOnlyShader)
+        return shader->depthOnlyShader.get();
+    const Render* render = Render::Get();
+    if (!render || !render->defaultAssets)
+        return nullptr;
+    return shader->isInstanced ? render->defaultAssets->depthOnlyShaderInstancedDefault.get()
+                               : render->defaultAssets->depthOnlyShaderDefault.get();
+}
+
+const Shader* Render::RenderPresetShaderReplacementFunction(const Shader* shader)
+{
+    const Render* render = Render::Get();
+    if (!shader || !render || !render->defaultAssets || !render->renderSettings || !render->renderSettings->preset)
+        return shader;
+    const DefaultRenderAssets& assets = *render->defaultAssets;
+    const RenderPreset& preset = *render->renderSettings->preset;
+    const Shader* replacement = nullptr;
+    if (shader == assets.mainShader.get() || shader == assets.mainAlphaCutoutShader.get())
+        replacement = preset.mainReplacementShader.get();
+    else if (shader == assets.mainSkinnedShader.get())
+        replacement = preset.mainSkinnedReplacementShader.get();
+    else if (shader == assets.mainInstancedShader.get())
+        replacement = preset.instancedReplacementShader.get();
+    else if (shader == assets.mainInstancedWithColorShader.get())
+        replacement = preset.instancedWithColorReplacementShader.get();
+    else if (shader == assets.mainParticleShader.get())
+        replacement = preset.particlesReplacementShader.get();
+    return replacement ? replacement : shader;
+}
+
+const Shader* Render::DefaultShaderReplacementFunction(const Shader* shader)
+{
+    const Render* render = Render::Get();
+    if (render && render->renderSettings && render->renderSettings->preset)
+        return RenderPresetShaderReplacementFunction(shader);
+    return shader;
+}
+
+AABB Render::CalcRenderAABB(const tinystl::shared_ptr<Scene>& scene, bool staticOnly) const
+{
+    AABB bounds;
+    if (!scene)
+        return bounds;
+    for (Component* component : scene->enabledMeshRenderers.dense)
+    {
+        const MeshRendererAbstract* renderer = static_cast<const MeshRendererAbstract*>(component);
+        if (!renderer || !renderer->mesh || !renderer->m_transform)
+            continue;
+        if (staticOnly)
+        {
+            const tinystl::shared_ptr<GameObject> owner = renderer->gameObject();
+            if (!owner || !owner->isStatic || IsUtilityObject(*owner))
+                continue;
+        }
+        bounds.Expand((renderer->m_transform->GetMatrix() * renderer->mesh->aabb).ToAABB());
+    }
+    return bounds;
+}
+
+ke::Vector3 multH(const ke::Matrix4& m, const ke::Vector3& v)
+{
+    const ke::Vector4 r = m * ke::Vector4(v.x, v.y, v.z, 1.0f);
+    const float w = r.w < 0.0f ? -r.w : r.w;
+    return ke::Vector3(r.x / w, r.y / w, r.z / w);
+}

@@ -1,0 +1,313 @@
+// Mesh drawing: the fallbacks for missing shaders, the state words, the engine bindings and
+// uniforms of a draw, the bone palette and the sort depth, read from the Noop layer's capture.
+#include "RenderDrawTestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include "KEngine/GameObject.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Material.h"
+#include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Render/SceneEnvironment.h"
+#include "KEngine/Resources/VertexLayouts.h"
+#include "KEngine/Resources/Mesh.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+
+using draw_test::DrawSceneCaptured;
+using draw_test::FindView;
+using draw_test::SceneText;
+using render_test::RunningEngine;
+
+namespace
+{
+    std::vector<MeshRendererAbstract*> Renderers()
+    {
+        std::vector<MeshRendererAbstract*> renderers;
+        for (Component* component : SceneManager::GetCurrentScene()->enabledMeshRenderers.dense)
+            renderers.push_back(static_cast<MeshRendererAbstract*>(component));
+        return renderers;
+    }
+
+    const std::vector<kgfx::CapturedDraw>& GeometryDraws(const kgfx::FrameCapture& capture)
+    {
+        const kgfx::CapturedView* geometry = FindView(capture, "DrawSceneToTexture_Geometry");
+        REQUIRE(geometry != nullptr);
+        return geometry->draws;
+    }
+
+    // A shader that borrows the handles of another, for one draw.
+    struct BorrowedShader
+    {
+        explicit BorrowedShader(const Shader& from)
+        {
+            shader->program = from.program;
+            shader->vsHandle = from.vsHandle;
+            shader->fsHandle = from.fsHandle;
+        }
+        ~BorrowedShader()
+        {
+            shader->program = kgfx::invalidHandle<kgfx::ProgramHandle>();
+            shader->vsHandle = kgfx::invalidHandle<kgfx::ShaderHandle>();
+            shader->fsHandle = kgfx::invalidHandle<kgfx::ShaderHandle>();
+        }
+        tinystl::shared_ptr<Shader> shader = tinystl::make_shared<Shader>();
+    };
+
+    struct DrawEngine
+    {
+        explicit DrawEngine(const std::string& scene, const std::string& settings = "")
+        {
+            draw_test::WriteTree(draw_test::NoopSettings(settings), scene);
+            running = std::make_unique<RunningEngine>(std::vector<std::string>{});
+            REQUIRE(running->started);
+            running->Tick(1);
+            render = Render::Get();
+        }
+        ScratchDir scratch;
+        std::unique_ptr<RunningEngine> running;
+        Render* render = nullptr;
+    };
+
+    std::string OneBox()
+    {
+        return SceneText().Box("[0, 0, 5]", "[1, 1, 1]").Camera("[0, 0, 0]", "[0, 0, 0]").Build();
+    }
+}
+
+TEST_CASE("A material without a usable shader draws the broken material, or nothing")
+{
+    ScratchDir outer;
+    struct Case
+    {
+        const char* name;
+        bool drawBrokenShaders;
+        bool nullMaterial;
+        bool removeBrokenMaterial;
+        bool drawsBroken;
+    };
+    const Case cases[] = {
+        {"no program, setting on", true, false, false, true},
+        {"no program, setting off", false, false, false, false},
+        {"null material", true, true, false, true},
+        {"no broken material", true, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.name);
+        DrawEngine engine(OneBox(), std::string("  drawBrokenShaders: ") + (c.drawBrokenShaders ? "true" : "false") + "\n");
+        MeshRendererAbstract* renderer = Renderers().at(0);
+        if (c.nullMaterial)
+        {
+            renderer->material.reset();
+        }
+        else
+        {
+            renderer->material = tinystl::make_shared<Material>();
+            renderer->material->shader = tinystl::make_shared<Shader>();
+        }
+        if (c.removeBrokenMaterial)
+            engine.render->defaultAssets->brokenMat.reset();
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(Render::DrawSceneParams()));
+        REQUIRE(draws.size() == (c.drawsBroken ? 1u : 0u));
+        if (c.drawsBroken)
+            CHECK(draws[0].program.idx == engine.render->defaultAssets->brokenMat->shader->program.idx);
+    }
+}
+
+TEST_CASE("The state word of a draw follows the shader's stages, blending and the pass")
+{
+    DrawEngine engine(OneBox());
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    const Shader& pbr = *engine.render->defaultAssets->mainShader;
+    BorrowedShader borrowed(pbr);
+    renderer->material = tinystl::make_shared<Material>();
+    renderer->material->shader = borrowed.shader;
+    Shader& shader = *borrowed.shader;
+
+    constexpr uint64_t base = KGFX_STATE_MSAA | KGFX_STATE_DEPTH_TEST_LEQUAL | KGFX_STATE_CULL_CCW;
+    constexpr uint64_t blend = KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A | KGFX_STATE_BLEND_ALPHA;
+    struct Case
+    {
+        bool hasFragment, alphaBlending, debugOverdraw, disableCulling;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {true, false, false, false, base | KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_Z},
+        {true, true, false, false, base | blend},
+        {true, false, true, false, base | blend},
+        {true, false, false, true, (base & ~KGFX_STATE_CULL_CCW) | KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_Z},
+        {false, true, false, false, base | KGFX_STATE_WRITE_A | KGFX_STATE_BLEND_ALPHA},
+        {false, false, false, false, base | KGFX_STATE_WRITE_Z},
+    };
+    for (const Case& c : cases)
+    {
+        INFO("fragment " << c.hasFragment << " blending " << c.alphaBlending << " overdraw " << c.debugOverdraw
+                         << " no culling " << c.disableCulling);
+        shader.fsHandle = c.hasFragment ? pbr.fsHandle : kgfx::invalidHandle<kgfx::ShaderHandle>();
+        shader.isAlphaBlending = c.alphaBlending;
+        shader.isDebugShader = c.debugOverdraw;
+        shader.disableCulling = c.disableCulling;
+        engine.render->renderSettings->debugType = c.debugOverdraw ? RenderDebugDrawType::Overdraw : RenderDebugDrawType::None;
+        // The debug preset would swap the shader: leave it out.
+        engine.render->defaultAssets->debugPreset.reset();
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        CHECK(draws[0].state == c.expected);
+    }
+}
+
+TEST_CASE("Every material draw binds the engine's samplers and sends the renderer's mask bit for bit")
+{
+    DrawEngine engine(SceneText()
+                          .Box("[0, 0, 5]", "[1, 1, 1]")
+                          .Box("[1, 0, 5]", "[1, 1, 1]")
+                          .Box("[-1, 0, 5]", "[1, 1, 1]", "other", "resources/materials/broken.asset$0")
+                          .Camera("[0, 0, 0]", "[0, 0, 0]")
+                          .Build());
+    std::vector<MeshRendererAbstract*> renderers = Renderers();
+    REQUIRE(renderers.size() == 3);
+    renderers[0]->mask = 0xffffffffu;
+    renderers[1]->mask = 5u;
+    const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(Render::DrawSceneParams()));
+    REQUIRE(draws.size() == 3);
+
+    std::vector<uint32_t> masks;
+    for (const kgfx::CapturedDraw& draw : draws)
+    {
+        for (const uint8_t stage : {5, 6, 7, 9, 10, 11, 12, 13})
+        {
+            bool bound = false;
+            for (const kgfx::CapturedBinding& binding : draw.bindings)
+                bound = bound || binding.stage == stage;
+            INFO("stage " << int(stage));
+            CHECK(bound);
+        }
+        const kgfx::CapturedUniform* objectMask = draw.findUniform("u_objectMask");
+        REQUIRE(objectMask != nullptr);
+        REQUIRE(objectMask->value.size() == 4);
+        uint32_t bits = 0;
+        memcpy(&bits, &objectMask->value[0], sizeof(bits));
+        masks.push_back(bits);
+        CHECK(objectMask->value[1] == 0.0f);
+        CHECK(objectMask->value[2] == 0.0f);
+    }
+    std::sort(masks.begin(), masks.end());
+    CHECK(masks == std::vector<uint32_t>{0u, 5u, 0xffffffffu});
+
+    // Draws of one material share their sort depth.
+    const kgfx::ProgramHandle broken = engine.render->defaultAssets->brokenMat->shader->program;
+    std::vector<uint32_t> defaultDepths;
+    uint32_t brokenDepth = 0;
+    for (const kgfx::CapturedDraw& draw : draws)
+    {
+        if (draw.program.idx == broken.idx)
+            brokenDepth = draw.depth;
+        else
+            defaultDepths.push_back(draw.depth);
+    }
+    REQUIRE(defaultDepths.size() == 2);
+    CHECK(defaultDepths[0] == defaultDepths[1]);
+    CHECK(brokenDepth != defaultDepths[0]);
+}
+
+TEST_CASE("A skeleton beyond the bone palette draws its first bones with one warning naming the mesh")
+{
+    DrawEngine engine(OneBox());
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    renderer->bonesFinalMatrices.resize(70, ke::Matrix4::Identity());
+    renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
+    LogCapture log;
+    Render::DrawSceneParams params;
+    params.applyPostProcessing = false;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        CHECK(draws[0].numMatrices == kgfx::kMaxBones);
+        const kgfx::CapturedUniform* objectMask = draws[0].findUniform("u_objectMask");
+        REQUIRE(objectMask != nullptr);
+        CHECK(objectMask->value[2] == 1.0f);
+    }
+    CHECK(log.LinesStartingWith({"Mesh 'UnitCube' has 70 bones"}).size() == 1);
+}
+
+TEST_CASE("Frustum culling leaves out renderers the camera does not see, unless the setting is off")
+{
+    for (const bool culling : {true, false})
+    {
+        DrawEngine engine(SceneText().Box("[0, 0, 5]", "[1, 1, 1]").Box("[0, 0, -5]", "[1, 1, 1]").Camera("[0, 0, 0]", "[0, 0, 0]").Build(),
+                          std::string("  frustumCulling: ") + (culling ? "true" : "false") + "\n");
+        CHECK(GeometryDraws(DrawSceneCaptured(Render::DrawSceneParams())).size() == (culling ? 1u : 2u));
+        // The argument alone does not cull.
+        Render::DrawSceneParams params;
+        params.frustumCulling = false;
+        CHECK(GeometryDraws(DrawSceneCaptured(params)).size() == 2u);
+    }
+}
+
+TEST_CASE("The bounds of a scene's renderers, all or static only, and multH")
+{
+    DrawEngine engine(SceneText().Box("[0, 0, 5]", "[2, 2, 2]").Box("[10, 0, 0]", "[1, 1, 1]", "util box").Camera("[0, 0, 0]", "[0, 0, 0]").Build());
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    const AABB all = engine.render->CalcRenderAABB(scene, false);
+    CHECK(all.min.x == Approx(-1.0f));
+    CHECK(all.max.x == Approx(10.5f));
+    CHECK(all.max.z == Approx(6.0f));
+    // Utility objects do not count for static bounds.
+    const AABB statics = engine.render->CalcRenderAABB(scene, true);
+    CHECK(statics.max.x == Approx(1.0f));
+    CHECK(engine.render->CalcRenderAABB(tinystl::make_shared<Scene>(), false).min.x == ke::Vector3_max.x);
+
+    ke::Matrix4 m = ke::Matrix4::Identity();
+    m(3, 3) = -2.0f;
+    const ke::Vector3 v = multH(m, ke::Vector3(2.0f, -4.0f, 6.0f));
+    CHECK(v.x == 1.0f);
+    CHECK(v.y == -2.0f);
+    CHECK(v.z == 3.0f);
+}
+
+TEST_CASE("A mesh with lightmap coordinates takes its offset from the environment's table when its index is in it")
+{
+    DrawEngine engine(OneBox());
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+    mesh->name = "lightmapped";
+    mesh->layout = CreateLayout(false, false, true);
+    mesh->rawVertices.resize(size_t(mesh->layout.getStride()) * 3);
+    for (const uint8_t byte : {0, 0, 1, 0, 2, 0})
+        mesh->rawIndices.push_back(byte);
+    mesh->boundingSphere = Sphere(ke::Vector3(0.0f, 0.0f, 0.0f), 1.0f);
+    mesh->Init();
+    renderer->SetMesh(mesh);
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    scene->environment = tinystl::make_shared<SceneEnvironment>();
+    scene->environment->lightmapData = tinystl::make_shared<BakedLightmapData>();
+    scene->environment->lightmapData->lightmapOffsets.push_back(ke::Vector4(0.5f, 0.25f, 0.125f, 0.0625f));
+
+    struct Case
+    {
+        int32_t index;
+        float flag;
+    };
+    for (const Case c : {Case{0, 1.0f}, Case{-1, 0.0f}, Case{1, 0.0f}})
+    {
+        INFO("index " << c.index);
+        renderer->lightmapMeshIndex = c.index;
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        const kgfx::CapturedUniform* objectMask = draws[0].findUniform("u_objectMask");
+        REQUIRE(objectMask != nullptr);
+        CHECK(objectMask->value[1] == c.flag);
+        if (c.flag == 1.0f)
+        {
+            const kgfx::CapturedUniform* offset = draws[0].findUniform("u_lightmapOffset");
+            REQUIRE(offset != nullptr);
+            CHECK(offset->value == std::vector<float>{0.5f, 0.25f, 0.125f, 0.0625f});
+        }
+    }
+}

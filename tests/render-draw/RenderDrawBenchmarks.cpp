@@ -1,0 +1,167 @@
+// Frame times of scene drawing, each beside the empty frame B of the same run (the same engine
+// with nothing but the camera active and no optional passes) and as a ratio to it.
+#include "RenderDrawTestSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include "KEngine/GameObject.h"
+#include "KEngine/Render/Camera.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+#include "TestSupport.h"
+
+using draw_test::SceneText;
+using render_test::RunningEngine;
+
+namespace
+{
+    double MedianMs(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2] * 1e3;
+    }
+
+    // Frames per figure: one when the run only checks that the cases work.
+    int MeasuredFrames()
+    {
+        return ke::test::SkipBenchmarks() ? 1 : 30;
+    }
+
+    // Median time of a whole rendered frame (begin, draw, submit), after a warm-up.
+    double FrameMs(Render& render, int frames)
+    {
+        const int warmUp = frames > 1 ? 5 : 0;
+        std::vector<double> times;
+        for (int i = 0; i < frames + warmUp; ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            render.BeginFrame();
+            render.DrawMain();
+            render.SubmitFrame();
+            if (i >= warmUp)
+                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return MedianMs(times);
+    }
+
+    // Everything but the main camera goes inactive (the empty frame) or active again.
+    void SetSceneContentActive(bool active)
+    {
+        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+        REQUIRE(scene);
+        // A copy: changing activity may reorder the scene's set.
+        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
+        for (const tinystl::shared_ptr<GameObject>& object : objects)
+        {
+            if (!object->GetParent() && !object->GetComponent<Camera>())
+                scene->SetGameObjectActive(object, active);
+        }
+    }
+
+    // B: nothing but the camera, and no prepass, occlusion or post-processing: the clears and
+    // blits every frame has.
+    double EmptyFrameMs(Render& render, int frames)
+    {
+        RenderSettings& settings = *render.renderSettings;
+        const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
+        settings.zPrepass = false;
+        settings.ssao = false;
+        settings.disablePostProcess = true;
+        SetSceneContentActive(false);
+        const double ms = FrameMs(render, frames);
+        SetSceneContentActive(true);
+        settings.zPrepass = zPrepass;
+        settings.ssao = ssao;
+        settings.disablePostProcess = disablePostProcess;
+        return ms;
+    }
+
+    void PrintAgainstEmptyFrame(const char* what, Render& render, int frames, double limitRatio)
+    {
+        const double empty = EmptyFrameMs(render, frames);
+        const double drawn = FrameMs(render, frames);
+        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit %.0f B)\n", what, drawn, empty,
+                    drawn / empty, limitRatio);
+    }
+
+    std::string ManyRenderers(int renderers, int lights)
+    {
+        SceneText scene;
+        scene.Camera("[0, 25, -25]", "[45, 0, 0]").DirLight("[50, -30, 0]", 1.0f);
+        for (int i = 0; i < renderers; ++i)
+        {
+            const int x = i % 25 - 12, z = i / 25 - 10;
+            scene.Box("[" + std::to_string(x * 1.5f) + ", 0.5, " + std::to_string(z * 1.5f) + "]", "[1, 1, 1]");
+        }
+        for (int i = 0; i < lights; ++i)
+        {
+            const int x = i % 16 - 8, z = i / 16 - 8;
+            scene.PointLight("[" + std::to_string(x * 2.0f) + ", 1.5, " + std::to_string(z * 2.0f) + "]", 3.0f, 2.0f);
+        }
+        return scene.Build();
+    }
+}
+
+TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    struct Case
+    {
+        const char* what;
+        std::string settingsExtra;
+        std::string scene;
+        const char* startScene;
+        double limit;
+    };
+    const Case cases[] = {
+        {"start scene, default settings", "", "", "scenes/start.asset", 3.0},
+        {"start scene, depth prepass and SSAO", "  zPrepass: true\n  ssao: true\n  ssaoDownsample: 1\n", "", "scenes/start.asset", 5.0},
+        {"500 renderers, 64 point lights", "", ManyRenderers(500, 64), "", 5.0},
+    };
+    for (const Case& c : cases)
+    {
+        ScratchDir scratch;
+        draw_test::WriteTree(draw_test::GlSettings(1280, 720, c.settingsExtra), c.scene, 1280, 720, c.startScene);
+        RunningEngine running({});
+        REQUIRE(running.started);
+        running.Tick(3);
+        PrintAgainstEmptyFrame(c.what, *Render::Get(), MeasuredFrames(), c.limit);
+    }
+}
+
+TEST_CASE("Scene draw on the CPU: 1000 renderers and 256 point lights on the Noop layer", "[!benchmark]")
+{
+    ScratchDir scratch;
+    draw_test::WriteTree(draw_test::NoopSettings(), ManyRenderers(1000, 256));
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(1);
+    kgfx::setNoopCaptureEnabled(false);
+    Render& render = *Render::Get();
+    const auto drawOnce = [&render] {
+        render.BeginFrame();
+        render.DrawSceneToTexture(render.GetMainRenderData(), Render::DrawSceneParams());
+        render.SubmitFrame();
+    };
+    std::vector<double> drawn, empty;
+    const int draws = ke::test::SkipBenchmarks() ? 1 : 25;
+    SetSceneContentActive(true);
+    for (int i = 0; i < draws; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        drawOnce();
+        drawn.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    SetSceneContentActive(false);
+    for (int i = 0; i < draws; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        drawOnce();
+        empty.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    kgfx::setNoopCaptureEnabled(true);
+    std::printf("  %-44s %8.3f ms   empty scene draw B %7.3f ms   ratio %.1f B (limit 2 ms)\n",
+                "DrawSceneToTexture, 1000 renderers, 256 lights", MedianMs(drawn), MedianMs(empty),
+                MedianMs(drawn) / MedianMs(empty));
+}
