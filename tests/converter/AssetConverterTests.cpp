@@ -270,6 +270,13 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
         tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta: [unclosed\n"));
         reason = "textures/checker.png.meta: the option file is not valid YAML";
     }
+    SECTION("an option file with a NUL byte")
+    {
+        // Parsed up to the NUL alone, the text would be a valid option file.
+        const char text[] = "TextureMeta:\n  wrapMode: 1\n\0  samplingMode: 1\n";
+        tree.WriteAsset("textures/checker.png.meta", std::string(text, sizeof(text) - 1));
+        reason = "textures/checker.png.meta: the option file is not valid YAML";
+    }
     SECTION("an option file with a bad value")
     {
         tree.WriteAsset("textures/checker.png.meta", std::string("TextureMeta:\n  formatEnum: 500\n"));

@@ -98,8 +98,12 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     REQUIRE(stat(box.c_str(), &info) == 0);
     REQUIRE(info.st_mtime == 1000000);
 
+    // A changed file is replaced, and nothing planted beside it is written through.
     folder.Write("models/box.glb", std::string("changed"));
+    folder.Write("victim", std::string("kept"));
+    fs::create_symlink(folder.Path() / "victim", box.string() + ".tmp");
     REQUIRE(WriteContent(folder.Path(), first, written, error));
     REQUIRE(written == 1);
     REQUIRE(ReadBytes(box) == boxBytes);
+    CHECK(ReadBytes(folder.Path() / "victim") == std::vector<uint8_t>{'k', 'e', 'p', 't'});
 }

@@ -325,6 +325,8 @@ TEST_CASE("Malformed shader assets are refused naming the file and the key", "[c
         {"Shader$0:\n  vs: shaders/lit.vs\n  fs: shaders/lit.fs\nShader$1:\n  vs: shaders/lit.vs\n  fs: shaders/lit.fs\n",
          "more than one Shader object"},
         {"Shader$0:\n  vs: [unclosed\n", "not a YAML map of objects"},
+        // A valid asset up to a comment with a malformed UTF-8 sequence.
+        {"Shader$0:\n  vs: shaders/lit.vs\n  fs: shaders/lit.fs\n# \xc3\x28\n  defines: []\n", "not a YAML map of objects"},
     };
     for (const Bad& bad : cases)
     {

@@ -1,5 +1,6 @@
 #include "CaptureSink.h"
 #include "KEngine/Compression.h"
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 
 #include <cstdlib>
@@ -11,28 +12,6 @@
 
 namespace
 {
-    // A scratch directory, removed with its files at the end of the test.
-    class ScratchDirectory
-    {
-    public:
-        ScratchDirectory()
-        {
-            char pattern[] = "/tmp/kelmir-core-XXXXXX";
-            REQUIRE(mkdtemp(pattern) != nullptr);
-            path = pattern;
-        }
-        ~ScratchDirectory()
-        {
-            const std::string command = "rm -rf '" + path + "'";
-            if (system(command.c_str()) != 0)
-                WARN("could not remove " << path);
-        }
-
-        std::string File(const char* name) const { return path + "/" + name; }
-
-        std::string path;
-    };
-
     void WriteFile(const std::string& path, const std::string& content)
     {
         std::ofstream(path, std::ios::binary) << content;

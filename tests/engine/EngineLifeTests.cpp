@@ -135,12 +135,12 @@ TEST_CASE("Engine start-up and shutdown log their steps in order")
     REQUIRE(RunEngine({"headless=true"}, 1));
     const std::vector<std::string> expected = {
         "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init ImGuiTestSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init Time",
+        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init ImGuiTestSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init ShadowmapBufferSystem", "Init Time",
         "Init Resources", "Init RenderEvents", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA", "Init TestProbeB",
         "All systems inited", "Engine Inited", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
         "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
-        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
+        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term ShadowmapBufferSystem", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
         "Term ImGuiTestSystem", "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
         "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated"};
@@ -177,12 +177,12 @@ TEST_CASE("A system whose Init fails stops the start-up and every created system
     }
     const std::vector<std::string> expected = {
         "Engine Init started", "Init StringsStorageSystem", "Init AudioSystemInternal", "Init AssetDatabase", "Init LuaSystem", "Init SceneManager", "Init Render", "Init VertexLayoutSystem",
-        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init ImGuiTestSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init Time",
+        "Init PhysicsSystem", "Init AudioSystem", "Init MeshColliderStorageSystem", "Init ImGuiTestSystem", "Init UIDebugTextSystem", "Init SceneEnvironmentSystem", "Init ShadowmapBufferSystem", "Init Time",
         "Init Resources", "Init RenderEvents", "Init Input", "Init Graphics", "Init GlobalScheduler", "Init Engine",
         "Init CompressionSystem", "Init Cmd", "Init DbgVarsSystem", "Init TestProbeA",
         "Failed to init 'TestProbeA' system", "Engine Term started", "Term TestProbeB", "Term TestProbeA",
         "Term DbgVarsSystem", "Term Cmd", "Term CompressionSystem", "Term Engine", "Found engine",
-        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
+        "Term GlobalScheduler", "Term Graphics", "Term Input", "Term RenderEvents", "Term Resources", "Term Time", "Term ShadowmapBufferSystem", "Term SceneEnvironmentSystem", "Term UIDebugTextSystem",
         "Term ImGuiTestSystem", "Term MeshColliderStorageSystem", "Term AudioSystem",
         "Term PhysicsSystem", "Term VertexLayoutSystem", "Term Render", "Term SceneManager",
         "Term LuaSystem", "Term AssetDatabase", "Term AudioSystemInternal", "Term StringsStorageSystem", "Engine Terminated",

@@ -32,14 +32,15 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
 {
     const std::vector<std::string> systems = {
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
-        "StringsStorageSystem",
+        "StringsStorageSystem", "ShadowmapBufferSystem",
         "SceneManager",
         "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"SceneTime", "GameplayRenderData"};
+    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "SceneInput", "GlobalInputsState",
+                                                   "GameplayRenderData"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -50,11 +51,14 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "DependOnObjectFieldAttribute", "FloatCurveRangeAttribute", "EditorButtonAttribute", "FunctionAttribute",
         "Vector2", "Vector3", "Vector4", "Quaternion", "Vector2Int", "Vector3Int", "Matrix4", "Mathf", "Random",
         "RectInt", "Color", "AABB", "AudioSystem", "PhysicsInterpolationMode", "RemoveOnRenderUpdate", "PhysicsLayer",
-        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "PackedSH",
-        "BakedLightmapData", "SceneEnvironment", "SHField", "SceneManager", "TimeSettings", "Time", "SceneTime",
+        "PhysicsSettings", "PhysicsWorld", "MeshCollider", "LuaSystem", "LuaSettings", "UISystem", "UITransform",
+        "UICanvas", "UICanvas3DPivot", "UIText", "UIImage", "TextAlignHorizontal", "TextAlignVertical", "UIButton",
+        "UISimpleButtonColors", "PackedSH", "BakedLightmapData", "SceneEnvironment", "SHField", "ShadowSettings", "SceneManager",
+        "TimeSettings", "Time", "SceneTime",
         "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
-        "InputAxisMapping", "InputSettings", "Input", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
+        "InputAxisMapping", "InputSettings", "Input", "SceneInput", "GlobalInputsState",
+        "GlobalInputsDebugSettings", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",
@@ -65,7 +69,7 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
-        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent"};
+        "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent", "InstancedMeshRendererComponent"};
     CHECK(FirstNames(EngineStorage().registeredTypes, types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 }

@@ -339,8 +339,13 @@ TEST_CASE("Shader cache entries and their meta records", "[shaderc]")
     ScratchFolder folder;
     const std::string target = (folder.path() / "library/shaders/main.asset").string();
     const std::vector<uint8_t> binary = {1, 2, 3, 4};
+    // Nothing planted beside an entry is written through.
+    const std::string victim = folder.write("victim", "kept");
+    std::filesystem::create_directories(target);
+    std::filesystem::create_symlink(victim, std::filesystem::path(target) / "glsl_fragment.tmp");
     std::string error;
     REQUIRE(shaderc::writeShaderCacheEntries(target, kgfx::ShaderStage::Fragment, binary, meta, error));
+    CHECK(readFile(victim) == std::vector<uint8_t>{'k', 'e', 'p', 't'});
     for (const char* id : {"glsl_fragment", "noop_fragment"})
     {
         CHECK(readFile(std::filesystem::path(target) / id) == binary);
@@ -348,7 +353,8 @@ TEST_CASE("Shader cache entries and their meta records", "[shaderc]")
         CHECK(std::string(yaml.begin(), yaml.end()) == shaderc::shaderLibraryMetaYaml(meta));
     }
     CHECK(shaderc::shaderCacheId("glsl", kgfx::ShaderStage::Vertex) == "glsl_vertex");
-    CHECK_FALSE(std::filesystem::exists(std::filesystem::path(target) / "glsl_fragment.tmp"));
+    // The four entries and the planted link: no temporary file is left behind.
+    CHECK(std::distance(std::filesystem::directory_iterator(target), std::filesystem::directory_iterator()) == 5);
 
     SECTION("a folder that cannot be created is reported")
     {

@@ -60,7 +60,7 @@ TEST_CASE("Scalars are written in the engine's texts", "[serialization]")
     CHECK(Written(-inf) == "-.inf");
     CHECK(Written(ke::string("abc")) == "abc");
     const char withNul[] = {'a', 'b', '\0', 'c', 'd'};
-    CHECK(Written(ke::string(withNul, 5)) == "ab");
+    CHECK(Written(ke::string(withNul, 5)) == std::string(withNul, 5));
     CHECK(Written(ke::string_view(withNul, 5)) == std::string(withNul, 5));
     CHECK(Written("literal") == "literal");
 }

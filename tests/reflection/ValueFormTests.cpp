@@ -499,3 +499,34 @@ TEST_CASE("A record with every kind of field survives text", "[serialization]")
     CHECK(back.records[0].a == 42);
     CHECK(back.records[0].b == 2.0f);
 }
+
+TEST_CASE("Texts with NUL characters survive in strings and are refused by views", "[serialization]")
+{
+    kyaml::Tree tree;
+    REQUIRE(kyaml::Parse(tree, "text: \"\\0\\x01\\xff\"\nview: \"a\\0b\"\nstrings:\n  - \"x\\0\"\n"));
+    const char kept[] = "kept";
+    AllFields read;
+    read.view = ke::string_view(kept, 4);
+    CaptureSink sink;
+    AllFields::TypeOf()->Deserialize(SerializationContext(tree.Root()), &read);
+    const std::string bytes("\0\x01\xc3\xbf", 4);
+    CHECK(std::string(read.text.c_str(), read.text.size()) == bytes);
+    REQUIRE(read.strings.size() == 1);
+    CHECK(std::string(read.strings[0].c_str(), read.strings[0].size()) == std::string("x\0", 2));
+    CHECK(read.view == ke::string_view(kept, 4));
+    CHECK(sink.Count(LogLevel::Warning,
+                     "Field 'view' holds a NUL character, which a text view cannot keep: the value is ignored") == 1);
+
+    // Written and read again, the strings keep every byte.
+    SerializationContext writer;
+    AllFields::TypeOf()->Serialize(writer, &read);
+    const std::string text = ToYaml(writer);
+    INFO(text);
+    kyaml::Tree again;
+    REQUIRE(kyaml::Parse(again, text));
+    AllFields back;
+    AllFields::TypeOf()->Deserialize(SerializationContext(again.Root()), &back);
+    CHECK(std::string(back.text.c_str(), back.text.size()) == bytes);
+    REQUIRE(back.strings.size() == 1);
+    CHECK(std::string(back.strings[0].c_str(), back.strings[0].size()) == std::string("x\0", 2));
+}

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/Camera.h"
+#include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
+#include "KEngine/Render/Light.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 #include "TestSupport.h"
@@ -164,4 +168,117 @@ TEST_CASE("Scene draw on the CPU: 1000 renderers and 256 point lights on the Noo
     std::printf("  %-44s %8.3f ms   empty scene draw B %7.3f ms   ratio %.1f B (limit 2 ms)\n",
                 "DrawSceneToTexture, 1000 renderers, 256 lights", MedianMs(drawn), MedianMs(empty),
                 MedianMs(drawn) / MedianMs(empty));
+}
+
+TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    const int frames = MeasuredFrames();
+    {
+        ScratchDir scratch;
+        draw_test::WriteTree(draw_test::GlSettings(1280, 720, "  drawStaticShadowsEveryFrame: false\n"), "", 1280, 720,
+                             "scenes/start.asset");
+        RunningEngine running({});
+        REQUIRE(running.started);
+        running.Tick(3);
+        Render& render = *Render::Get();
+        const tinystl::shared_ptr<GameObject> sun = SceneManager::GetCurrentScene()->FindGameObjectByTag("Sun");
+        REQUIRE(sun);
+        DirLight& light = *sun->GetComponent<DirLight>();
+        const double empty = EmptyFrameMs(render, frames);
+        light.drawShadows = false;
+        const double unshadowed = FrameMs(render, frames);
+        light.drawShadows = true;
+        const double cached = FrameMs(render, frames);
+        render.renderSettings->drawStaticShadowsEveryFrame = true;
+        const double everyFrame = FrameMs(render, frames);
+        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "start scene without shadows", unshadowed,
+                    empty, unshadowed / empty);
+        std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 1.5 B)\n", "start scene, shadows, static cache",
+                    cached, (cached - unshadowed) / empty);
+        std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 3 B)\n", "start scene, static shadows every frame",
+                    everyFrame, (everyFrame - unshadowed) / empty);
+    }
+
+    ScratchDir scratch;
+    draw_test::WriteTree(draw_test::GlSettings(1280, 720),
+                         SceneText().Camera("[0, 25, -25]", "[45, 0, 0]").ShadowedDirLight("[50, -30, 0]", 1.0f).Build(),
+                         1280, 720);
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(3);
+    Render& render = *Render::Get();
+    const double empty = EmptyFrameMs(render, frames);
+    InstancedMeshRenderer cubes;
+    cubes.mesh = render.defaultAssets->unitCube;
+    cubes.material = render.defaultAssets->mainInstancedMaterial;
+    REQUIRE(cubes.Init(SceneManager::GetCurrentScene()));
+    for (int i = 0; i < 10000; ++i)
+    {
+        InstancedMeshRenderer::InstanceInfo info;
+        ke::Matrix3 small = ke::Matrix3::Identity();
+        for (int axis = 0; axis < 3; ++axis)
+            small(axis, axis) = 0.2f;
+        info.transform = ke::AffineTransform(small,
+                                             ke::Vector3(float(i % 100) * 0.4f - 20.0f, 0.1f, float(i / 100) * 0.4f - 20.0f));
+        cubes.EmplaceBack(info);
+    }
+    const double instanced = FrameMs(render, frames);
+    cubes.SetCastShadowsEnabled(false);
+    const double unshadowed = FrameMs(render, frames);
+    cubes.Term();
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 5 B)\n", "10,000 instanced cubes, shadowed",
+                instanced, empty, instanced / empty);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "10,000 instanced cubes, no shadow casting",
+                unshadowed, empty, unshadowed / empty);
+}
+
+TEST_CASE("Instances on the CPU: 10,000 updated and submitted on the Noop layer", "[!benchmark]")
+{
+    ScratchDir scratch;
+    draw_test::WriteTree(draw_test::NoopSettings(), SceneText().Camera("[0, 25, -25]", "[45, 0, 0]").Build());
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(1);
+    kgfx::setNoopCaptureEnabled(false);
+    Render& render = *Render::Get();
+    const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    ICamera& camera = *scene->cameras[0];
+    camera.OnBeforeRender(ke::Vector2Int(1280, 720));
+    InstancedMeshRenderer cubes;
+    cubes.mesh = render.defaultAssets->unitCube;
+    cubes.material = render.defaultAssets->mainInstancedMaterial;
+    REQUIRE(cubes.Init(scene));
+    ke::vector<int> ids;
+    for (int i = 0; i < 10000; ++i)
+    {
+        int id = -1;
+        cubes.EmplaceBackOutIndex(id, InstancedMeshRenderer::InstanceInfo{
+                                          ke::AffineTransform(ke::Matrix3::Identity(), ke::Vector3(float(i % 100), 0.0f, float(i / 100))),
+                                          Color(1.0f, 1.0f, 1.0f, 1.0f)});
+        ids.push_back(id);
+    }
+    const int rounds = ke::test::SkipBenchmarks() ? 1 : 50;
+    std::vector<double> updated, copied;
+    std::vector<uint8_t> target(10000 * 48);
+    for (int r = 0; r < rounds; ++r)
+    {
+        render.BeginFrame();
+        const kgfx::ViewId view = render.GetNextFreeViewId("instances");
+        const auto start = std::chrono::steady_clock::now();
+        for (int id : ids)
+            cubes.GetInstanceByIndex(id).transform.data_[1].w = float(r) * 0.01f;
+        cubes.Draw(view, camera, &Render::GetShader, RenderDebugDrawType::None, true, false);
+        updated.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // Reference: copying the same instance bytes once, the least any upload does.
+        const auto copyStart = std::chrono::steady_clock::now();
+        std::memcpy(target.data(), cubes.instances.data(), target.size());
+        copied.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - copyStart).count());
+        render.SubmitFrame();
+    }
+    cubes.Term();
+    kgfx::setNoopCaptureEnabled(true);
+    std::printf("  %-44s %8.3f ms   memcpy of the instance bytes %7.3f ms   ratio %.1f (limit 1 ms)\n",
+                "10,000 instances updated and submitted", MedianMs(updated), MedianMs(copied),
+                MedianMs(updated) / MedianMs(copied));
 }

@@ -56,10 +56,10 @@ namespace draw_test
     }
 
     SceneText& SceneText::Box(const std::string& pos, const std::string& scale, const std::string& tag,
-                              const std::string& material)
+                              const std::string& material, bool isStatic)
     {
         return Object(tag, "  pos: " + pos + "\n  scale: " + scale + "\n", "MeshRenderer",
-                      "  mesh: models/unitCube.glb$UnitCube\n  material: " + material + "\n", true);
+                      "  mesh: models/unitCube.glb$UnitCube\n  material: " + material + "\n", isStatic);
     }
 
     SceneText& SceneText::Camera(const std::string& pos, const std::string& euler)
@@ -72,6 +72,14 @@ namespace draw_test
     {
         return Object("Sun", "  euler: " + euler + "\n", "DirLight",
                       "  color: {r: 1, g: 1, b: 1, a: 1}\n  intensity: " + std::to_string(intensity) + "\n");
+    }
+
+    SceneText& SceneText::ShadowedDirLight(const std::string& euler, float intensity, int mode, bool isStatic)
+    {
+        return Object("Sun", "  euler: " + euler + "\n", "DirLight",
+                      "  color: {r: 1, g: 1, b: 1, a: 1}\n  intensity: " + std::to_string(intensity) +
+                          "\n  drawShadows: true\n  shadowDrawingMode: " + std::to_string(mode) + "\n",
+                      isStatic);
     }
 
     SceneText& SceneText::PointLight(const std::string& pos, float radius, float intensity)

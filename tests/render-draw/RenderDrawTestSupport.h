@@ -25,11 +25,13 @@ namespace draw_test
     class SceneText
     {
     public:
-        // A unit cube drawn with the game's default material.
+        // A unit cube drawn with the game's default material, static unless told otherwise.
         SceneText& Box(const std::string& pos, const std::string& scale, const std::string& tag = "box",
-                       const std::string& material = "resources/materials/default.asset$0");
+                       const std::string& material = "resources/materials/default.asset$0", bool isStatic = true);
         SceneText& Camera(const std::string& pos, const std::string& euler);
         SceneText& DirLight(const std::string& euler, float intensity);
+        // A directional light that casts shadows in the given mode (its stored value).
+        SceneText& ShadowedDirLight(const std::string& euler, float intensity, int mode = 3, bool isStatic = false);
         SceneText& PointLight(const std::string& pos, float radius, float intensity);
         SceneText& SpotLight(const std::string& pos, const std::string& euler, float radius, float innerAngle,
                              float outerAngle);

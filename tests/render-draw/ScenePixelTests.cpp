@@ -47,7 +47,7 @@ namespace
     }
 }
 
-TEST_CASE("On OpenGL the start scene shows the ground lit by the sun and the skinned character walking", "[gl]")
+TEST_CASE("On OpenGL the start scene shows the ground lit by the sun and the skinned character walking with its shadow", "[gl]")
 {
     render_test::KeepGlDriverLoaded();
     ScratchDir scratch;
@@ -70,6 +70,19 @@ TEST_CASE("On OpenGL the start scene shows the ground lit by the sun and the ski
     CHECK(unlit.MeanLuma(kGroundRect[0], kGroundRect[1], kGroundRect[2], kGroundRect[3]) <
           lit.MeanLuma(kGroundRect[0], kGroundRect[1], kGroundRect[2], kGroundRect[3]) - 15.0f);
     light->color = sunColor;
+
+    // The character's shadow darkens the ground beside it: the same pose drawn with and without it.
+    const Image shadowed = DrawFrame(running, 0);
+    light->drawShadows = false;
+    const Image unshadowed = DrawFrame(running, 0);
+    light->drawShadows = true;
+    int shadowPixels = 0;
+    for (int y = kCharacterRect[1]; y < kCharacterRect[3]; ++y)
+        for (int x = kCharacterRect[0]; x < kCharacterRect[2]; ++x)
+            shadowPixels += shadowed.Luma(x, y) < unshadowed.Luma(x, y) - 8.0f ? 1 : 0;
+    INFO("shadow pixels " << shadowPixels);
+    CHECK(shadowPixels > 40);
+    CHECK(shadowed.CountDifferent(unshadowed, 0, 0, 320, 40, 2) == 0);
 
     // The character is where the camera sees it, and its walk moves it between frames while the
     // ground stays.
@@ -178,8 +191,11 @@ TEST_CASE("On OpenGL no scene and no camera give their texts over black", "[gl]"
         };
         CHECK(has("NO SCENE") == !hasScene);
         CHECK(has("NO CAMERA"));
-        // The zero matrices of the fallback camera show nothing: black everywhere.
-        CHECK(frame.MeanLuma(0, 0, 160, 90) == 0.0f);
+        // The zero matrices of the fallback camera show nothing: black below the texts, which a
+        // scene's game UI draws in the top-left corner of the game view (without a scene only the
+        // debug UI shows them).
+        CHECK(frame.MeanLuma(0, 40, 160, 90) == 0.0f);
+        CHECK((frame.MeanLuma(0, 0, 100, 40) > 0.0f) == hasScene);
     }
 
     // With the debug UI the texts show in the top-left corner, over black.

@@ -36,8 +36,8 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
         // The final blit takes the frame's last view.
         CHECK(std::string(kgfx::getViewName(kgfx::ViewId(render->currentFreeViewId - 1))) == "Blit glBlit");
 
-        // A frame without the debug UI (ticks draw the on-screen debug text over the image): the
-        // back buffer holds the final blit alone.
+        // A frame without the debug UI: the back buffer holds the final blit, with the game UI's
+        // on-screen debug text ("NO CAMERA") in its top-left corner.
         render->BeginFrame();
         render->DrawMain();
         kgfx::requestScreenShot(kgfx::invalidHandle<kgfx::FrameBufferHandle>(), "frame");
@@ -61,7 +61,7 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
     REQUIRE(pixels != nullptr);
     REQUIRE(width == 96);
     REQUIRE(height == 64);
-    const int probes[][2] = {{0, 0}, {95, 0}, {0, 63}, {95, 63}, {48, 32}};
+    const int probes[][2] = {{0, 63}, {95, 63}, {48, 50}};
     for (const auto& probe : probes)
     {
         const uint8_t* pixel = pixels + (probe[1] * width + probe[0]) * 4;
@@ -74,7 +74,7 @@ TEST_CASE("On OpenGL the final blit fills the back buffer, the debug UI lands ov
     pixels = stbi_load("ui.png", &width, &height, &channels, 4);
     REQUIRE(pixels != nullptr);
     const uint8_t* underWindow = pixels + (5 * width + 5) * 4;
-    const uint8_t* beside = pixels + (50 * width + 80) * 4;
+    const uint8_t* beside = pixels + (62 * width + 80) * 4;
     CHECK_FALSE((underWindow[0] == 255 && underWindow[1] == 0 && underWindow[2] == 0));
     CHECK((beside[0] == 255 && beside[1] == 0 && beside[2] == 0));
     stbi_image_free(pixels);

@@ -27,11 +27,15 @@ namespace
             render->BeginFrame();
         }
 
+        // The debug registry without the main render data's own shadow-map atlas.
         std::vector<std::string> RegisteredNames() const
         {
             std::vector<std::string> names;
             for (const Render::DbgRegisteredTexture& entry : render->DbgGetAllRegisteredTextures())
-                names.push_back(entry.name.c_str());
+            {
+                if (entry.name != "shadowmap")
+                    names.push_back(entry.name.c_str());
+            }
             return names;
         }
     };

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,55 @@ TEST_CASE("The texture importer makes textures from the cache and the option fil
         const kgfx::TextureInfo* info = kgfx::getTextureInfo(texture->handle);
         REQUIRE(info != nullptr);
         CHECK(info->cubeMap);
+    }
+    SECTION("an option file that cannot be read or parsed refuses the texture, an empty one means the defaults")
+    {
+        f.Write("library/textures/wall.png/texture", Compress(WriteDds(TextureFormat::RGBA8, 8, 4, 1, false)));
+        const std::string options = f.root + "/assets/textures/wall.png.meta";
+        enum class Kind
+        {
+            Text,
+            Folder,
+            Fifo,
+        };
+        struct Case
+        {
+            const char* name;
+            Kind kind;
+            std::string text;
+            const char* error;  // null: the texture loads with the defaults
+        };
+        // Read up to its NUL byte alone, the text would be a valid option file.
+        const char withNul[] = "TextureMeta:\n  wrapMode: 1\n\0  samplingMode: 1\n";
+        const Case cases[] = {
+            {"empty", Kind::Text, "", nullptr},
+            {"not YAML", Kind::Text, "TextureMeta: [unclosed\n",
+             "Failed to parse option file 'textures/wall.png.meta': it is not valid YAML"},
+            {"a NUL byte", Kind::Text, std::string(withNul, sizeof(withNul) - 1),
+             "Failed to parse option file 'textures/wall.png.meta': it is not valid YAML"},
+            {"a folder", Kind::Folder, "", "Failed to read option file 'textures/wall.png.meta': it is a folder"},
+            {"a FIFO", Kind::Fifo, "", "Failed to read option file 'textures/wall.png.meta': it is not a file"},
+        };
+        for (const Case& c : cases)
+        {
+            INFO(c.name);
+            std::filesystem::remove_all(options);
+            if (c.kind == Kind::Folder)
+                std::filesystem::create_directories(options);
+            else if (c.kind == Kind::Fifo)
+                REQUIRE(mkfifo(options.c_str(), 0600) == 0);
+            else
+                f.Write("assets/textures/wall.png.meta", c.text);
+            f.log.messages.clear();
+            const tinystl::shared_ptr<Texture> texture = f.Load<Texture>("textures/wall.png$texture");
+            CHECK(bool(texture) == (c.error == nullptr));
+            if (c.error)
+            {
+                CHECK(f.Count(LogLevel::Error, WhileImporting(c.error, "textures/wall.png")) == 1);
+                CHECK(f.Count(LogLevel::Error, WhileImporting("Failed to load texture", "textures/wall.png")) == 1);
+            }
+            f.db.UnloadAll();
+        }
     }
     SECTION("a missing cache entry is reported twice and yields nothing")
     {

@@ -51,8 +51,9 @@ TEST_CASE("Scene systems: one per type, typeless and duplicate ones dropped, fou
     auto scene = MakeInitedScene();
     CHECK(CountingSceneSystem::inits == initsBefore + 1);
     CHECK(CountingSceneSystem::destroyed == destroyedBefore + 1);  // the second registrator's
-    // The engine's SceneTime and GameplayRenderData join every scene.
-    REQUIRE(scene->GetAllSystems().size() == 3);
+    // The engine's UISystem, SceneTime, SceneInput, GlobalInputsState and GameplayRenderData join
+    // every scene.
+    REQUIRE(scene->GetAllSystems().size() == 6);
     CHECK(SceneSystem<SceneTime>::Get(scene) != nullptr);
     CHECK(SceneSystem<GameplayRenderData>::Get(scene) != nullptr);
     auto* system = static_cast<SceneSystemBase*>(scene->GetSystem(CountingSceneSystem::TypeOf()));

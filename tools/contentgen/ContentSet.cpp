@@ -5,9 +5,9 @@
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
 #include "ProceduralTextures.h"
+#include "native_file/NativeFiles.h"
 
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 namespace contentgen
@@ -92,32 +92,16 @@ namespace contentgen
 
         bool SameContent(const fs::path& path, const std::vector<uint8_t>& bytes)
         {
-            std::error_code ec;
-            if (fs::file_size(path, ec) != bytes.size() || ec)
-                return false;
-            FILE* file = fopen(path.c_str(), "rb");
-            if (file == nullptr)
-                return false;
-            std::vector<uint8_t> existing(bytes.size());
-            const bool same = fread(existing.data(), 1, existing.size(), file) == existing.size() && existing == bytes;
-            fclose(file);
-            return same;
+            std::vector<uint8_t> existing;
+            return native_file::ReadRegular(path.c_str(), existing) == native_file::ReadStatus::Read && existing == bytes;
         }
 
         bool WriteReplacing(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error)
         {
             std::error_code ec;
             fs::create_directories(path.parent_path(), ec);
-            const fs::path temporary = path.string() + ".tmp";
-            FILE* file = fopen(temporary.c_str(), "wb");
-            bool ok = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            if (file != nullptr)
-                ok = fclose(file) == 0 && ok;
-            if (ok)
-                fs::rename(temporary, path, ec);
-            if (!ok || ec)
+            if (native_file::Replace(path.c_str(), bytes.data(), bytes.size()) != native_file::ReplaceStatus::Done)
             {
-                fs::remove(temporary, ec);
                 error = "cannot write '" + path.string() + "'";
                 return false;
             }

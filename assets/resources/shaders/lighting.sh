@@ -5,6 +5,8 @@
 // environment cube map weighted by the BRDF lookup table; ambient terms are darkened by the
 // screen-space ambient occlusion.
 
+#include "shadow.sh"
+
 uniform usampler2D s_texClusterAndItems;
 uniform sampler2D s_texSH;
 uniform sampler2D s_texLightParams;
@@ -151,7 +153,7 @@ vec3 ambientIrradiance(vec3 worldPos, vec3 n)
 vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv)
 {
     vec2 screenUv = (gl_FragCoord.xy - u_viewRect.xy) / max(u_viewRect.zw, vec2(1.0));
-    vec3 color = shadeLight(s, normalize(-u_lightDir.xyz), u_lightColor.rgb);
+    vec3 color = shadeLight(s, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(worldPos, s.normal));
     color += shadeClusterLights(s, worldPos, screenUv);
 
     float occlusion = texture(s_texSceneAO, screenUv).r;

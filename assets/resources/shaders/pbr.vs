@@ -1,4 +1,5 @@
-// Lit meshes, plain or skinned: world position, normal and texture coordinates for the fragment stage.
+// Lit meshes, plain, skinned or instanced: world position, normal and texture coordinates for the
+// fragment stage.
 #include "skinning.sh"
 
 in vec4 a_position;
@@ -7,6 +8,12 @@ in vec2 a_texcoord0;
 in vec2 a_texcoord1;
 in uvec4 a_indices;
 in vec4 a_weight;
+#ifdef INSTANCED
+// The instance's world matrix, three rows.
+in vec4 i_data0;
+in vec4 i_data1;
+in vec4 i_data2;
+#endif
 out vec3 v_worldPos;
 out vec3 v_normal;
 out vec2 v_texcoord0;
@@ -15,7 +22,11 @@ uniform mat4 u_viewProj;
 
 void main()
 {
+#ifdef INSTANCED
+    mat4 model = transpose(mat4(i_data0, i_data1, i_data2, vec4(0.0, 0.0, 0.0, 1.0)));
+#else
     mat4 model = vertexModelMatrix(a_indices, a_weight);
+#endif
     vec4 world = model * vec4(a_position.xyz, 1.0);
     v_worldPos = world.xyz;
     // Normals are stored as 0..1; the inverse transpose is left out (uniform scales keep them right).

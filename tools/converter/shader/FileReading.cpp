@@ -1,8 +1,9 @@
 #include "FileReading.h"
 
+#include "native_file/NativeFiles.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,93 +11,49 @@ namespace shaderc
 {
     namespace
     {
-        const char* kindOf(mode_t mode)
+        const char* kindOf(mode_t type)
         {
-            if (S_ISDIR(mode)) return "a folder";
-            if (S_ISFIFO(mode)) return "a FIFO";
-            if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-            if (S_ISSOCK(mode)) return "a socket";
+            if (S_ISDIR(type)) return "a folder";
+            if (S_ISFIFO(type)) return "a FIFO";
+            if (S_ISCHR(type) || S_ISBLK(type)) return "a device";
+            if (S_ISSOCK(type)) return "a socket";
             return "no regular file";
         }
-
-        bool checkRegular(const struct stat& info, std::string& reason)
-        {
-            if (!S_ISREG(info.st_mode))
-            {
-                reason = std::string("it is ") + kindOf(info.st_mode) + ", not a regular file";
-                return false;
-            }
-            if (uint64_t(info.st_size) > kMaxReadFileBytes)
-            {
-                reason = "it is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
-                return false;
-            }
-            return true;
-        }
-
-        class Descriptor
-        {
-        public:
-            explicit Descriptor(int fd) : m_fd(fd) {}
-            ~Descriptor()
-            {
-                if (m_fd >= 0)
-                    close(m_fd);
-            }
-            Descriptor(const Descriptor&) = delete;
-            Descriptor& operator=(const Descriptor&) = delete;
-            int get() const { return m_fd; }
-
-        private:
-            int m_fd;
-        };
 
         template<typename Buffer>
         FileReadResult readInto(const std::string& path, Buffer& out, std::string& reason)
         {
-            struct stat before;
-            if (stat(path.c_str(), &before) != 0)
+            native_file::ReadStatus status;
+            native_file::ReadFailure failure;
+            const int fd = native_file::OpenRegular(path.c_str(), status, &failure);
+            switch (status)
             {
-                if (errno == ENOENT || errno == ENOTDIR)
-                    return FileReadResult::Missing;
-                reason = strerror(errno);
+            case native_file::ReadStatus::Read:
+                break;
+            case native_file::ReadStatus::Missing:
+                return FileReadResult::Missing;
+            case native_file::ReadStatus::NotAFile:
+                reason = std::string("it is ") + kindOf(failure.type) + ", not a regular file";
+                return FileReadResult::Failed;
+            case native_file::ReadStatus::Failed:
+                reason = strerror(failure.error);
                 return FileReadResult::Failed;
             }
-            if (!checkRegular(before, reason))
-                return FileReadResult::Failed;
 
-            const Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-            struct stat opened;
-            if (file.get() < 0 || fstat(file.get(), &opened) != 0)
+            struct stat info;
+            bool read = fstat(fd, &info) == 0;
+            if (read && uint64_t(info.st_size) > kMaxReadFileBytes)
             {
-                reason = strerror(errno);
-                return errno == ENOENT ? FileReadResult::Missing : FileReadResult::Failed;
-            }
-            if (!checkRegular(opened, reason))
+                reason = "it is larger than " + std::to_string(kMaxReadFileBytes) + " bytes";
+                close(fd);
                 return FileReadResult::Failed;
-
-            out.clear();
-            out.reserve(size_t(opened.st_size));
-            char chunk[65536];
-            for (;;)
-            {
-                const ssize_t got = read(file.get(), chunk, sizeof(chunk));
-                if (got == 0)
-                    return FileReadResult::Read;
-                if (got < 0)
-                {
-                    if (errno == EINTR)
-                        continue;
-                    reason = strerror(errno);
-                    return FileReadResult::Failed;
-                }
-                if (out.size() + size_t(got) > kMaxReadFileBytes)
-                {
-                    reason = "it grew past " + std::to_string(kMaxReadFileBytes) + " bytes while being read";
-                    return FileReadResult::Failed;
-                }
-                out.insert(out.end(), chunk, chunk + got);
             }
+            read = read && native_file::ReadAll(fd, out, size_t(kMaxReadFileBytes));
+            if (!read)
+                reason = errno == EFBIG ? "it grew past " + std::to_string(kMaxReadFileBytes) + " bytes while being read"
+                                        : std::string(strerror(errno));
+            close(fd);
+            return read ? FileReadResult::Read : FileReadResult::Failed;
         }
     }
 

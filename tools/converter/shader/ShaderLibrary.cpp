@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "KEngine/Logging.h"
+#include "native_file/NativeFiles.h"
 
 namespace shaderc
 {
@@ -49,28 +49,19 @@ namespace shaderc
 
         bool writeFileReplacing(const std::filesystem::path& path, const void* data, size_t size, std::string& error)
         {
-            const std::filesystem::path temporary = path.string() + ".tmp";
+            switch (native_file::Replace(path.c_str(), data, size))
             {
-                std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-                file.write(static_cast<const char*>(data), std::streamsize(size));
-                file.close();
-                if (!file)
-                {
-                    std::error_code ignored;
-                    std::filesystem::remove(temporary, ignored);
-                    error = path.string() + ": cannot write the file";
-                    return false;
-                }
-            }
-            std::error_code ec;
-            std::filesystem::rename(temporary, path, ec);
-            if (ec)
-            {
-                std::filesystem::remove(temporary, ec);
+            case native_file::ReplaceStatus::Done:
+                return true;
+            case native_file::ReplaceStatus::OpenFailed:
+            case native_file::ReplaceStatus::WriteFailed:
+                error = path.string() + ": cannot write the file";
+                return false;
+            case native_file::ReplaceStatus::RenameFailed:
                 error = path.string() + ": cannot replace the file";
                 return false;
             }
-            return true;
+            return false;
         }
     }
 

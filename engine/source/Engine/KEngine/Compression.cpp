@@ -1,7 +1,7 @@
 #include "KEngine/Compression.h"
 
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
+#include "native_file/NativeFiles.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Types/String.h"
 
@@ -191,6 +191,7 @@ bool Compression::RunFileCommand(ke::string_view commandName, const ke::vector<k
         Log(LogLevel::Error, "'%s' command failed to open output file '%s'", name.c_str(), outputPath.c_str());
         return false;
     case native_file::ReplaceStatus::WriteFailed:
+    case native_file::ReplaceStatus::RenameFailed:
         Log(LogLevel::Error, "'%s' command failed to write output file '%s'", name.c_str(), outputPath.c_str());
         return false;
     case native_file::ReplaceStatus::Done:

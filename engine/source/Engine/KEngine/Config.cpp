@@ -1,7 +1,7 @@
 #include "KEngine/Config.h"
 
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
+#include "native_file/NativeFiles.h"
 #include "KEngine/ReflectedTypeBase.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringConversions.h"

@@ -2,7 +2,7 @@
 
 #include "KEngine/Config.h"
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
+#include "native_file/NativeFiles.h"
 
 #include <imgui.h>
 #include <kyaml/Emit.h>

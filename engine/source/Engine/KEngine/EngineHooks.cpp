@@ -37,8 +37,9 @@ namespace EngineHooks
 
     void EndDebugUiFrame()
     {
-        // The on-screen debug text goes over everything else of the frame's debug UI.
-        if (UIDebugTextSystemImpl* debugText = static_cast<UIDebugTextSystemImpl*>(UIDebugTextSystem::Get()))
+        // The game UI draws the on-screen debug text; a frame without it shows the lines here.
+        UIDebugTextSystemImpl* debugText = static_cast<UIDebugTextSystemImpl*>(UIDebugTextSystem::Get());
+        if (debugText && !debugText->WasDrawnThisFrame())
             debugText->DrawOverlay(nullptr);
         if (Render* render = Render::Get())
             render->EndDebugUiFrame();

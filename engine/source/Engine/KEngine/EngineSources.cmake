@@ -21,7 +21,7 @@ add_library(KEngineCore OBJECT
   ${KENGINE_DIR}/Lua/LuaBytecode.cpp
 )
 target_include_directories(KEngineCore PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(KEngineCore PUBLIC tinystl kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
+target_link_libraries(KEngineCore PUBLIC tinystl native_file kprof SDL2::SDL2 PkgConfig::LZ4 PkgConfig::LUAJIT)
 
 # KEngineMath: math, geometry, colour, time.
 add_library(KEngineMath OBJECT
@@ -73,11 +73,13 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/UI/ImGuiTestSystem.cpp                  # ImGuiTestSystem
   ${KENGINE_DIR}/Lua/LuaSystem.cpp                       # LuaSystem
   ${KENGINE_DIR}/UI/UIDebugTextSystem.cpp                # UIDebugTextSystem
+  ${KENGINE_DIR}/UI/UISystem.cpp                         # scene system UISystem
+  ${KENGINE_DIR}/UI/UIComponents.cpp
   ${KENGINE_DIR}/Render/SceneEnvironment.cpp            # SceneEnvironmentSystem
   ${KENGINE_DIR}/StringsStorageSystem.cpp                # StringsStorageSystem
-  #   shadows: ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowmapBuffer.cpp             # ShadowmapBufferSystem
+  ${KENGINE_DIR}/Render/ShadowRenderer.cpp
   ${KENGINE_DIR}/SceneManager.cpp                        # SceneManager
-  #   game UI: the scene system UISystem, which registers before SceneTime
   ${KENGINE_DIR}/TimeSystem.cpp                          # Time; scene system SceneTime
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
@@ -85,7 +87,8 @@ add_library(KEngine OBJECT
   #   particles: ParticleSystemLayout; scene system ParticleSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
-  #   scene input: scene systems SceneInput, GlobalInputsState
+  ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
+  ${KENGINE_DIR}/Input/GlobalInputsState.cpp             # scene system GlobalInputsState
   ${KENGINE_DIR}/Render/Graphics.cpp                     # Graphics
   ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
@@ -182,6 +185,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Input/InputSettings.cpp
   ${KENGINE_DIR}/Input/InputsState.cpp
   ${KENGINE_DIR}/Input/InputDevices.cpp
+  ${KENGINE_DIR}/Input/InputRecordFile.cpp
 
   # Audio clips, their importer and the listener and source components, registered in this order.
   ${KENGINE_DIR}/Audio/AudioClipImporter.cpp
@@ -203,6 +207,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Lua/LuaComponent.cpp
   ${KENGINE_DIR}/Lua/LuaProfiler.cpp
   ${KENGINE_DIR}/Lua/LuaBindingsFile.cpp
+
+  # Instanced mesh renderers, whose component type registers after the script types.
+  ${KENGINE_DIR}/Render/InstancedMeshRenderer.cpp
 )
 target_include_directories(KEngine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(KEngine PUBLIC KEngineReflect KEngineMath KEngineCore kyaml kprof kgfx kgfx_extras SDL2::SDL2

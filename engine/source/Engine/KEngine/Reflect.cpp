@@ -5,6 +5,10 @@
 #include "KEngine/Object.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/StringsStorage.h"
+#include "kyaml/NodeRef.h"
+
+#include <cstring>
+#include <string_view>
 
 void RetainForever(const void* allocation)
 {
@@ -29,7 +33,8 @@ void ReflectedTypeSimple<T>::Deserialize(const SerializationContext& ctx, void* 
 }
 
 // A view read from YAML points at interned text: the tree it was read from may
-// be freed long before the object holding the view.
+// be freed long before the object holding the view. Interned texts end at their
+// first NUL, so a value holding one is refused rather than cut.
 template <>
 void ReflectedTypeSimple<ke::string_view>::Deserialize(const SerializationContext& ctx, void* p) const
 {
@@ -37,6 +42,19 @@ void ReflectedTypeSimple<ke::string_view>::Deserialize(const SerializationContex
         return;
     ke::string_view text;
     ctx >> text;
+    if (!text.empty() && memchr(text.data(), 0, text.size()) != nullptr)
+    {
+        const kyaml::NodeRef node = ctx.GetYamlNode();
+        if (node.HasKey())
+        {
+            const std::string_view field = node.Key();
+            Log(LogLevel::Warning, "Field '%.*s' holds a NUL character, which a text view cannot keep: the value is ignored",
+                int(field.size()), field.data());
+        }
+        else
+            Log(LogLevel::Warning, "A sequence element holds a NUL character, which a text view cannot keep: the value is ignored");
+        return;
+    }
     *static_cast<ke::string_view*>(p) = StringsStorage::GetView(text);
 }
 

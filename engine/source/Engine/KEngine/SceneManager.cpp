@@ -4,6 +4,7 @@
 #include "KEngine/StringConversions.h"
 #include "KEngine/DbgVars.h"
 #include "KEngine/GameLibraryStaticStorage.h"
+#include "KEngine/Input/GlobalInputsState.h"
 #include "KEngine/Logging.h"
 #include "KEngine/Object.h"
 #include "KEngine/Profiler.h"
@@ -148,6 +149,15 @@ void SceneManager::MakeCurrent(const tinystl::shared_ptr<Scene>& chosen, const L
         return;
     onBeforeSceneEnabled.Invoke();
     currentScene->Init(request.isForEditing);
+    // A scene loaded for play replays the recorded input or records its own.
+    GlobalInputsState* recorder = SceneSystem<GlobalInputsState>::Get(currentScene);
+    if (recorder && !request.isForEditing)
+    {
+        if (dbg_readInputsFromFile)
+            recorder->SetAsReading();
+        else
+            recorder->SetAsRecording();
+    }
     onSceneLoaded.Invoke();
 }
 

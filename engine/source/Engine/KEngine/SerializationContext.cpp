@@ -304,7 +304,8 @@ KE_CONTEXT_NUMBER_IO(double)
 
 SerializationContext& SerializationContext::operator<<(const ke::string& value)
 {
-    GetYamlNode().SetValString(std::string_view(value.c_str(), strlen(value.c_str())));
+    // Whole, NUL characters included: the string keeps its length, and so does the text.
+    GetYamlNode().SetValString(std::string_view(value.c_str(), value.size()));
     return *this;
 }
 

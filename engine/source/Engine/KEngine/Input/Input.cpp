@@ -35,25 +35,9 @@ namespace
         return engine != nullptr && engine->IsInRenderUpdate() ? inputRenderState : inputState;
     }
 
-    uint32_t MouseMaskOf(int button)
-    {
-        switch (MouseButton(button))
-        {
-        case MouseButton::Left: return mouseMaskLeft;
-        case MouseButton::Right: return mouseMaskRight;
-        case MouseButton::Middle: return mouseMaskMiddle;
-        default: return 0;
-        }
-    }
-
-    bool IsMouseHeld(const InputsState& state, int button)
-    {
-        return (state.mouseState & MouseMaskOf(button)) != 0;
-    }
-
     int GamepadIndex(int button)
     {
-        return button >= 0 && button < gamepadButtonsCount ? gamepadButtonsOffset + button : -1;
+        return InputsState::GamepadIndex(button);
     }
 
     // A stored key outside its range never reads as held; say which mapping names it.
@@ -190,7 +174,7 @@ namespace
         }
         for (MouseButton button : mapping.mouseKeys)
         {
-            if (IsMouseHeld(inputState, int(button)))
+            if (inputState.IsMouseButtonHeld(int(button)))
                 return true;
         }
         for (SDL_GamepadButton button : mapping.gamepadKeys)
@@ -297,17 +281,6 @@ namespace
     {
         const bool touch = source.HasTouchScreen() || settings->forceTouchMode;
         ApplyToBoth([&](InputsState& state) { state.isTouchModeActive = state.isTouchModeActive || touch; });
-    }
-
-    ButtonState GetButtonStateWithChecks(const InputsState& state, const ke::string& name)
-    {
-        const auto found = state.buttonStates.find(name);
-        if (found == state.buttonStates.end())
-        {
-            Log(LogLevel::Warning, "Unknown button name: %s", name.c_str());
-            return ButtonState();
-        }
-        return found->second;
     }
 }
 
@@ -424,21 +397,17 @@ bool Input::GetGamepadKeyUp(SDL_GamepadButton key)
 
 bool Input::GetMouseButton(int button)
 {
-    return IsMouseHeld(CurrentState(), button);
+    return CurrentState().IsMouseButtonHeld(button);
 }
 
 bool Input::GetMouseButtonDown(int button)
 {
-    const InputsState& state = CurrentState();
-    const uint32_t mask = MouseMaskOf(button);
-    return (state.mouseState & mask) != 0 && (state.prevMouseState & mask) == 0;
+    return CurrentState().IsMouseButtonDown(button);
 }
 
 bool Input::GetMouseButtonUp(int button)
 {
-    const InputsState& state = CurrentState();
-    const uint32_t mask = MouseMaskOf(button);
-    return (state.mouseState & mask) == 0 && (state.prevMouseState & mask) != 0;
+    return CurrentState().IsMouseButtonUp(button);
 }
 
 ke::Vector2 Input::GetMousePosition()
@@ -468,32 +437,30 @@ bool Input::GetQuit()
 
 bool Input::GetButton(const ke::string& name)
 {
-    return GetButtonStateWithChecks(CurrentState(), name).isPressed;
+    return CurrentState().GetButtonStateWithChecks(name).isPressed;
 }
 
 bool Input::GetButtonDown(const ke::string& name)
 {
-    return GetButtonStateWithChecks(CurrentState(), name).justPressed;
+    return CurrentState().GetButtonStateWithChecks(name).justPressed;
 }
 
 bool Input::GetButtonUp(const ke::string& name)
 {
-    return GetButtonStateWithChecks(CurrentState(), name).justReleased;
+    return CurrentState().GetButtonStateWithChecks(name).justReleased;
 }
 
 float Input::GetAxis(const ke::string& name)
 {
-    const InputsState& state = CurrentState();
-    const auto found = state.axisStates.find(name);
-    if (found == state.axisStates.end())
-    {
-        Log(LogLevel::Warning, "Unknown axis name: %s", name.c_str());
-        return 0.0f;
-    }
-    return found->second;
+    return CurrentState().GetAxisWithChecks(name);
 }
 
 InputsState& Input::GetInputState()
 {
     return CurrentState();
+}
+
+InputsState& Input::GetFixedStepInputState()
+{
+    return inputState;
 }

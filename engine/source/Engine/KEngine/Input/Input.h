@@ -51,6 +51,8 @@ public:
     static bool GetButtonUp(const ke::string& name);
     static float GetAxis(const ke::string& name);
     static InputsState& GetInputState();
+    // The fixed-step state, whatever the phase; scenes take their snapshot of it.
+    static InputsState& GetFixedStepInputState();
 
     // The devices read each rendered frame; null restores SDL's. The previous devices' gamepad
     // is closed.

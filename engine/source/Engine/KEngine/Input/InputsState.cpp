@@ -1,5 +1,22 @@
 #include "KEngine/Input/InputsState.h"
 
+#include "KEngine/Input/InputEnums.h"
+#include "KEngine/Logging.h"
+
+namespace
+{
+    uint32_t MouseMaskOf(int button)
+    {
+        switch (MouseButton(button))
+        {
+        case MouseButton::Left: return mouseMaskLeft;
+        case MouseButton::Right: return mouseMaskRight;
+        case MouseButton::Middle: return mouseMaskMiddle;
+        default: return 0;
+        }
+    }
+}
+
 void ButtonState::Set(bool down)
 {
     if (down && !isPressed)
@@ -43,4 +60,43 @@ void InputsState::SetButton(int index, bool down)
     if (!down && pressed[i])
         justReleased[i] = true;
     pressed[i] = down;
+}
+
+bool InputsState::IsMouseButtonHeld(int button) const
+{
+    return (mouseState & MouseMaskOf(button)) != 0;
+}
+
+bool InputsState::IsMouseButtonDown(int button) const
+{
+    const uint32_t mask = MouseMaskOf(button);
+    return (mouseState & mask) != 0 && (prevMouseState & mask) == 0;
+}
+
+bool InputsState::IsMouseButtonUp(int button) const
+{
+    const uint32_t mask = MouseMaskOf(button);
+    return (mouseState & mask) == 0 && (prevMouseState & mask) != 0;
+}
+
+ButtonState InputsState::GetButtonStateWithChecks(const ke::string& name) const
+{
+    const auto found = buttonStates.find(name);
+    if (found == buttonStates.end())
+    {
+        Log(LogLevel::Warning, "Unknown button name: %s", name.c_str());
+        return ButtonState();
+    }
+    return found->second;
+}
+
+float InputsState::GetAxisWithChecks(const ke::string& name) const
+{
+    const auto found = axisStates.find(name);
+    if (found == axisStates.end())
+    {
+        Log(LogLevel::Warning, "Unknown axis name: %s", name.c_str());
+        return 0.0f;
+    }
+    return found->second;
 }

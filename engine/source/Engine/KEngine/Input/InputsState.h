@@ -64,4 +64,18 @@ struct InputsState
     bool IsPressed(int index) const { return IsValidButtonIndex(index) && pressed[size_t(index)]; }
     bool IsJustPressed(int index) const { return IsValidButtonIndex(index) && justPressed[size_t(index)]; }
     bool IsJustReleased(int index) const { return IsValidButtonIndex(index) && justReleased[size_t(index)]; }
+    // The button index of a gamepad button, -1 outside 0..25.
+    static int GamepadIndex(int button)
+    {
+        return button >= 0 && button < gamepadButtonsCount ? gamepadButtonsOffset + button : -1;
+    }
+
+    // `button` is a MouseButton value; other values read as released. Edges compare the mask
+    // with the one of the last hand-over.
+    bool IsMouseButtonHeld(int button) const;
+    bool IsMouseButtonDown(int button) const;
+    bool IsMouseButtonUp(int button) const;
+    // The named button or axis; an unknown name logs a warning and reads as released / 0.
+    ButtonState GetButtonStateWithChecks(const ke::string& name) const;
+    float GetAxisWithChecks(const ke::string& name) const;
 };

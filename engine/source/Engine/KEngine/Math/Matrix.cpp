@@ -1,11 +1,22 @@
 #include "KEngine/Math/Matrix.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "KEngine/Math/BxMath.h"
 
 namespace ke
 {
+    bool Matrix4::IsFinite() const
+    {
+        for (int i = 0; i < kElements; ++i)
+        {
+            if (!std::isfinite(Data()[i]))
+                return false;
+        }
+        return true;
+    }
+
     Matrix3 Matrix3::LookAt(const Vector3& at, const Vector3& eye, const Vector3& up)
     {
         const Vector3 f = (at - eye).Normalized();

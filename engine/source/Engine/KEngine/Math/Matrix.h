@@ -72,6 +72,8 @@ namespace ke
         static Matrix3 ToRotationMatrix(const Matrix4& m);
         // Lengths of the first three columns' xyz.
         Vector3 ScaleVector3D() const;
+        // No element is NaN or infinite.
+        bool IsFinite() const;
         // General inverse; a singular matrix gives non-finite elements.
         Matrix4 Inverse() const;
         Matrix4 Transpose() const;

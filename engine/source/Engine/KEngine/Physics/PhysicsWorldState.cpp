@@ -8,8 +8,8 @@
 #include <btBulletDynamicsCommon.h>
 #include "KEngine/BinaryBuffer.h"
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
 #include "KEngine/Physics/RigidBody.h"
+#include "native_file/NativeFiles.h"
 #include "KEngine/StringConversions.h"
 
 namespace

@@ -25,6 +25,7 @@
 #include "KEngine/SceneManager.h"
 #include "KEngine/Resources/Texture.h"
 #include "KEngine/Resources/VertexLayouts.h"
+#include "KEngine/UI/UISystem.h"
 
 static const char* const windowTitle = "Kelmir";
 
@@ -543,6 +544,12 @@ void Render::DrawMain()
     kgfx::setViewFrameBuffer(m_renderData.outputViewId, gBuffer.CurrentBuffer());
     kgfx::setViewRect(m_renderData.outputViewId, 0, 0, uint16_t(gBuffer.size.x), uint16_t(gBuffer.size.y));
     kgfx::setViewClear(m_renderData.outputViewId, KGFX_CLEAR_NONE, uint32_t(0xff), 1.0f, uint8_t(0));
+    // A scene that was never started (none is current) has no UI system.
+    if (!scene->IsInEditMode())
+    {
+        if (UISystem* ui = SceneSystem<UISystem>::Get(scene))
+            ui->DrawTo(m_renderData.outputViewId, m_renderData.ui3dViewId);
+    }
 
     DrawFinalImage();
 }

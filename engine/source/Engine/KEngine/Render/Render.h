@@ -134,14 +134,15 @@ public:
     void PrepareLights(RenderData& renderData, const ICamera& camera, const ICamera& cameraForShadowRenderers,
                        const tinystl::shared_ptr<Scene>& scene, bool disableShadows);
 
-    // Draws the scene's enabled mesh renderers (or its shadow casters) into the view.
+    // Draws the scene's enabled mesh renderers (or its shadow casters) into the view, then, when
+    // dynamic objects are drawn, its instanced renderers (in shadow views those that cast shadows).
     void DrawAllMeshes(int viewId, const ICamera& camera, const tinystl::shared_ptr<Scene>& scene, bool drawZ,
                        GetReplacementShaderFunc getShaderFunc, bool isShadowRenderer, bool drawStatic, bool drawDynamic,
                        bool writeRGB, bool frustumCulling, bool conservativeRaster);
     // Draws one renderer with the material (the broken material when its shader has no program).
     void DrawMesh(const MeshRendererAbstract* renderer, const Material* material, GetReplacementShaderFunc getShaderFunc,
                   bool drawZ, int viewId, bool drawColor, bool conservativeRaster, bool disableCulling);
-    // The bounds of the scene's enabled mesh renderers; the empty box without any.
+    // The bounds of the scene's enabled mesh renderers and instances; the empty box without any.
     AABB CalcRenderAABB(const tinystl::shared_ptr<Scene>& scene, bool staticOnly) const;
 
     // Shader replacement functions of the passes.

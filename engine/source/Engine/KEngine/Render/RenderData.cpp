@@ -1,6 +1,8 @@
 #include "KEngine/Render/RenderData.h"
 
 #include "KEngine/Render/Render.h"
+#include "KEngine/Render/ShadowRenderer.h"
+#include "KEngine/Render/ShadowmapBuffer.h"
 
 kgfx::TextureFormat::Enum ColorFormatOf(BackBufferFormat format)
 {
@@ -94,6 +96,21 @@ void Render::InitRenderData(RenderData& renderData, ke::Vector2Int size, uint32_
     kgfx::setName(gBuffer.depthTextureBlitted, "depthBlitted");
 
     renderData.inheritStuffFromDefault = inheritStuffFromDefault;
+    if (inheritStuffFromDefault)
+    {
+        renderData.shadowmap = m_renderData.shadowmap;
+        renderData.shadowRenderer = m_renderData.shadowRenderer;
+        renderData.shadowRendererStatic = m_renderData.shadowRendererStatic;
+    }
+    else
+    {
+        renderData.shadowmap = tinystl::make_shared<ShadowmapBuffer>();
+        renderData.shadowmap->Init(4096);
+        renderData.shadowRenderer = tinystl::make_shared<ShadowRenderer>();
+        renderData.shadowRenderer->Init(&renderData);
+        renderData.shadowRendererStatic = tinystl::make_shared<ShadowRenderer>();
+        renderData.shadowRendererStatic->Init(&renderData);
+    }
     renderData.isValid = true;
 }
 
@@ -111,5 +128,17 @@ void Render::TermRenderData(RenderData& renderData)
         if (kgfx::isValid(texture))
             kgfx::destroy(texture);
     }
+    if (!renderData.inheritStuffFromDefault)
+    {
+        if (renderData.shadowRendererStatic)
+            renderData.shadowRendererStatic->Term(&renderData);
+        if (renderData.shadowRenderer)
+            renderData.shadowRenderer->Term(&renderData);
+        if (renderData.shadowmap)
+            renderData.shadowmap->Term();
+    }
+    renderData.shadowRendererStatic.reset();
+    renderData.shadowRenderer.reset();
+    renderData.shadowmap.reset();
     renderData.isValid = false;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // One set of GPU targets a scene is drawn into through one camera: the colour and depth targets
 // (the g-buffer), the ambient-occlusion targets, the two lookup textures of the clustered light
-// list and the scratch arrays the light lists are built in. Built by Render::InitRenderData for a resolution and the render settings, released by
+// list, the shadow-map atlas with its two shadow renderers and the scratch arrays the light lists are built in. Built by Render::InitRenderData for a resolution and the render settings, released by
 // Render::TermRenderData; GPU objects are never released by the destructor.
 
 #include <stdint.h>
+#include <TINYSTL/shared_ptr.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/Color.h"
 #include "KEngine/Math/Vector.h"
@@ -12,6 +13,8 @@
 #include "KEngine/Types/Vector.h"
 
 class Scene;
+class ShadowmapBuffer;
+class ShadowRenderer;
 
 struct GBuffer
 {
@@ -110,6 +113,12 @@ struct RenderData
     kgfx::TextureHandle clustersAndItemsListTex = kgfx::invalidHandle<kgfx::TextureHandle>();
     kgfx::TextureHandle lightsListTex = kgfx::invalidHandle<kgfx::TextureHandle>();
     GBuffer gBuffer;
+    tinystl::shared_ptr<ShadowmapBuffer> shadowmap;
+    // Dynamic casters, drawn every frame; its uniforms are the ones materials receive.
+    tinystl::shared_ptr<ShadowRenderer> shadowRenderer;
+    // Static casters, cached between frames.
+    tinystl::shared_ptr<ShadowRenderer> shadowRendererStatic;
+    // The three shadow objects are the main record's, not owned.
     bool inheritStuffFromDefault = false;
     // The view whose target holds this record's current image.
     kgfx::ViewId outputViewId = 0;
@@ -125,6 +134,8 @@ struct RenderData
     bool isValid = false;
     // The scene being drawn; null outside a draw.
     Scene* currentScene = nullptr;
+    // The scene whose static shadows are cached.
+    tinystl::weak_ptr<Scene> prevRenderedShadowsScene;
     bool aoRenderedThisFrame = false;
 
     bool IsValid() const { return isValid; }

@@ -9,6 +9,8 @@
 #include "KEngine/Profiler.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/Light.h"
+#include "KEngine/Render/ShadowRenderer.h"
+#include "KEngine/Render/ShadowmapBuffer.h"
 #include "KEngine/Scene.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Transform.h"
@@ -23,16 +25,6 @@ namespace
         return color.r > 0.0f || color.g > 0.0f || color.b > 0.0f;
     }
 
-    bool IsFinite(const ke::Matrix4& m)
-    {
-        for (int i = 0; i < 16; ++i)
-        {
-            if (!isfinite(m(i)))
-                return false;
-        }
-        return true;
-    }
-
     // The light's interpolated render matrix; false without a transform or with a broken one.
     bool RenderMatrixOf(const Light& light, float t, ke::Matrix4& out)
     {
@@ -41,7 +33,7 @@ namespace
         if (!transform)
             return false;
         out = transform->GetInterpolatedRenderMatrix(t);
-        return IsFinite(out);
+        return out.IsFinite();
     }
 
     // A point or spot light with range and colour, a sound transform and a sphere the camera sees.
@@ -97,6 +89,42 @@ namespace
                 return false;
         }
         return true;
+    }
+
+    // The static renderer's last draw still holds for this light and scene.
+    bool StaticShadowsCached(const RenderData& renderData, const DirLight& light, const Scene* scene, bool everyFrame)
+    {
+        const tinystl::shared_ptr<GameObject> owner = light.gameObject();
+        const tinystl::shared_ptr<Scene> cachedScene = renderData.prevRenderedShadowsScene.lock();
+        return owner && owner->isStatic && !everyFrame && light.drawShadows &&
+               light.shadowDrawingMode != ShadowDrawingMode::None && renderData.shadowRendererStatic->lastRenderedFrame != -1 &&
+               cachedScene.get() == scene;
+    }
+
+    // The static and dynamic shadow maps of a directional light, the static one from the cache
+    // when it still holds.
+    void DrawDirectionalShadows(RenderData& renderData, DirLight& light, const ICamera& camera,
+                                const tinystl::shared_ptr<Scene>& scene, bool everyFrame)
+    {
+        const bool combined = light.shadowDrawingMode == ShadowDrawingMode::DynamicAndStaticCombined;
+        if (StaticShadowsCached(renderData, light, scene.get(), everyFrame))
+        {
+            // Regions were disabled at the start of the preparation: the cached one is in use again.
+            if (!combined)
+            {
+                for (int index : renderData.shadowRendererStatic->globalShadowMapRectIndices)
+                {
+                    if (renderData.shadowmap->shadowMatrices.find(index) != renderData.shadowmap->shadowMatrices.end())
+                        renderData.shadowmap->isEnabled[index] = true;
+                }
+            }
+        }
+        else
+        {
+            renderData.shadowRendererStatic->Draw(&renderData, &light, camera, scene, true, false);
+            renderData.prevRenderedShadowsScene = scene;
+        }
+        renderData.shadowRenderer->Draw(&renderData, &light, camera, scene, combined, true);
     }
 
     // The part of the view-projection that covers cluster (x, y) of the grid.
@@ -169,9 +197,6 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
                            const tinystl::shared_ptr<Scene>& scene, bool disableShadows)
 {
     KPROFILE_SCOPE("Render::PrepareLights");
-    // No shadow maps are drawn here: the shadow camera and switch have no use yet.
-    (void)cameraForShadowRenderers;
-    (void)disableShadows;
     const bool useFirstPair = renderData.lightDataFlipped;
     renderData.lightDataFlipped = !renderData.lightDataFlipped;
     ke::vector<RenderData::DecalOrLightData>& records = useFirstPair ? renderData.lightDataTemp : renderData.lightDataTemp2;
@@ -184,14 +209,22 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
     bool overflow = false;
 
     renderData.dirLightColor = Color(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool hasShadowObjects = renderData.shadowmap && renderData.shadowRenderer && renderData.shadowRendererStatic;
+    // Only a draw of this preparation enables a region: a light gone dark or disabled leaves none.
+    if (hasShadowObjects)
+        renderData.shadowmap->DisableAllRegions();
+    const bool drawShadows = hasShadowObjects && Settings().HasShadows() && !disableShadows;
     if (scene)
     {
         // With several directional lights the last one wins.
-        for (const DirLight* light : scene->dirLights)
+        for (DirLight* light : scene->dirLights)
         {
             ke::Matrix4 matrix;
             if (!HasLight(light->color) || !RenderMatrixOf(*light, t, matrix))
                 continue;
+            if (drawShadows)
+                DrawDirectionalShadows(renderData, *light, cameraForShadowRenderers, scene,
+                                       Settings().drawStaticShadowsEveryFrame);
             renderData.dirLightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
                                              light->color.b * light->intensity, 1.0f);
             renderData.dirLightDir = matrix.GetColumn(2).xyz();
@@ -227,4 +260,6 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
     }
 
     UploadLightLists(renderData, records, texels);
+    if (hasShadowObjects)
+        renderData.shadowmap->PrepareUniforms();
 }

@@ -10,6 +10,7 @@
 #include "KEngine/Profiler.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/SceneEnvironment.h"
@@ -115,6 +116,15 @@ void Render::DrawAllMeshes(int viewId, const ICamera& camera, const tinystl::sha
             if ((drawStatic && owner->isStatic) || (drawDynamic && !owner->isStatic))
                 DrawMesh(renderer, renderer->material.get(), getShaderFunc, drawZ, viewId, writeRGB, conservativeRaster,
                          isShadowRenderer);
+        }
+    }
+    if (drawDynamic)
+    {
+        const RenderDebugDrawType debugType = Settings().debugType;
+        for (InstancedMeshRenderer* instanced : scene->enabledInstancedMeshRenderers)
+        {
+            if (!isShadowRenderer || instanced->castsShadows)
+                instanced->Draw(viewId, camera, getShaderFunc, debugType, writeRGB, isShadowRenderer);
         }
     }
 
@@ -268,6 +278,8 @@ AABB Render::CalcRenderAABB(const tinystl::shared_ptr<Scene>& scene, bool static
         }
         bounds.Expand((renderer->m_transform->GetMatrix() * renderer->mesh->aabb).ToAABB());
     }
+    for (const InstancedMeshRenderer* instanced : scene->enabledInstancedMeshRenderers)
+        instanced->ExpandBoundingBox(bounds);
     return bounds;
 }
 

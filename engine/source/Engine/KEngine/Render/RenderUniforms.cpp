@@ -4,6 +4,8 @@
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/SceneEnvironment.h"
+#include "KEngine/Render/ShadowRenderer.h"
+#include "KEngine/Render/ShadowmapBuffer.h"
 #include "KEngine/Scene.h"
 
 static kgfx::UniformHandle GetOrCreateUniform(ke::unordered_map<ke::string, kgfx::UniformHandle>& cache,
@@ -73,6 +75,10 @@ void Render::ApplyMaterialProperties(const Material* material)
     kgfx::setTexture(5, s_texClusterAndItemsList, renderData.clustersAndItemsListTex);
     kgfx::setTexture(7, s_texLightsList, renderData.lightsListTex);
     kgfx::setTexture(10, s_texSceneAO, renderData.aoRenderedThisFrame ? gBuffer.ambientOcclusionTexture : white);
+    if (renderData.shadowmap)
+        renderData.shadowmap->ApplyUniforms();
+    if (renderData.shadowRenderer)
+        renderData.shadowRenderer->ApplyUniforms();
     SceneEnvironment::ApplyUniforms(renderData.currentScene ? renderData.currentScene->environment
                                                             : tinystl::shared_ptr<SceneEnvironment>());
     kgfx::setTexture(13, s_brdfLut, DefaultTextureHandle(defaultAssets, &DefaultRenderAssets::brdfLut));

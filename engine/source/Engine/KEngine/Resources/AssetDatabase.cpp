@@ -11,7 +11,7 @@
 #include "KEngine/Config.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/Logging.h"
-#include "KEngine/NativeFiles.h"
+#include "native_file/NativeFiles.h"
 #include "KEngine/Object.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Reflect.h"

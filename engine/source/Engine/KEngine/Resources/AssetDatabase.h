@@ -81,7 +81,10 @@ public:
     SDL_RWops* ReadRWops(const ke::string& fullPath) const;
     // Fills outMeta from the option file (asset path + "." + name) or the library meta record
     // ("library/" + asset path + "/" + name): the first top-level key whose type part names metaType.
-    bool ReadMeta(bool isLibrary, void* outMeta, ReflectedTypeBase* metaType, const ke::string_view& name) const;
+    // False when there is no such file or object in it. A file that exists but cannot be read or
+    // parsed is logged with the reason and sets *unreadable.
+    bool ReadMeta(bool isLibrary, void* outMeta, ReflectedTypeBase* metaType, const ke::string_view& name,
+                  bool* unreadable = nullptr) const;
 
     uint64_t GetLastModificationTime(const ke::string_view& assetFileName) const;
     void GetLastModificationTime(const ke::string_view& assetFileName, uint64_t& assetModificationTime, uint64_t& metaModificationTime) const;

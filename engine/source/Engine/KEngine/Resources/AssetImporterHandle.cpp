@@ -95,7 +95,36 @@ SDL_RWops* AssetDatabase_BinaryImporterHandle::ReadRWops(const ke::string& fullP
     return PHYSFSRWOPS_openRead(path.c_str());
 }
 
-bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta, ReflectedTypeBase* metaType, const ke::string_view& name) const
+namespace
+{
+    enum class MetaFile
+    {
+        Missing,
+        Regular,
+        Unreadable,
+    };
+
+    // What is at the mounted path; for an Unreadable one, reason says why.
+    MetaFile FindMetaFile(const ke::string& mounted, const char*& reason)
+    {
+        PHYSFS_Stat info;
+        if (!PHYSFS_isInit())
+            return MetaFile::Missing;
+        if (!PHYSFS_stat(mounted.c_str(), &info))
+        {
+            const PHYSFS_ErrorCode code = PHYSFS_getLastErrorCode();
+            reason = PHYSFS_getErrorByCode(code);
+            return code == PHYSFS_ERR_NOT_FOUND ? MetaFile::Missing : MetaFile::Unreadable;
+        }
+        if (info.filetype == PHYSFS_FILETYPE_REGULAR)
+            return MetaFile::Regular;
+        reason = info.filetype == PHYSFS_FILETYPE_DIRECTORY ? "it is a folder" : "it is not a file";
+        return MetaFile::Unreadable;
+    }
+}
+
+bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta, ReflectedTypeBase* metaType,
+                                                  const ke::string_view& name, bool* unreadable) const
 {
     ke::string path = isLibrary ? GetLibraryPathFromId(name) : ToKeString(assetFilePath);
     if (!isLibrary)
@@ -104,21 +133,40 @@ bool AssetDatabase_BinaryImporterHandle::ReadMeta(bool isLibrary, void* outMeta,
         Append(path, name);
     }
     SanitizeBackslashes(path);
+    if (unreadable)
+        *unreadable = false;
+    const auto refuse = [&](const char* failure, const char* reason) {
+        ke::string message = Concat(ke::string_view(failure), isLibrary ? " meta record '" : " option file '");
+        Append(message, ToKeView(path));
+        Append(message, "': ");
+        Append(message, ke::string_view(reason));
+        LogError(ToKeView(message));
+        if (unreadable)
+            *unreadable = true;
+        return false;
+    };
 
     tinystl::shared_ptr<kyaml::Tree> tree = isLibrary ? tinystl::shared_ptr<kyaml::Tree>() : database->GetOriginalSerializedAsset(ToKeView(path));
     if (!tree)
     {
-        ke::vector<unsigned char> bytes;
         const ke::string mounted = isLibrary ? path : Concat(ToKeView(database->assetsRootFolder), ToKeView(path));
-        if (!database->ReadBinary(ToKeView(mounted), bytes))
+        const char* reason = nullptr;
+        switch (FindMetaFile(mounted, reason))
+        {
+        case MetaFile::Missing:
             return false;
+        case MetaFile::Unreadable:
+            return refuse("Failed to read", reason);
+        case MetaFile::Regular:
+            break;
+        }
+        ke::vector<unsigned char> bytes;
+        if (!database->ReadBinary(ToKeView(mounted), bytes))
+            return refuse("Failed to read", "it cannot be read");
         tree = tinystl::make_shared<kyaml::Tree>();
         if (!kyaml::Parse(*tree, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                           std::string_view(mounted.c_str(), mounted.size())))
-        {
-            LogError(ToKeView(Concat(ke::string_view("Failed to parse option file "), ToKeView(mounted))));
-            return false;
-        }
+            return refuse("Failed to parse", "it is not valid YAML");
     }
     kyaml::NodeRef root = tree->Root();
     if (!root.IsMap())

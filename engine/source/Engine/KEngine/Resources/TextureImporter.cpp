@@ -79,8 +79,15 @@ void TextureImporter::GetListOfObjectInfos(ke::vector<ObjectInfo>& outObjectInfo
 bool TextureImporter::ImportAll(AssetDatabase_BinaryImporterHandle& handle)
 {
     TextureMeta meta;
-    if (handle.ReadMeta(false, &meta, TextureMeta::TypeOf(), "meta"))
+    bool unreadable = false;
+    if (handle.ReadMeta(false, &meta, TextureMeta::TypeOf(), "meta", &unreadable))
         meta.isLoaded = true;
+    // The defaults could differ from the options the cache entry was converted with.
+    if (unreadable)
+    {
+        handle.LogError(kFailedToLoad);
+        return false;
+    }
     meta.flags = meta.GetCreationFlags();
     return ImportInternal(nullptr, 0, meta, ke::string_view(), handle) != nullptr;
 }

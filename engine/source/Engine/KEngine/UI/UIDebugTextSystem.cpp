@@ -38,6 +38,7 @@ namespace
 void UIDebugTextSystemImpl::RenderUpdate()
 {
     stringsRender.clear();
+    drawnThisFrame = false;
 }
 
 void UIDebugTextSystemImpl::Update()
@@ -51,8 +52,9 @@ void UIDebugTextSystemImpl::AddText(const ke::string_view& text)
     lines.push_back(ke::string(text.data(), text.size()));
 }
 
-void UIDebugTextSystemImpl::DrawOverlay(ImFont* font) const
+void UIDebugTextSystemImpl::DrawOverlay(ImFont* font)
 {
+    drawnThisFrame = true;
     if ((strings.empty() && stringsRender.empty()) || !IsImGuiFrameOpen())
         return;
     ImGui::SetNextWindowBgAlpha(overlayBackgroundAlpha);

@@ -35,8 +35,14 @@ public:
 
     // Draws the overlay window into the current Dear ImGui frame with `font` (the frame's
     // current font when null); nothing when there are no lines or no frame is open.
-    void DrawOverlay(ImFont* font) const;
+    void DrawOverlay(ImFont* font);
+    // Whether DrawOverlay ran since the render phase began; the debug UI frame shows the lines
+    // when no game UI did (no scene UI, or a frame the renderer did not draw).
+    bool WasDrawnThisFrame() const { return drawnThisFrame; }
 
     ke::vector<ke::string> strings;
     ke::vector<ke::string> stringsRender;
+
+private:
+    bool drawnThisFrame = false;
 };

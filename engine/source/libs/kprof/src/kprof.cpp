@@ -1,5 +1,7 @@
 #include "kprof/kprof.h"
 
+#include "native_file/NativeFiles.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -190,32 +191,6 @@ namespace kprof
             }
             return out;
         }
-
-        bool WriteFileReplacing(const char* path, const std::string& text)
-        {
-            std::string temporaryPath = std::string(path) + ".XXXXXX";
-            const int fd = mkstemp(temporaryPath.data());
-            if (fd < 0)
-                return false;
-
-            const mode_t mask = umask(0);
-            umask(mask);
-            bool ok = fchmod(fd, 0666 & ~mask) == 0;
-
-            size_t written = 0;
-            while (ok && written < text.size())
-            {
-                const ssize_t count = write(fd, text.data() + written, text.size() - written);
-                ok = count > 0;
-                if (ok)
-                    written += static_cast<size_t>(count);
-            }
-            ok = (close(fd) == 0) && ok;
-            ok = ok && rename(temporaryPath.c_str(), path) == 0;
-            if (!ok)
-                unlink(temporaryPath.c_str());
-            return ok;
-        }
     }
 
     bool RegisterThread(const char* name)
@@ -373,7 +348,7 @@ namespace kprof
             captureStart = profiler.captureStart;
         }
         text += FormatCallstacks(callstacks, threadNames, modules, engine, captureStart);
-        return WriteFileReplacing(path, text);
+        return native_file::Replace(path, text.data(), text.size()) == native_file::ReplaceStatus::Done;
     }
 
     SymbolEngine* GetSymbolEngine()
