@@ -1,6 +1,9 @@
 # Kelmir: the two entry points are `make run` and `make test`.
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS    ?= 6
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc)
 ARGS         ?=
@@ -13,13 +16,14 @@ export CCACHE_NOHASHDIR ?= 1
 HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 CMAKE_CONFIGURE = cmake -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
-.PHONY: deps configure build sanitize test convert run bench clean
+.PHONY: deps configure build sanitize fuzz-build fuzz test convert run bench clean
 
 deps:
 	@./scripts/install-deps.sh
 
 configure: deps
-	@$(CMAKE_CONFIGURE) -S . -B $(BUILD_DIR) -DKELMIR_SANITIZE_DIR=$(abspath $(SANITIZE_DIR)) >/dev/null
+	@$(CMAKE_CONFIGURE) -S . -B $(BUILD_DIR) -DKELMIR_SANITIZE_DIR=$(abspath $(SANITIZE_DIR)) \
+		-DKELMIR_FUZZ_DIR=$(abspath $(FUZZ_DIR)) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -28,9 +32,20 @@ sanitize: deps
 	@$(CMAKE_CONFIGURE) -S . -B $(SANITIZE_DIR) -DKELMIR_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
-# Builds both configurations, then one ctest run over the project tests, the
-# sanitized project tests and the built-in suite.
-test: build sanitize
+# The libFuzzer targets (clang, ASan + UBSan) and only the libraries they read through.
+fuzz-build: deps
+	@$(CMAKE_CONFIGURE) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -S . -B $(FUZZ_DIR) \
+		-DKELMIR_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at once, each from its seed corpus and what
+# earlier runs found; prints runs, coverage, corpus size and findings per target.
+fuzz: fuzz-build
+	@tests/fuzz/run-fuzz.sh $(FUZZ_DIR)/bin $(FUZZ_DIR)/fuzz-runs $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# Builds the three configurations, then one ctest run over the project tests, the
+# sanitized project tests, a short fixed-seed run of every fuzz target and the built-in suite.
+test: build sanitize fuzz-build
 	@cd $(BUILD_DIR) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Writes the game's generated models and textures, then converts its model, texture and shader
@@ -53,4 +68,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config ccache
+  # the fuzz targets: clang with libFuzzer and the sanitizer run-times
+  clang libclang-rt-14-dev
   # platform, audio, file system, compression
   libsdl2-dev libopenal-dev libphysfs-dev liblz4-dev
   # rendering: GL through epoxy, headless GL on Mesa llvmpipe, Dear ImGui, images

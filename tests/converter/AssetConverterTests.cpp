@@ -219,7 +219,7 @@ TEST_CASE("Sources that cannot be converted are reported and leave no entry", "[
         {"models/magic.glb", std::vector<uint8_t>{'g', 'l', 'T', 'X', 2, 0, 0, 0, 12, 0, 0, 0}, "bad magic"},
         {"models/empty.glb", {}, "bad magic"},
         {"models/badimage.glb", glbWithBadImage, "embedded texture 'crate_checker'"},
-        {"textures/broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}, "does not decode"},
+        {"textures/broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3}, "the PNG image is truncated"},
         {"textures/empty.tga", {}, "the image is empty"},
         {"textures/short.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0, 1, 2, 3}, "the TGA image is truncated"},
         {"textures/short.dds", std::vector<uint8_t>{'D', 'D', 'S', ' ', 124, 0, 0, 0}, "not a DDS file"},

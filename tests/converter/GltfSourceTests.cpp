@@ -225,3 +225,34 @@ TEST_CASE("Channels that share one long sampler are refused past the key budget"
     CHECK_FALSE(Convert(GlbFromJson(json, bin), error));
     CHECK(error.find("the model's animations hold more than 8388608 keys") != std::string::npos);
 }
+
+TEST_CASE("Embedded images whose buffer view leaves its buffer are refused", "[converter][mesh]")
+{
+    struct Case
+    {
+        const char* what;
+        const char* offset;
+        const char* length;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"a view inside the buffer", "8", "8", true},
+        {"a view longer than the buffer", "0", "4096", false},
+        {"a view that starts past the buffer's end", "64", "8", false},
+        {"a view longer than an int holds", "0", "4294967296", false},
+    };
+    for (const Case& c : cases)
+    {
+        std::string json = R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":16}],
+"bufferViews":[{"buffer":0,"byteOffset":OFFSET,"byteLength":LENGTH}],
+"images":[{"bufferView":0,"mimeType":"image/png","name":"Picture"}],"scenes":[{"nodes":[]}],"scene":0})";
+        Replace(json, "OFFSET", c.offset);
+        Replace(json, "LENGTH", c.length);
+        std::string error;
+        INFO(c.what << ": " << error);
+        const bool converted = Convert(GlbFromJson(json, std::vector<uint8_t>(16, 7)), error);
+        CHECK(error.find("image[0]'s buffer view lies outside its buffer") == (c.inside ? std::string::npos : 0));
+        if (!c.inside)
+            CHECK_FALSE(converted);
+    }
+}

@@ -46,15 +46,25 @@ namespace
         return tga;
     }
 
+    void AppendBytes(void* context, void* data, int size)
+    {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    }
+
     std::vector<uint8_t> Jpeg(int width, int height)
     {
         std::vector<uint8_t> rgb(size_t(width) * height * 3, 90), jpeg;
-        auto append = [](void* context, void* data, int size) {
-            auto* out = static_cast<std::vector<uint8_t>*>(context);
-            out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-        };
-        REQUIRE(stbi_write_jpg_to_func(append, &jpeg, width, height, 3, rgb.data(), 90) != 0);
+        REQUIRE(stbi_write_jpg_to_func(AppendBytes, &jpeg, width, height, 3, rgb.data(), 90) != 0);
         return jpeg;
+    }
+
+    // Signature, IHDR (25 bytes with its frame), IDAT, IEND.
+    std::vector<uint8_t> Png(int width, int height)
+    {
+        std::vector<uint8_t> rgb(size_t(width) * height * 3, 90), png;
+        REQUIRE(stbi_write_png_to_func(AppendBytes, &png, width, height, 3, rgb.data(), width * 3) != 0);
+        return png;
     }
 
     DdsImage Encode(const RgbaImage& image, const TextureMeta& meta, std::vector<uint8_t>& dds)
@@ -270,7 +280,8 @@ TEST_CASE("DDS files that lie about their content are refused", "[converter][tex
 
 TEST_CASE("Images that do not decode are reported", "[converter][texture]")
 {
-    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    // A complete PNG without a header chunk.
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
     RgbaImage image;
     std::string error;
     REQUIRE_FALSE(DecodeImage(png.data(), png.size(), image, error));
@@ -281,8 +292,9 @@ TEST_CASE("Images that do not decode are reported", "[converter][texture]")
 TEST_CASE("Truncated images are refused instead of decoded with invented pixels", "[converter][texture]")
 {
     const uint8_t bgra[4] = {10, 20, 30, 40};
-    const std::vector<uint8_t> plain = Tga(20, 20, false, bgra), rle = Tga(20, 20, true, bgra), jpeg = Jpeg(32, 32);
-    for (const std::vector<uint8_t>* complete : {&plain, &rle, &jpeg})
+    const std::vector<uint8_t> plain = Tga(20, 20, false, bgra), rle = Tga(20, 20, true, bgra), jpeg = Jpeg(32, 32),
+                               png = Png(20, 20);
+    for (const std::vector<uint8_t>* complete : {&plain, &rle, &jpeg, &png})
     {
         RgbaImage image;
         std::string error;
@@ -297,6 +309,9 @@ TEST_CASE("Truncated images are refused instead of decoded with invented pixels"
 
     std::vector<uint8_t> palette = {0, 1, 1, 0, 0, 0, 1, 24, 0, 0, 0, 0, 4, 0, 4, 0, 8, 0x20};
     palette.resize(100, 7);  // 256 palette entries of 3 bytes promised
+    // The IDAT chunk (after the signature and IHDR) claims about 2 GB: stb would allocate them.
+    std::vector<uint8_t> lyingPng = png;
+    lyingPng[33] = 0x7f;
     const struct { const char* what; std::vector<uint8_t> bytes; const char* reason; } cases[] = {
         {"uncompressed TGA short of one byte", {plain.begin(), plain.end() - 1}, "the TGA image is truncated"},
         {"TGA without its last run", {rle.begin(), rle.end() - 5}, "the TGA image is truncated"},
@@ -304,6 +319,9 @@ TEST_CASE("Truncated images are refused instead of decoded with invented pixels"
         {"TGA header only", {plain.begin(), plain.begin() + 18}, "the TGA image is truncated"},
         {"TGA whose palette is cut", palette, "the TGA header is malformed or truncated"},
         {"JPEG cut in half", {jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)}, "the JPEG image is truncated"},
+        {"PNG without IEND", {png.begin(), png.end() - 12}, "the PNG image is truncated"},
+        {"PNG cut inside IDAT", {png.begin(), png.begin() + 45}, "the PNG image is truncated"},
+        {"PNG whose chunk length passes the file", lyingPng, "the PNG image is truncated"},
         {"no image format the converter reads", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          "not a PNG, JPEG or TGA image"},
     };

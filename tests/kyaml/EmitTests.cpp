@@ -238,6 +238,29 @@ TEST_CASE("Emit and parse round trip to the same text and tree", "[kyaml][emit]"
     }
 }
 
+TEST_CASE("Tags with characters a tag cannot hold as they are read back the same", "[kyaml][emit]")
+{
+    const std::string tags[] = {"!a,b]", std::string("!nul\0x", 6), "!50%", "!sp ace", "!!str",
+                                "!x{y}", "!<tag:a.b,2024:x>", "!<a>b>", "!"};
+    for (const std::string& tag : tags)
+    {
+        CAPTURE(tag);
+        Tree tree;
+        NodeRef root = tree.Root();
+        root.SetType(MAP);
+        NodeRef child = root.AppendChild("k");
+        child.SetVal("v");
+        tree.SetValTag(child.Id(), tag);
+        const std::string text = Emit(tree);
+        CAPTURE(text);
+        test::ErrorCapture errors;
+        Tree back;
+        REQUIRE(Parse(back, text));
+        REQUIRE(back.ValTag(back.Root().FirstChild().Id()) == tag);
+        CHECK(Emit(back) == text);
+    }
+}
+
 TEST_CASE("Numbers written through a node read back exactly", "[kyaml][emit]")
 {
     Tree tree;

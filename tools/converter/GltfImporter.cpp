@@ -65,12 +65,49 @@ namespace kconvert
             return false;
         }
 
-        // Embedded images are kept encoded; the texture converter decodes them.
-        bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                            const unsigned char* bytes, int size, void*)
+        // Embedded images are kept encoded; the texture converter decodes them. The loader hands
+        // over an image's buffer view without checking it against its buffer: the bytes must lie
+        // inside one of the model's buffers (userData, loaded before the images).
+        bool KeepImageBytes(tinygltf::Image* image, const int index, std::string* error, std::string*, int, int,
+                            const unsigned char* bytes, int size, void* userData)
         {
+            const auto* model = static_cast<const tinygltf::Model*>(userData);
+            const uintptr_t first = reinterpret_cast<uintptr_t>(bytes);
+            bool inside = false;
+            for (const tinygltf::Buffer& buffer : model->buffers)
+            {
+                const uintptr_t begin = reinterpret_cast<uintptr_t>(buffer.data.data());
+                inside = inside || (size >= 0 && first >= begin && first - begin <= buffer.data.size() &&
+                                    size_t(size) <= buffer.data.size() - (first - begin));
+            }
+            if (!inside)
+            {
+                if (error != nullptr)
+                    *error += "image[" + std::to_string(index) + "]'s buffer view lies outside its buffer";
+                return false;
+            }
             image->image.assign(bytes, bytes + size);
             image->width = image->height = image->component = -1;
+            return true;
+        }
+
+        // The whole view, as declared, must lie inside its buffer: the loader hands KeepImageBytes
+        // a length cut to an int.
+        bool CheckImageViews(const tinygltf::Model& model, std::string& error)
+        {
+            for (size_t i = 0; i < model.images.size(); ++i)
+            {
+                const int viewIndex = model.images[i].bufferView;
+                if (viewIndex < 0)
+                    continue;
+                const tinygltf::BufferView& view = model.bufferViews[size_t(viewIndex)];
+                const size_t bufferBytes = model.buffers[size_t(view.buffer)].data.size();
+                if (view.byteOffset > bufferBytes || view.byteLength > bufferBytes - view.byteOffset)
+                {
+                    error = "image[" + std::to_string(i) + "]'s buffer view lies outside its buffer";
+                    return false;
+                }
+            }
             return true;
         }
 
@@ -448,10 +485,10 @@ namespace kconvert
         }
         if (!CheckJsonChunk(data, size, error))
             return false;
-        tinygltf::TinyGLTF loader;
-        loader.SetImageLoader(&KeepImageBytes, nullptr);
-        loader.SetFsCallbacks({&NoFileExists, &KeepPath, &RefuseFile, &RefuseWrite, nullptr});
         tinygltf::Model model;
+        tinygltf::TinyGLTF loader;
+        loader.SetImageLoader(&KeepImageBytes, &model);
+        loader.SetFsCallbacks({&NoFileExists, &KeepPath, &RefuseFile, &RefuseWrite, nullptr});
         std::string warnings;
         if (!loader.LoadBinaryFromMemory(&model, &error, &warnings, data, unsigned(size), ""))
         {
@@ -461,6 +498,8 @@ namespace kconvert
                 error = "the model does not parse";
             return false;
         }
+        if (!CheckImageViews(model, error))
+            return false;
         ModelConverter converter(model, out);
         return converter.Run(error);
     }

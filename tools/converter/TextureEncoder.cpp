@@ -273,13 +273,32 @@ namespace kconvert
             error = "the TGA image is truncated: its pixels need more bytes than the file holds";
             return false;
         }
+
+        // stb sizes its buffer for the compressed data from each chunk's length before it reads
+        // the chunk: every chunk, up to the closing IEND, must lie inside the file.
+        bool CheckPngComplete(const uint8_t* data, size_t size, std::string& error)
+        {
+            constexpr size_t kSignatureBytes = 8;
+            constexpr size_t kChunkFrameBytes = 12;  // length, type, checksum
+            for (size_t at = kSignatureBytes; at <= size && size - at >= kChunkFrameBytes;)
+            {
+                const uint64_t length = uint64_t(data[at]) << 24 | uint64_t(data[at + 1]) << 16 |
+                                        uint64_t(data[at + 2]) << 8 | data[at + 3];
+                if (length > size - at - kChunkFrameBytes)
+                    break;
+                if (memcmp(data + at + 4, "IEND", 4) == 0)
+                    return true;
+                at += kChunkFrameBytes + size_t(length);
+            }
+            error = "the PNG image is truncated: a chunk runs past the end of the file or IEND is missing";
+            return false;
+        }
     }
 
     bool CheckImageComplete(const uint8_t* data, size_t size, std::string& error)
     {
-        // PNG's own checksums and chunk lengths make stb refuse a truncated one.
         if (StartsWith(data, size, "\x89PNG", 4))
-            return true;
+            return CheckPngComplete(data, size, error);
         if (StartsWith(data, size, "\xff\xd8\xff", 3))
             return CheckJpegComplete(data, size, error);
         return CheckTgaComplete(data, size, error);

@@ -1,5 +1,6 @@
 #include "kyaml/Emit.h"
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -46,6 +47,57 @@ namespace kyaml
             default:
                 return false;
             }
+        }
+
+        // Characters a tag may hold as they are; flow indicators, '!', '%', blanks, controls and
+        // non-ASCII bytes are written as %XX escapes, which readers decode again.
+        bool IsTagChar(char c, bool verbatim)
+        {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                return true;
+            switch (c)
+            {
+            case '-': case '#': case ';': case '/': case '?': case ':': case '@': case '&': case '=':
+            case '+': case '$': case '_': case '.': case '~': case '*': case '\'': case '(': case ')':
+                return true;
+            case ',': case '[': case ']': case '!':
+                return verbatim;
+            default:
+                return false;
+            }
+        }
+
+        // A tag as stored ("!x", "!!str", "!h!x", "!<uri>"), its handle kept and the rest
+        // escaped where it would not read back as the same tag.
+        void AppendTag(std::string& out, std::string_view tag)
+        {
+            size_t handle = 1;
+            const bool verbatim = tag.size() >= 2 && tag[1] == '<' && tag.back() == '>';
+            if (verbatim)
+                handle = 2;
+            else
+            {
+                // "!!" or a named handle "!word!".
+                size_t end = 1;
+                while (end < tag.size() && ((tag[end] >= 'a' && tag[end] <= 'z') || (tag[end] >= 'A' && tag[end] <= 'Z') ||
+                                            (tag[end] >= '0' && tag[end] <= '9') || tag[end] == '-'))
+                    ++end;
+                if (end < tag.size() && tag[end] == '!')
+                    handle = end + 1;
+            }
+            handle = std::min(handle, tag.size());
+            out.append(tag.substr(0, handle));
+            const std::string_view rest = tag.substr(handle, tag.size() - handle - (verbatim ? 1 : 0));
+            static const char kHex[] = "0123456789ABCDEF";
+            for (char c : rest)
+            {
+                if (IsTagChar(c, verbatim))
+                    out.push_back(c);
+                else
+                    out.append(1, '%').append(1, kHex[uint8_t(c) >> 4]).append(1, kHex[uint8_t(c) & 15]);
+            }
+            if (verbatim)
+                out.push_back('>');
         }
 
         // True when the text, written plain in block context, reads back as
@@ -208,7 +260,10 @@ namespace kyaml
                 if (t & VALANCH)
                     m_out.append(" &").append(m_tree.ValAnchor(id));
                 if (t & VALTAG)
-                    m_out.append(" ").append(m_tree.ValTag(id));
+                {
+                    m_out.append(" ");
+                    AppendTag(m_out, m_tree.ValTag(id));
+                }
             }
 
             void Key(id_type id)
@@ -217,7 +272,10 @@ namespace kyaml
                 if (t & KEYANCH)
                     m_out.append("&").append(m_tree.KeyAnchor(id)).append(" ");
                 if (t & KEYTAG)
-                    m_out.append(m_tree.KeyTag(id)).append(" ");
+                {
+                    AppendTag(m_out, m_tree.KeyTag(id));
+                    m_out.append(" ");
+                }
                 AppendScalar(m_out, (t & KEY) ? m_tree.Key(id) : std::string_view(), t & KEY_STR);
             }
 

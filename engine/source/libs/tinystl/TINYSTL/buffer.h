@@ -162,7 +162,8 @@ namespace tinystl
     template<typename T, typename Alloc>
     inline void buffer_reserve(buffer<T, Alloc>* b, size_t capacity)
     {
-        if (b->first + capacity <= b->capacity)
+        // Sizes, not pointers, are compared: an empty buffer's pointers are null.
+        if ((size_t)(b->capacity - b->first) >= capacity)
             return;
         buffer_reallocate(b, capacity);
     }
@@ -249,7 +250,7 @@ namespace tinystl
     {
         const size_t offset = (size_t)(where - b->first);
         const size_t newsize = (size_t)((b->last - b->first) + count);
-        if (b->first + newsize > b->capacity)
+        if (newsize > (size_t)(b->capacity - b->first))
             buffer_reserve(b, (newsize * 3) / 2);
 
         where = b->first + offset;

@@ -1,0 +1,10 @@
+// Copies the source texture, multiplied by the blit's tint.
+in vec2 v_texcoord0;
+out vec4 o_color;
+uniform sampler2D s_texColor;
+uniform vec4 u_tint;
+
+void main()
+{
+    o_color = texture(s_texColor, v_texcoord0) * u_tint;
+}

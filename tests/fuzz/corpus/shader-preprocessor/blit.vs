@@ -1,0 +1,10 @@
+// Full-target quad of the blits: positions span -0.5..0.5, mapped straight to clip space.
+in vec3 a_position;
+in vec2 a_texcoord0;
+out vec2 v_texcoord0;
+
+void main()
+{
+    v_texcoord0 = a_texcoord0;
+    gl_Position = vec4(a_position.xy * 2.0, 0.0, 1.0);
+}
