@@ -36,11 +36,12 @@ namespace draw_test
         SceneText& SpotLight(const std::string& pos, const std::string& euler, float radius, float innerAngle,
                              float outerAngle);
         SceneText& Environment(const std::string& reference);
+        // An object with a Transform and one component of the type, given its fields as YAML lines.
+        SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
+                          const std::string& componentFields, bool isStatic = false);
         std::string Build() const;
 
     private:
-        SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
-                          const std::string& componentFields, bool isStatic = false);
 
         std::string objects;
         std::string environment;
