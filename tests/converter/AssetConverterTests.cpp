@@ -90,7 +90,7 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
     tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
     tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
     const ConvertSummary summary = tree.Run();
-    REQUIRE(summary.converted == 12);
+    REQUIRE(summary.converted == 15);
     REQUIRE(summary.failed == 0);
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
@@ -101,8 +101,10 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
         "models/sphere.glb/meta", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
         "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/blueNoise.png/meta",
         "textures/blueNoise.png/texture", "textures/brdfLut.png/meta", "textures/brdfLut.png/texture",
-        "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/checker.png/meta",
-        "textures/checker.png/texture", "textures/gradient.png/meta", "textures/gradient.png/texture",
+        "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/bulletHole.png/meta",
+        "textures/bulletHole.png/texture", "textures/bulletHolePbr.png/meta", "textures/bulletHolePbr.png/texture",
+        "textures/checker.png/meta", "textures/checker.png/texture", "textures/gradient.png/meta",
+        "textures/gradient.png/texture", "textures/smoke.png/meta", "textures/smoke.png/texture",
         "textures/white.png/meta", "textures/white.png/texture"});
 
     LibraryMeshMeta meshMeta;
@@ -159,15 +161,15 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
 {
     Tree tree;
     WriteGeneratedContent(tree);
-    REQUIRE(tree.Run().converted == 12);
-    REQUIRE(tree.Run().upToDate == 12);
+    REQUIRE(tree.Run().converted == 15);
+    REQUIRE(tree.Run().upToDate == 15);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-        REQUIRE(summary.upToDate == 11);
+        REQUIRE(summary.upToDate == 14);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -198,7 +200,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-        REQUIRE(tree.Run(true).converted == 12);
+        REQUIRE(tree.Run(true).converted == 15);
     }
 }
 
@@ -294,7 +296,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     LogCapture log;
     const ConvertSummary summary = tree.Run();
     REQUIRE(summary.failed == 1);
-    REQUIRE(summary.upToDate == 11);
+    REQUIRE(summary.upToDate == 14);
     REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
@@ -379,7 +381,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     Tree tree;
     WriteGeneratedContent(tree);
     const fs::path cache = tree.assets / "library";
-    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 12);
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 15);
     // A source named like a cache entry's files would otherwise be converted from the cache.
     const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
     tree.WriteAsset("library/textures/checker.png/copy.png", texture);
@@ -389,7 +391,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
     fs::remove(cache / "textures/checker.png/copy.png");
     const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
-    REQUIRE(again.upToDate == 12);
+    REQUIRE(again.upToDate == 15);
     REQUIRE(again.failed == 0);
 }
 

@@ -26,13 +26,14 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
         "StringsStorageSystem", "ShadowmapBufferSystem",
         "SceneManager",
-        "Time", "Resources", "RenderEvents", "Render", "Input", "Graphics", "GlobalScheduler", "Engine", "DbgVarsSystem",
+        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "Input", "Graphics", "GlobalScheduler", "Engine", "DecalSystem", "DbgVarsSystem",
         "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "SceneInput", "GlobalInputsState",
-                                                   "GameplayRenderData"};
+    const std::vector<std::string> sceneSystems = {"UISystem", "SceneTime", "ParticleSystem", "SceneInput",
+                                                   "GlobalInputsState", "GameplayRenderData",
+                                                   "DecalAmountLimiterSystem"};
     CHECK(FirstNames(EngineStorage().sceneSystemRegistrators, sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
@@ -47,10 +48,11 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "UICanvas", "UICanvas3DPivot", "UIText", "UIImage", "TextAlignHorizontal", "TextAlignVertical", "UIButton",
         "UISimpleButtonColors", "PackedSH", "BakedLightmapData", "SceneEnvironment", "SHField", "ShadowSettings", "SceneManager",
         "TimeSettings", "Time", "SceneTime",
-        "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings",
+        "BgfxRendererType", "BackBufferFormat", "RenderDebugDrawType", "Render", "MsaaType", "RenderSettings", "ParticleSystem",
         "SDL_Scancode", "SDL_GamepadButton", "SDL_GamepadAxis", "MouseButton", "InputButtonMapping",
         "InputAxisMapping", "InputSettings", "Input", "SceneInput", "GlobalInputsState",
-        "GlobalInputsDebugSettings", "Graphics", "GameplayRenderData", "Platform", "Engine", "AssetDatabase",
+        "GlobalInputsDebugSettings", "Graphics", "GameplayRenderData", "Platform", "Engine", "DecalParameters",
+        "Decal", "DecalAmountLimiterSystem", "DecalAmountLimiter", "AssetDatabase",
         "SystemBase", "DbgDrawHandle", "Dbg", "Component", "ComponentAttribute", "ExecuteInEditModeAttribute",
         "GameObject", "GameObject::Flags", "Transform", "Prefab", "Scene", "TextureWrapMode", "TextureSamplingMode",
         "TextureFormat", "TextureMeta", "TextureLibraryMeta", "Texture", "Sprite", "FullMeshAsset", "Mesh",
@@ -58,7 +60,9 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "ShaderInclude", "VertexShader", "PixelShader", "Shader", "ShaderLibraryMeta", "AssetWithModificationDate",
         "MaterialProperty_Color", "MaterialProperty_Vector", "MaterialProperty_Texture", "ShaderParameters",
         "Material", "RenderPreset", "DefaultRenderAssets", "ShadowDrawingMode", "Light", "DirLight", "PointLight",
-        "SpotLight", "CameraFovType", "Camera", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
+        "SpotLight", "CameraFovType", "Camera", "RandomDistributionType", "ParticleEmitterSourceType",
+        "ParticleEmitter", "ParticleEmitterRoot", "FloatCurveKeyValue", "FloatCurve", "ColorCurveKeyValue", "ColorCurve",
+        "RandomDistribution", "RandomDistributionVector3", "RenderDebugging", "OnTriggerEnterEvent", "AllowedDOFs", "RigidBody", "PhysicsBody",
         "Collider", "SphereCollider", "BoxCollider", "CapsuleCollider", "MeshRendererAbstract", "MeshRenderer",
         "BlenderClassLoaderMaterialMapping", "BlenderClassLoaderAssetMapping", "BlenderSceneLoader", "AudioClip",
         "AudioListenerComponent", "AudioSourceComponent", "LuaScript", "LuaComponent", "InstancedMeshRendererComponent"};

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <stb_image.h>
+#include "KEngine/GameObject.h"
 #include "KEngine/Render/Render.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
 
 namespace draw_test
 {
@@ -98,6 +101,20 @@ namespace draw_test
                           std::to_string(outerAngle) + "\n");
     }
 
+    SceneText& SceneText::Emitter(const std::string& pos, const std::string& material, const std::string& fields)
+    {
+        return Object("Emitter", "  pos: " + pos + "\n", "ParticleEmitter",
+                      (material.empty() ? std::string() : "  material: " + material + "\n") + fields);
+    }
+
+    SceneText& SceneText::Decal(const std::string& pos, const std::string& euler, const std::string& scale,
+                                const std::string& fields)
+    {
+        return Object("Decal", "  pos: " + pos + "\n  euler: " + euler + "\n  scale: " + scale + "\n", "Decal", fields);
+    }
+
+    SceneText& SceneText::RenderDebugging() { return Object("Debugging", "", "RenderDebugging", ""); }
+
     SceneText& SceneText::Environment(const std::string& reference)
     {
         environment = reference;
@@ -160,6 +177,15 @@ namespace draw_test
         image.rgba.assign(pixels, pixels + size_t(image.width) * size_t(image.height) * 4);
         stbi_image_free(pixels);
         return true;
+    }
+
+    void SetActive(const char* tag, bool active)
+    {
+        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+        REQUIRE(scene);
+        const tinystl::shared_ptr<GameObject> object = scene->FindGameObjectByTag(tag);
+        REQUIRE(object);
+        scene->SetGameObjectActive(object, active);
     }
 
     const kgfx::FrameCapture& DrawSceneCaptured(Render::DrawSceneParams params)

@@ -35,6 +35,12 @@ namespace draw_test
         SceneText& PointLight(const std::string& pos, float radius, float intensity);
         SceneText& SpotLight(const std::string& pos, const std::string& euler, float radius, float innerAngle,
                              float outerAngle);
+        // A particle emitter; fields are more YAML lines of the component ("  key: value\n").
+        SceneText& Emitter(const std::string& pos, const std::string& material, const std::string& fields = "");
+        // A decal box at pos, projecting along its local z.
+        SceneText& Decal(const std::string& pos, const std::string& euler, const std::string& scale,
+                         const std::string& fields);
+        SceneText& RenderDebugging();
         SceneText& Environment(const std::string& reference);
         // An object with a Transform and one component of the type, given its fields as YAML lines.
         SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
@@ -63,6 +69,8 @@ namespace draw_test
     };
 
     bool LoadPng(const std::string& path, Image& image);
+    // Activates or deactivates the current scene's first object with the tag.
+    void SetActive(const char* tag, bool active);
     // One frame that draws the current scene with the parameters into the main render data, on
     // the Noop layer; its capture.
     const kgfx::FrameCapture& DrawSceneCaptured(Render::DrawSceneParams params);

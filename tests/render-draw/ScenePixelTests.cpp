@@ -14,6 +14,7 @@
 using draw_test::DrawFrame;
 using draw_test::Image;
 using draw_test::SceneText;
+using draw_test::SetActive;
 using render_test::RunningEngine;
 
 namespace
@@ -22,14 +23,6 @@ namespace
     constexpr int kCharacterRect[4] = {140, 60, 180, 100};
     constexpr int kGroundRect[4] = {100, 130, 220, 170};
 
-    void SetActive(const char* tag, bool active)
-    {
-        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
-        REQUIRE(scene);
-        const tinystl::shared_ptr<GameObject> object = scene->FindGameObjectByTag(tag);
-        REQUIRE(object);
-        scene->SetGameObjectActive(object, active);
-    }
 
     void CheckStartSceneFrame(const Image& frame)
     {

@@ -1,5 +1,6 @@
 #include "RenderSystemTestSupport.h"
 
+#include "KEngine/Render/DecalSystem.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Resources/TexturePacker.h"
@@ -27,15 +28,24 @@ namespace
             render->BeginFrame();
         }
 
-        // The debug registry without the main render data's own shadow-map atlas.
+        // The registered names of every texture but the main render data's shadow-map atlas and the
+        // decal atlases (which the engine's own draws create), without the suffix that makes them unique.
         std::vector<std::string> RegisteredNames() const
         {
+            const DecalSystemImpl* decals = static_cast<const DecalSystemImpl*>(DecalSystem::Get());
+            const auto isDecalAtlas = [decals](kgfx::TextureHandle handle) {
+                for (const TexturePacker* atlas : {&decals->texturePackerAlbedo, &decals->texturePackerPbr})
+                    if (atlas->texture && atlas->texture->handle.idx == handle.idx)
+                        return true;
+                return false;
+            };
             std::vector<std::string> names;
             for (const Render::DbgRegisteredTexture& entry : render->DbgGetAllRegisteredTextures())
-            {
-                if (entry.name != "shadowmap")
-                    names.push_back(entry.name.c_str());
-            }
+                if (entry.name != "shadowmap" && (!decals || !isDecalAtlas(entry.handle)))
+                {
+                    const std::string name = entry.name.c_str();
+                    names.push_back(name.substr(0, name.find('_')));
+                }
             return names;
         }
     };

@@ -51,9 +51,9 @@ TEST_CASE("Scene systems: one per type, typeless and duplicate ones dropped, fou
     auto scene = MakeInitedScene();
     CHECK(CountingSceneSystem::inits == initsBefore + 1);
     CHECK(CountingSceneSystem::destroyed == destroyedBefore + 1);  // the second registrator's
-    // The engine's UISystem, SceneTime, SceneInput, GlobalInputsState and GameplayRenderData join
-    // every scene.
-    REQUIRE(scene->GetAllSystems().size() == 6);
+    // The engine's UISystem, SceneTime, ParticleSystem, SceneInput, GlobalInputsState,
+    // GameplayRenderData and DecalAmountLimiterSystem join every scene.
+    REQUIRE(scene->GetAllSystems().size() == 8);
     CHECK(SceneSystem<SceneTime>::Get(scene) != nullptr);
     CHECK(SceneSystem<GameplayRenderData>::Get(scene) != nullptr);
     auto* system = static_cast<SceneSystemBase*>(scene->GetSystem(CountingSceneSystem::TypeOf()));

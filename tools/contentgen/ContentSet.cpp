@@ -18,6 +18,11 @@ namespace contentgen
     {
         constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
         constexpr uint8_t kGrey[4] = {96, 96, 96, 255};
+        constexpr uint8_t kSmoke[4] = {200, 200, 200, 255};
+        constexpr uint8_t kHole[4] = {10, 10, 10, 255};
+        constexpr uint8_t kHoleRim[4] = {60, 55, 50, 255};
+        // Physically based parameters of a decal: green metallic, blue roughness.
+        constexpr uint8_t kHolePbr[4] = {0, 0, 230, 255};
         constexpr uint8_t kBrick[4] = {150, 60, 40, 255};
         constexpr uint8_t kMortar[4] = {200, 200, 190, 255};
         constexpr uint8_t kTeal[4] = {20, 160, 150, 255};
@@ -202,7 +207,11 @@ namespace contentgen
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
                AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
-               AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) && AddLookupTextures(files, error);
+               AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) &&
+               AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
+               AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
+               AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
+               AddLookupTextures(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)

@@ -2,6 +2,8 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace contentgen
@@ -38,6 +40,44 @@ namespace contentgen
         for (uint32_t y = 0; y < size; ++y)
             for (uint32_t x = 0; x < size; ++x)
                 Put(image, x, y, ((x / cell + y / cell) % 2 == 0) ? colorA : colorB);
+        return image;
+    }
+
+    namespace
+    {
+        // Distance of the texel's centre from the image's centre, in radii (1 at the rim).
+        float RadialDistance(uint32_t size, uint32_t x, uint32_t y)
+        {
+            const float half = float(size) * 0.5f;
+            const float dx = (float(x) + 0.5f - half) / half;
+            const float dy = (float(y) + 0.5f - half) / half;
+            return std::sqrt(dx * dx + dy * dy);
+        }
+    }
+
+    Image MakePuff(uint32_t size, const uint8_t color[4])
+    {
+        Image image = Blank(size, size);
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+            {
+                const float falloff = std::max(0.0f, 1.0f - RadialDistance(size, x, y));
+                const uint8_t texel[4] = {color[0], color[1], color[2], uint8_t(float(color[3]) * falloff * falloff + 0.5f)};
+                Put(image, x, y, texel);
+            }
+        return image;
+    }
+
+    Image MakeHole(uint32_t size, const uint8_t hole[4], const uint8_t rim[4])
+    {
+        Image image = Blank(size, size);
+        const uint8_t outside[4] = {0, 0, 0, 0};
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x)
+            {
+                const float d = RadialDistance(size, x, y);
+                Put(image, x, y, d < 0.55f ? hole : (d < 0.9f ? rim : outside));
+            }
         return image;
     }
 

@@ -1,5 +1,6 @@
 // Opaque lit surface; with ALPHA_CUTOUT texels whose alpha is below 0.5 are cut out.
 #include "lighting.sh"
+#include "decals.sh"
 
 in vec3 v_worldPos;
 in vec3 v_normal;
@@ -26,6 +27,7 @@ void main()
     s.roughness = clamp(uparam_metallicRoughness.y, 0.04, 1.0);
     s.normal = normalize(v_normal);
     s.toEye = normalize(u_invView[3].xyz - v_worldPos);
+    applyDecals(s, v_worldPos);
     vec3 color = shadeSurface(s, v_worldPos, v_texcoord1);
     // Most materials glow not at all: their emissive texture is not read.
     if (any(greaterThan(uparam_emissiveColor.rgb, vec3(0.0))))

@@ -84,7 +84,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Resources/Resources.cpp                 # Resources
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
   ${KENGINE_DIR}/Render/Render.cpp                       # Render
-  #   particles: ParticleSystemLayout; scene system ParticleSystem
+  ${KENGINE_DIR}/Render/ParticleSystem.cpp               # scene system ParticleSystem; ParticleSystemLayout
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
   ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
@@ -93,7 +93,9 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/GameplayRenderData.cpp           # scene system GameplayRenderData
   ${KENGINE_DIR}/GlobalScheduler.cpp                     # GlobalScheduler
   ${KENGINE_DIR}/Engine.cpp                              # Engine
-  #   decals: DecalSystem; scene system DecalAmountLimiterSystem
+  ${KENGINE_DIR}/Render/DecalSystem.cpp                  # DecalSystem
+  ${KENGINE_DIR}/Render/Decal.cpp                        # scene system DecalAmountLimiterSystem
+  ${KENGINE_DIR}/Render/DecalAmountLimiter.cpp
   ${KENGINE_DIR}/DbgVars.cpp                             # DbgVarsSystem
   ${KENGINE_DIR}/CompressionSystem.cpp                   # CompressionSystem
   ${KENGINE_DIR}/Cmd.cpp                                 # Cmd
@@ -154,9 +156,17 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/Light.cpp
   ${KENGINE_DIR}/Render/Camera.cpp
 
+  # Particle curves and emitters (the emitter's file registers the curve types too).
+  ${KENGINE_DIR}/Render/ParticleCurves.cpp
+  ${KENGINE_DIR}/Render/ParticleEmitter.cpp
+
+  # The render debugging component.
+  ${KENGINE_DIR}/Render/RenderDebugging.cpp
+
   # The scene draw: passes, light lists and mesh drawing.
   ${KENGINE_DIR}/Render/RenderScene.cpp
   ${KENGINE_DIR}/Render/RenderLights.cpp
+  ${KENGINE_DIR}/Render/RenderDecals.cpp
   ${KENGINE_DIR}/Render/RenderMeshes.cpp
 
   # Physics on Bullet.

@@ -154,6 +154,8 @@ public:
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();
     void ApplyMaterialProperties(const Material* material);
+    // The decal atlases at stages 14 and 15 (the white texture without a decal system).
+    void ApplyDecalAtlases();
     // One uniform per name, created on first request; an empty name gives the invalid handle.
     kgfx::UniformHandle GetOrCreateVectorUniform(const ke::string& name, int count = 1);
     kgfx::UniformHandle GetOrCreateMatrix4Uniform(const ke::string& name, int count = 1);

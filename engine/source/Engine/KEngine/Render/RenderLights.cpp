@@ -1,5 +1,5 @@
 // The clustered light list: the directional light of a scene draw, the visible point and spot
-// lights as 64-byte records, and per screen cluster the records whose spheres touch it.
+// lights and decals as 64-byte records, and per screen cluster the records whose spheres touch it.
 #include "KEngine/Render/Render.h"
 
 #include <math.h>
@@ -8,6 +8,7 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Profiler.h"
 #include "KEngine/Render/Camera.h"
+#include "KEngine/Render/DecalRecords.h"
 #include "KEngine/Render/Light.h"
 #include "KEngine/Render/ShadowRenderer.h"
 #include "KEngine/Render/ShadowmapBuffer.h"
@@ -139,9 +140,33 @@ namespace
         return c;
     }
 
+    // Decal items (record index, type 0) follow the cluster's light items; false when a count or
+    // the item texture ran out.
+    bool AppendDecalItems(const Frustum& cluster, size_t lightCount, const ke::vector<Sphere>& decalSpheres,
+                          RenderData::LightClusterData& header, ke::vector<RenderData::ClusterOrItemData>& texels)
+    {
+        for (size_t j = 0; j < decalSpheres.size(); ++j)
+        {
+            const Sphere& sphere = decalSpheres[j];
+            const float pos[3] = {sphere.pos.x, sphere.pos.y, sphere.pos.z};
+            if (!SphereTouches(cluster, pos, sphere.radius))
+                continue;
+            if (header.numDecals == UINT8_MAX || texels.size() >= kMaxItemTexels)
+                return false;
+            RenderData::ClusterOrItemData item{};
+            item.item.lightIdx = uint32_t(lightCount + j);
+            item.item.lightType = 0;
+            texels.push_back(item);
+            ++header.numDecals;
+        }
+        return true;
+    }
+
     // Lists every record whose sphere touches a cluster after the cluster headers; false when a
     // count or the item texture ran out.
-    bool AppendClusterItems(const ke::vector<RenderData::DecalOrLightData>& records, const ke::Matrix4& viewProjection,
+    // Records from lightCount on are decals, tested with their spheres.
+    bool AppendClusterItems(const ke::vector<RenderData::DecalOrLightData>& records, size_t lightCount,
+                            const ke::vector<Sphere>& decalSpheres, const ke::Matrix4& viewProjection,
                             ke::vector<RenderData::ClusterOrItemData>& texels)
     {
         bool fits = true;
@@ -153,7 +178,7 @@ namespace
                 cluster.SetFromViewProjection(ClusterProjection(x, y) * viewProjection);
                 RenderData::LightClusterData header{};
                 header.offset = uint32_t(texels.size());
-                for (size_t i = 0; i < records.size(); ++i)
+                for (size_t i = 0; i < lightCount; ++i)
                 {
                     const RenderData::LightData& light = records[i].light;
                     if (!SphereTouches(cluster, light.pos, light.radius))
@@ -170,6 +195,8 @@ namespace
                     texels.push_back(item);
                     ++header.numLights;
                 }
+                if (!AppendDecalItems(cluster, lightCount, decalSpheres, header, texels))
+                    fits = false;
                 texels[size_t(x * Render::clusterHeight + y)].cluster = header;
             }
         }
@@ -250,7 +277,12 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
         overflow = !pointsFit || !spotsFit;
     }
 
-    if (!AppendClusterItems(records, camera.GetViewProjectionMatrix(), texels))
+    const size_t lightCount = records.size();
+    thread_local ke::vector<Sphere> tempDecalBoundingSpheres;
+    tempDecalBoundingSpheres.clear();
+    if (scene && !decal_records::Append(*scene, camera, t, size_t(maxLightsCount), records, tempDecalBoundingSpheres))
+        overflow = true;
+    if (!AppendClusterItems(records, lightCount, tempDecalBoundingSpheres, camera.GetViewProjectionMatrix(), texels))
         overflow = true;
     if (overflow && !lightListOverflowReported)
     {

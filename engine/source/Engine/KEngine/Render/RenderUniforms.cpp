@@ -82,6 +82,7 @@ void Render::ApplyMaterialProperties(const Material* material)
     SceneEnvironment::ApplyUniforms(renderData.currentScene ? renderData.currentScene->environment
                                                             : tinystl::shared_ptr<SceneEnvironment>());
     kgfx::setTexture(13, s_brdfLut, DefaultTextureHandle(defaultAssets, &DefaultRenderAssets::brdfLut));
+    ApplyDecalAtlases();
 
     const float lightDir[4] = {renderData.dirLightDir.x, renderData.dirLightDir.y, renderData.dirLightDir.z, 0.0f};
     kgfx::setUniform(u_dirLightDirHandle, lightDir);
