@@ -22,7 +22,7 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
 
-    const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight",  "RandomObjectSpawner",
+    const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner",
                                             "PostProcessingEffect", "Health", "EnvironmentSetter",
                                             "CorpseRemoveSystem", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),
