@@ -22,8 +22,9 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
 
-    const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner", "Health",
-                                            "EnvironmentSetter", "CorpseRemoveSystem", "Test"};
+    const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner",
+                                            "PostProcessingEffect", "Health", "EnvironmentSetter",
+                                            "CorpseRemoveSystem", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
 

@@ -6,11 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include "Gloamrun/PostProcessingEffect.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/Graphics.h"
 #include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Light.h"
+#include "KEngine/Render/RenderEvents.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 #include "TestSupport.h"
@@ -281,4 +284,42 @@ TEST_CASE("Instances on the CPU: 10,000 updated and submitted on the Noop layer"
     std::printf("  %-44s %8.3f ms   memcpy of the instance bytes %7.3f ms   ratio %.1f (limit 1 ms)\n",
                 "10,000 instances updated and submitted", MedianMs(updated), MedianMs(copied),
                 MedianMs(updated) / MedianMs(copied));
+}
+
+TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    const int frames = MeasuredFrames();
+    ScratchDir scratch;
+    const std::string scene = SceneText()
+                                  .Camera("[0, 25, -25]", "[45, 0, 0]")
+                                  .Object("effect", "  pos: [0, 0, 0]\n", "PostProcessingEffect",
+                                          "  enabled: true\n  material: resources/materials/postProcessingEffect.asset$0\n")
+                                  .Build();
+    draw_test::WriteTree(draw_test::GlSettings(1280, 720), scene, 1280, 720);
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(3);
+    Render& render = *Render::Get();
+    const tinystl::shared_ptr<GameObject> object = SceneManager::GetCurrentScene()->FindGameObjectByTag("effect");
+    REQUIRE(object);
+    PostProcessingEffect& effect = *object->GetComponent<PostProcessingEffect>();
+    effect.intensity = 0.5f;
+    effect.winScreenFade = 0.5f;
+    const double empty = EmptyFrameMs(render, frames);
+    effect.enabled = false;
+    const double without = FrameMs(render, frames);
+    effect.enabled = true;
+    const double with = FrameMs(render, frames);
+    effect.enabled = false;
+    // Reference: the engine's plain copy blit of the game view, added at the same point of the frame.
+    const GameEventHandle copy = RenderEvents::Get()->onGameViewRendered.Subscribe(
+        [&render](Render&) { Graphics::BlitGameView(render.defaultAssets->simpleBlitMat); });
+    const double withCopy = FrameMs(render, frames);
+    RenderEvents::Get()->onGameViewRendered.Unsubscribe(copy);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 0.3 B)\n",
+                "screen effect blit (frame with - without)", with - without, empty, (with - without) / empty);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B; effect / copy %.2f\n",
+                "plain copy blit of the game view", withCopy - without, empty, (withCopy - without) / empty,
+                (with - without) / (withCopy - without));
 }

@@ -42,11 +42,12 @@ namespace draw_test
                          const std::string& fields);
         SceneText& RenderDebugging();
         SceneText& Environment(const std::string& reference);
+        // An object with a Transform and one component of the type, given its fields as YAML lines.
+        SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
+                          const std::string& componentFields, bool isStatic = false);
         std::string Build() const;
 
     private:
-        SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
-                          const std::string& componentFields, bool isStatic = false);
 
         std::string objects;
         std::string environment;
