@@ -1,15 +1,7 @@
 // Lit particles (smoke, dust): a rough dielectric surface facing the camera, shaded by the scene's
 // lights and its ambient; the emissive colour is added unlit.
 #include "lighting.sh"
-
-in vec3 v_worldPos;
-in vec2 v_texcoord0;
-in vec4 v_color;
-in vec4 v_emissive;
-out vec4 o_color;
-uniform sampler2D sparam_albedoTexture;
-uniform sampler2D sparam_emissiveTexture;
-uniform vec4 uparam_emissiveColor;
+#include "particle.sh"
 
 void main()
 {

@@ -1,12 +1,5 @@
 // Unlit particles: the atlas texel times the particle colour, plus its emissive colour.
-in vec3 v_worldPos;
-in vec2 v_texcoord0;
-in vec4 v_color;
-in vec4 v_emissive;
-out vec4 o_color;
-uniform sampler2D sparam_albedoTexture;
-uniform sampler2D sparam_emissiveTexture;
-uniform vec4 uparam_emissiveColor;
+#include "particle.sh"
 
 void main()
 {
