@@ -23,7 +23,8 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
           sceneSystems);
 
     const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner",
-                                            "PostProcessingEffect", "Health", "EnvironmentSetter",
+                                            "PostProcessingEffect", "PlayerController", "Health", "Gun",
+                                            "Grenade", "EnvironmentSetter",
                                             "CorpseRemoveSystem", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),
                      [](ReflectedTypeBase* type) { return std::string(type->GetName()); }) == types);
