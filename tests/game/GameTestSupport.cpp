@@ -1,6 +1,8 @@
 #include "GameTestSupport.h"
 
 #include <fstream>
+#include "AssetConverter.h"
+#include "ContentSet.h"
 #include "Gloamrun/Health.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/KTime.h"
@@ -121,4 +123,71 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     health->amount = amount;
     body->gameObject()->AddComponent(health);
     return health;
+}
+
+std::filesystem::path PrepareGameAssets()
+{
+    namespace fs = std::filesystem;
+    const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
+    const fs::path copy = KELMIR_GAME_ASSETS_COPY;
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name != "library" && name != "temp" && name != "settings.yaml" && name != "dbgvars.yaml")
+            fs::copy(entry.path(), copy / name, fs::copy_options::recursive);
+    }
+
+    std::vector<contentgen::GeneratedFile> files;
+    std::string error;
+    int written = 0;
+    INFO(error);
+    REQUIRE(contentgen::GenerateContent(files, error));
+    REQUIRE(contentgen::WriteContent(copy, files, written, error));
+
+    kconvert::ConvertOptions options;
+    options.assetsRoot = copy;
+    options.cacheRoot = copy / "library";
+    const kconvert::ConvertSummary summary = kconvert::AssetConverter(options).Run();
+    REQUIRE(summary.failed == 0);
+    REQUIRE(summary.converted > 0);
+    return copy;
+}
+
+ErrorCapture::ErrorCapture()
+{
+    logHandlers.push_back(this);
+}
+
+ErrorCapture::~ErrorCapture()
+{
+    for (size_t i = 0; i < logHandlers.size(); ++i)
+        if (logHandlers[i] == this)
+            logHandlers.erase(logHandlers.begin() + i);
+}
+
+void ErrorCapture::Log(LogLevel level, const char* text)
+{
+    if (level == LogLevel::Error)
+        errors.push_back(text);
+}
+
+RunningGame::RunningGame(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+    const char* argv[] = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
+    started = engine.Initialize(5, argv);
+}
+
+RunningGame::~RunningGame()
+{
+    engine.Terminate();
+    std::filesystem::current_path(previous);
+}
+
+void RunningGame::Frames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        engine.MainLoopTick(true);
 }

@@ -23,8 +23,9 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
 
-    const std::vector<std::string> types = {"TouchGamepads", "TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner",
-                                            "PostProcessingEffect", "Health", "EnvironmentSetter", "EnemyCreepController",
+    const std::vector<std::string> types = {"TouchGamepads", "TopDownCameraRig", "PrefabWithWeight",
+                                            "RandomObjectSpawner", "PostProcessingEffect", "PlayerController",
+                                            "Health", "Gun", "Grenade", "EnvironmentSetter", "EnemyCreepController",
                                             "CorpseRemoveSystem", "BulletSystem", "BulletSettings",
                                             "BulletSystemSettings", "BulletDecalsSystem", "BulletDecal", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),
