@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include "KEngine/Input/GlobalInputsState.h"
@@ -21,7 +22,7 @@ namespace
         held.insert(held.end(), step.pressed.begin(), step.pressed.end());
         std::string item = "- mouseScrollY: 0\n  mouseDeltaPos: [0, 0]\n  mousePos: [" + std::to_string(step.mouseX) + ", " +
                            std::to_string(step.mouseY) + "]\n  mouseState: " + std::to_string(step.mouseState) +
-                           "\n  isTouchModeActive: false\n";
+                           "\n  isTouchModeActive: " + (step.touchMode ? "true" : "false") + "\n";
         if (!step.pressed.empty())
             item += "  justPressedButtons: " + List(step.pressed) + "\n";
         if (!step.released.empty())
@@ -58,15 +59,17 @@ ReplayedInput::ReplayedInput(const std::filesystem::path& folder, const std::vec
     const std::filesystem::path record = folder / GlobalInputsState::recordPath;
     std::filesystem::create_directories(record.parent_path());
     std::filesystem::remove(record);
-    // The first step also gives the game view: the window's (0, 0) - (100, 100). A run longer
-    // than the record goes on without input, in that view.
+    // The first step also gives the game view, by default the window's (0, 0) - (100, 100). A
+    // run longer than the record goes on without input, in the last view.
     std::ofstream file(record);
     const std::vector<InputStep> replayed = steps.empty() ? std::vector<InputStep>(1) : steps;
     for (size_t i = 0; i < replayed.size(); ++i)
     {
         file << RecordItem(replayed[i]);
-        if (i == 0)
-            file << "  windowRect:\n    min: [0, 0]\n    max: [100, 100]\n";
+        const int* rect = replayed[i].windowRect;
+        if (i == 0 || !std::equal(rect, rect + 4, replayed[i - 1].windowRect))
+            file << "  windowRect:\n    min: [" << rect[0] << ", " << rect[1] << "]\n    max: [" << rect[2] << ", " << rect[3]
+                 << "]\n";
     }
     dbg_readInputsFromFile = true;
 }

@@ -31,6 +31,10 @@ struct InputStep
     float mouseY = 50.0f;
     // 1 left, 4 right.
     uint32_t mouseState = 0;
+    bool touchMode = false;
+    // The game view (min x, min y, max x, max y, window pixels); recorded in the first step and
+    // whenever it changes.
+    int windowRect[4] = {0, 0, 100, 100};
 };
 
 // `count` copies of one step.

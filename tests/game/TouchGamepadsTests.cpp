@@ -3,8 +3,7 @@
 // divisor of 0.2; the stick graphics leave the scene outside touch mode and come back in it.
 
 #include <cmath>
-#include "GameTestSupport.h"
-#include "ReplayRecord.h"
+#include "PlayerTestSupport.h"
 #include "ZombieTestSupport.h"
 #include "Gloamrun/TouchGamepads.h"
 #include "KEngine/UI/UIComponents.h"
@@ -16,7 +15,8 @@ namespace
     InputStep Touch(float x, float y, bool held = true, bool touchMode = true)
     {
         InputStep step;
-        step.mousePos = {x, y};
+        step.mouseX = x;
+        step.mouseY = y;
         step.mouseState = held ? 1u : 0u;
         step.touchMode = touchMode;
         return step;
@@ -25,12 +25,12 @@ namespace
     // An arena replaying `steps`, with a TouchGamepads object whose two sticks are its children.
     struct TouchArena
     {
-        ReplayScope replay;
+        ReplayedInput replay;
         Arena arena;
         tinystl::shared_ptr<TouchGamepads> pads;
         tinystl::shared_ptr<GameObject> padsObject;
 
-        explicit TouchArena(const std::vector<InputStep>& steps) : replay(steps)
+        explicit TouchArena(const std::vector<InputStep>& steps) : replay(ArenaFolder(), steps)
         {
             padsObject = tinystl::make_shared<GameObject>();
             padsObject->AddComponent(tinystl::make_shared<Transform>());
