@@ -15,8 +15,7 @@ namespace
     InputStep Touch(float x, float y, bool held = true, bool touchMode = true)
     {
         InputStep step;
-        step.mouseX = x;
-        step.mouseY = y;
+        step.mousePos = {x, y};
         step.mouseState = held ? 1u : 0u;
         step.touchMode = touchMode;
         return step;
@@ -25,12 +24,12 @@ namespace
     // An arena replaying `steps`, with a TouchGamepads object whose two sticks are its children.
     struct TouchArena
     {
-        ReplayedInput replay;
+        ReplayScope replay;
         Arena arena;
         tinystl::shared_ptr<TouchGamepads> pads;
         tinystl::shared_ptr<GameObject> padsObject;
 
-        explicit TouchArena(const std::vector<InputStep>& steps) : replay(ArenaFolder(), steps)
+        explicit TouchArena(const std::vector<InputStep>& steps) : replay(steps)
         {
             padsObject = tinystl::make_shared<GameObject>();
             padsObject->AddComponent(tinystl::make_shared<Transform>());

@@ -45,19 +45,17 @@ TEST_CASE("A replayed click-and-hold kills a zombie: one creepDeath, blood, sink
 {
     const ke::Vector3 zombieAt{0.0f, 0.0f, 6.0f};
     // Aim at the ground under the zombie; the first half second only looks.
-    InputStep aim;
-    InputStep fire;
+    ke::Vector2 point;
     {
-        // The camera of the player fixture; the point is found from a fixture made for it.
+        // The window point comes from the camera of the player fixture.
         PlayerArena probe;
-        const ke::Vector2 point = probe.ScreenPointOf(zombieAt);
-        aim.mouseX = fire.mouseX = point.x;
-        aim.mouseY = fire.mouseY = point.y;
+        point = probe.ScreenPointOf(zombieAt);
     }
+    const InputStep aim = MouseAt(point);
+    InputStep fire = aim;
     fire.mouseState = 1;
-    InputStep killAll = aim;
-    killAll.held = {keyLeftShift};
-    killAll.pressed = {keyK};
+    InputStep killAll = Press({keyK}, {keyLeftShift});
+    killAll.mousePos = point;
     const int killAllStep = 12 * stepsPerSecond;
     const std::vector<InputStep> steps = Repeat(aim, 30) + Repeat(fire, 60) + Repeat(aim, killAllStep - 90) + Repeat(killAll, 1) +
                                          Repeat(aim, 30);
