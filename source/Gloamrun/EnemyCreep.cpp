@@ -119,7 +119,7 @@ void EnemyCreepController::WarnAboutMissingParts(const GameObject& owner) const
 {
     const ke::string name = owner.GetDbgName();
     if (!rb)
-        Log(LogLevel::Warning, "EnemyCreepController on %s has no RigidBody: it is not steered and leaves no corpse", name.c_str());
+        Log(LogLevel::Warning, "EnemyCreepController on %s has no RigidBody: it is not steered and its corpse does not tumble", name.c_str());
     if (!animator)
         Log(LogLevel::Warning, "EnemyCreepController on %s has no Animator: it plays no animation", name.c_str());
     if (!owner.GetComponent<SphereCollider>())

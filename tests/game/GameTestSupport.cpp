@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include <fstream>
+#include <unistd.h>
 #include "AssetConverter.h"
 #include "ContentSet.h"
 #include "Gloamrun/Health.h"
@@ -52,13 +53,18 @@ namespace
     }
 }
 
-Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+std::filesystem::path ArenaFolder()
+{
+    return std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("arena-" + std::to_string(getpid()));
+}
+
+Arena::Arena() : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     StartScene();
 }
 
 Arena::Arena(const std::string& bulletSystemSettingsYaml)
-    : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+    : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     MountBulletSystemSettings(bulletSystemSettingsYaml);
     resources = std::make_unique<Resources>();

@@ -31,6 +31,10 @@ private:
     std::filesystem::path previous;
 };
 
+// The folder an arena runs in, one per test process (test processes run side by side): its input
+// record is read and written in it.
+std::filesystem::path ArenaFolder();
+
 class Arena
 {
 public:

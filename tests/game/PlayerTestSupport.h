@@ -103,7 +103,5 @@ public:
 // life): the player's bullets can be counted in pool 2.
 BulletSystem& ArmBulletPools(Scene& scene);
 
-// The folder of the arena's scene, where its input record is read.
-std::filesystem::path ArenaFolder();
 // Every body pose in the scene is finite.
 void CheckFinitePoses(Scene& scene);
