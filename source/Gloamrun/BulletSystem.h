@@ -9,8 +9,8 @@
 // particles, 2 player bullets. Without "bulletSystemSettings.asset" (or one of its three pools or
 // the bullet hole) there are no pools and every operation does nothing.
 //
-// Invariant: a pool whose settings have a light keeps lights.size() == bullets.size(); lights[i]
-// follows bullets[i] and is in the scene exactly while that projectile lives.
+// Invariant: a pool with a light keeps lights.size() == bullets.size(); lights[i] follows
+// bullets[i] and is in the scene exactly while that projectile lives (null when its copy failed).
 
 #include <TINYSTL/shared_ptr.h>
 #include "KEngine/Color.h"
@@ -25,6 +25,11 @@ class GameObject;
 class InstancedMeshRenderer;
 class MeshRenderer;
 class Prefab;
+
+namespace Physics
+{
+    struct RaycastHit;
+}
 
 // One kind of projectile.
 class BulletSettings : public Object
@@ -97,6 +102,8 @@ public:
         ke::vector<tinystl::shared_ptr<GameObject>> lightsPool;
         // Null without a renderer in the settings; shared by copies.
         tinystl::shared_ptr<InstancedMeshRenderer> renderer;
+        // The settings' light when its copies carry a Light, else null: the pool runs unlit.
+        tinystl::shared_ptr<GameObject> light;
     };
 
     static constexpr int kDamageParticlesPool = 0;
@@ -130,4 +137,13 @@ public:
 
     ReflectedTypeBase* GetType() override { return TypeOf(); }
     static ReflectedTypeBase* TypeOf();
+
+private:
+    // The lifetime pass: expired projectiles leave, their lights go back to the light pool.
+    void RemoveExpired(BulletsVector& pool, float dt);
+    // Damage, push and hit effects of pool.bullets[index].
+    void OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit);
+
+    // The settings' bullet hole when it copies, else null: hits leave no hole.
+    tinystl::shared_ptr<Prefab> holePrefab;
 };

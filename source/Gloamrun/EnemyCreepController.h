@@ -10,7 +10,8 @@
 // is not empty), a footstep clip per step taken, then at death the sound's pitch and its gain.
 //
 // Steering, the animations and the death need the RigidBody, Animator and SphereCollider of the
-// game object: without one the zombie logs one Warning naming it and skips what needs it.
+// game object: for each one missing, enabling logs one Warning naming it, and the zombie skips
+// what needs it.
 
 #include <TINYSTL/shared_ptr.h>
 #include "KEngine/Component.h"
@@ -88,13 +89,11 @@ private:
     void UpdateAttackDamage();
     void UpdateFootsteps();
     void UpdateDeath();
+    // The attack and the walk/roll clip; false while an attack runs upright (no steering then).
+    bool UpdateAnimationState(bool shouldRoll);
+    // The body rebuilt smaller on "enemyCorpse", keeping its momentum.
+    void BecomeCorpse();
     void PlaceBloodDecal();
     void ChooseTexture();
-    // One Warning per missing component, the first time it is needed.
-    bool HasBody();
-    bool HasAnimator();
-
-    bool warnedNoBody = false;
-    bool warnedNoAnimator = false;
-    bool warnedNoCollider = false;
+    void WarnAboutMissingParts(const GameObject& owner) const;
 };

@@ -4,8 +4,6 @@
 #include <cmath>
 #include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/GloamrunGame.h"
-#include "KEngine/Math/Matrix.h"
-using ke::Matrix4; // TEMP until Gun.h names its namespace
 #include "Gloamrun/Gun.h"
 #include "Gloamrun/PlayerController.h"
 #include "Gloamrun/RandomObjectSpawner.h"

@@ -42,5 +42,5 @@ public:
 
 private:
     GameEventHandle collisionHandle{-1};
-    bool exploded = false;
+    bool hasCollided = false;
 };

@@ -50,7 +50,7 @@ public:
 
     // Advances the timers and fires from `spawn` (translation: muzzle; local +z: direction) into
     // the scene's BulletSystem; true when a shot was fired.
-    bool Update(const Matrix4& spawn, const tinystl::shared_ptr<Scene>& scene);
+    bool Update(const ke::Matrix4& spawn, const tinystl::shared_ptr<Scene>& scene);
     // Starts a magazine reload when the magazine is not full and a reload can refill it.
     void Reload();
 

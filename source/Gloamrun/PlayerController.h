@@ -18,6 +18,7 @@
 
 #include <TINYSTL/shared_ptr.h>
 #include "KEngine/Component.h"
+#include "KEngine/Math/Matrix.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Reflect.h"
 #include "KEngine/Types/SharedPtrHash.h"
@@ -31,6 +32,7 @@ class Gun;
 class Health;
 class PostProcessingEffect;
 class RigidBody;
+class SceneInput;
 class SphereCollider;
 class UIText;
 
@@ -101,4 +103,29 @@ public:
     void FadeAwayShootingLight();
     void DisableShootingLight();
     void UpdateGrenading();
+
+private:
+    enum MissingPart : uint8_t
+    {
+        MissingRigidBody = 1,
+        MissingHealth = 2,
+        MissingSphereCollider = 4,
+        MissingCamera = 8,
+    };
+
+    void WarnMissingOnce(MissingPart part, const char* what);
+    // The lookups of what the player needs, each warning once when it is missing.
+    bool HasRigidBody();
+    tinystl::shared_ptr<Health> GetHealth();
+    tinystl::shared_ptr<Camera> GetMainCamera();
+    ke::Matrix4 GetPlayerMatrix() const;
+
+    void UpdateAlive(const SceneInput& input);
+    void UpdateGodMode(const SceneInput& input);
+    void UpdateRestart(const SceneInput& input);
+    void UpdateFootsteps();
+    void WriteScreenEffect(const Health& health, double now);
+    void PlayShotSound();
+
+    uint8_t reportedMissing = 0;
 };

@@ -14,6 +14,7 @@
 #include "KEngine/Reflect.h"
 #include "KEngine/SceneSystem.h"
 
+class GameObject;
 class UITransform;
 
 // The stick outputs of one scene; no behaviour of its own.
@@ -25,6 +26,10 @@ public:
     ke::Vector2 shoot{0.0f, 0.0f};
     // The sticks are in use: readers take move and shoot only then.
     bool enabled = false;
+
+    // Described only so that scenes can find the system; not registered as a type.
+    ReflectedTypeBase* GetType() override { return TypeOf(); }
+    static ReflectedTypeBase* TypeOf();
 };
 
 class TouchGamepads : public Component
@@ -50,4 +55,12 @@ public:
     // Sorts one touch point (window pixels, y pointing up) onto the left or right stick. A game
     // view of zero width or height takes no touch.
     void HandleTouch(ke::Vector2 pos);
+
+private:
+    void ShowSticks(bool show);
+
+    // A game object removed from its scene is gone unless someone holds it: these keep the
+    // hidden sticks for the next switch to touch mode.
+    tinystl::shared_ptr<GameObject> hiddenLeftStick;
+    tinystl::shared_ptr<GameObject> hiddenRightStick;
 };

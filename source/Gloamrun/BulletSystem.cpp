@@ -1,0 +1,406 @@
+#include "Gloamrun/BulletSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include "Gloamrun/Health.h"
+#include "KEngine/Audio/AudioClip.h"
+#include "KEngine/Audio/AudioSystem.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/KMath.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Math/Geometry.h"
+#include "KEngine/Math/Matrix.h"
+#include "KEngine/Math/Quaternion.h"
+#include "KEngine/Physics/PhysicsWorld.h"
+#include "KEngine/Physics/RigidBody.h"
+#include "KEngine/Prefab.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
+#include "KEngine/Render/Light.h"
+#include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Resources/Resources.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+#include "KEngine/TimeSystem.h"
+#include "KEngine/Transform.h"
+
+static SceneSystemRegistrator<BulletSystem> bulletSystemRegistrator("BulletSystem");
+static TypeRegistrator bulletSystemTypeRegistrator(BulletSystem::TypeOf());
+static TypeRegistrator bulletSettingsTypeRegistrator(BulletSettings::TypeOf());
+static TypeRegistrator bulletSystemSettingsTypeRegistrator(BulletSystemSettings::TypeOf());
+
+ReflectedTypeBase* BulletSettings::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<BulletSettings>(staticType, "BulletSettings", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<BulletSettings, Object>(type);
+        ReflectUtils::AddVar(type, "renderer", &BulletSettings::renderer);
+        ReflectUtils::AddVar(type, "light", &BulletSettings::light);
+        ReflectUtils::AddVar(type, "radius", &BulletSettings::radius);
+        ReflectUtils::AddVar(type, "damage", &BulletSettings::damage);
+        ReflectUtils::AddVar(type, "impulse", &BulletSettings::impulse);
+        ReflectUtils::AddVar(type, "hasColision", &BulletSettings::hasColision);
+        ReflectUtils::AddVar(type, "lifeTime", &BulletSettings::lifeTime);
+        ReflectUtils::AddVar(type, "lifeTimeToScale", &BulletSettings::lifeTimeToScale);
+        ReflectUtils::AddVar(type, "applyGravity", &BulletSettings::applyGravity);
+    });
+}
+
+ReflectedTypeBase* BulletSystemSettings::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<BulletSystemSettings>(staticType, "BulletSystemSettings", [](ReflectedTypeBase* type) {
+        ReflectUtils::SetParentType<BulletSystemSettings, Object>(type);
+        ReflectUtils::AddVar(type, "bulletSettings", &BulletSystemSettings::bulletSettings);
+        ReflectUtils::AddVar(type, "bulletDamageParticleSettings", &BulletSystemSettings::bulletDamageParticleSettings);
+        ReflectUtils::AddVar(type, "bloodParticle", &BulletSystemSettings::bloodParticle);
+        ReflectUtils::AddVar(type, "bulletHole", &BulletSystemSettings::bulletHole);
+        ReflectUtils::AddVar(type, "bulletHitSound", &BulletSystemSettings::bulletHitSound);
+        ReflectUtils::AddVar(type, "bulletEnemyHitSound", &BulletSystemSettings::bulletEnemyHitSound);
+    });
+}
+
+ReflectedTypeBase* BulletSystem::TypeOf()
+{
+    static ReflectedTypeBase* staticType = nullptr;
+    return ReflectUtils::DescribeType<BulletSystem>(staticType, "BulletSystem", [](ReflectedTypeBase*) {});
+}
+
+namespace
+{
+    constexpr float kGravity = 10.0f;
+    constexpr float kNormalizeMin = 0.000001f;
+    // Faster projectiles are drawn stretched along their flight by speed / this.
+    constexpr float kStretchSpeed = 7.0f;
+    const ke::Vector3 kUp{0.0f, 1.0f, 0.0f};
+
+    bool IsFinite(const ke::Vector3& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    ke::Vector3 NormalizedOrSelf(const ke::Vector3& v)
+    {
+        return v.Length() < kNormalizeMin ? v : v.Normalized();
+    }
+
+    // Looks along forward with y up; straight up or down, where y gives no side axis, z does.
+    ke::Quaternion LookAlong(const ke::Vector3& forward)
+    {
+        const ke::Vector3 side = ke::Vector3::CrossProduct(kUp, forward);
+        const bool alongUp = side.LengthSquared() <= kNormalizeMin * kNormalizeMin * forward.LengthSquared();
+        return ke::Quaternion::LookAt(forward, alongUp ? ke::Vector3{0.0f, 0.0f, 1.0f} : kUp);
+    }
+
+    // A copy of the prefab that carries a Light, else null.
+    tinystl::shared_ptr<GameObject> InstantiateLight(const tinystl::shared_ptr<GameObject>& prefab)
+    {
+        tinystl::shared_ptr<GameObject> instance = Object::Instantiate(prefab);
+        return instance && instance->GetComponent<Light>() ? instance : tinystl::shared_ptr<GameObject>();
+    }
+
+    // The first warning of a broken optional asset; the pool or the hit runs without it.
+    void WarnUnusable(const char* what, const tinystl::shared_ptr<Object>& asset)
+    {
+        Log(LogLevel::Warning, "BulletSystem: %s '%s' is not usable; bullets go without it", what,
+            asset->GetDbgName().c_str());
+    }
+}
+
+BulletSystem::~BulletSystem() = default;
+
+bool BulletSystem::Init()
+{
+    if (Resources* resources = Resources::Get())
+        settings = resources->Load<BulletSystemSettings>("bulletSystemSettings.asset");
+    if (!settings || !settings->bulletSettings || !settings->bulletDamageParticleSettings || !settings->bloodParticle ||
+        !settings->bulletHole)
+    {
+        Log(LogLevel::Warning, "Failed to find assets required by bulletSystem");
+        return true;
+    }
+
+    const tinystl::shared_ptr<BulletSettings> poolSettings[] = {settings->bulletDamageParticleSettings,
+                                                               settings->bloodParticle, settings->bulletSettings};
+    for (const tinystl::shared_ptr<BulletSettings>& kind : poolSettings)
+    {
+        BulletsVector pool;
+        pool.settings = kind;
+        if (kind->renderer)
+        {
+            pool.renderer = tinystl::make_shared<InstancedMeshRenderer>();
+            pool.renderer->material = kind->renderer->material;
+            pool.renderer->mesh = kind->renderer->mesh;
+        }
+        if (kind->light)
+        {
+            // The first copy proves the prefab and waits in the pool for the first projectile.
+            tinystl::shared_ptr<GameObject> firstLight = InstantiateLight(kind->light);
+            if (firstLight)
+            {
+                pool.light = kind->light;
+                pool.lightsPool.push_back(firstLight);
+            }
+            else
+                WarnUnusable("light prefab without a Light", kind->light);
+        }
+        bullets.push_back(pool);
+    }
+
+    holePrefab = settings->bulletHole;
+    if (!Object::Instantiate(holePrefab))
+    {
+        WarnUnusable("bullet hole", settings->bulletHole);
+        holePrefab = nullptr;
+    }
+
+    for (BulletsVector& pool : bullets)
+        if (pool.renderer)
+            pool.renderer->hasColor = true;
+    const tinystl::shared_ptr<Scene> owner = GetScene();
+    for (BulletsVector& pool : bullets)
+        if (pool.renderer)
+            pool.renderer->Init(owner);
+    return true;
+}
+
+void BulletSystem::Update()
+{
+    for (BulletsVector& pool : bullets)
+        UpdateBullets(pool);
+}
+
+void BulletSystem::Draw(const ICamera& camera)
+{
+    (void)camera;
+    for (BulletsVector& pool : bullets)
+        if (pool.renderer)
+            DrawBullets(pool);
+}
+
+void BulletSystem::Term()
+{
+    for (BulletsVector& pool : bullets)
+        if (pool.renderer)
+            pool.renderer->Term();
+}
+
+void BulletSystem::CreateBullet(const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color)
+{
+    CreateBullet(kPlayerBulletsPool, pos, velocity, color);
+}
+
+void BulletSystem::CreateBullet(int idx, const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color)
+{
+    if (idx < 0 || idx >= int(bullets.size()))
+        return;
+    // A projectile that does not move has no direction; one that is not finite would poison the sweeps.
+    const float speed = velocity.Length();
+    if (!(speed > 0.0f) || !std::isfinite(speed) || !IsFinite(pos))
+        return;
+
+    BulletsVector& pool = bullets[size_t(idx)];
+    pool.bullets.push_back(Bullet{pos, pos, velocity * (1.0f / speed), color, speed, pool.settings->lifeTime});
+    if (!pool.light)
+        return;
+
+    tinystl::shared_ptr<GameObject> lightInstance;
+    if (!pool.lightsPool.empty())
+    {
+        lightInstance = pool.lightsPool.back();
+        pool.lightsPool.pop_back();
+    }
+    else
+        lightInstance = InstantiateLight(pool.light);
+    // A copy that failed leaves an empty slot: the projectile flies unlit.
+    const tinystl::shared_ptr<Transform> transform = lightInstance ? lightInstance->transform() : nullptr;
+    if (transform)
+    {
+        transform->teleportedThisFrame = true;
+        transform->SetPosition(pos);
+        lightInstance->GetComponent<Light>()->color = Color::Lerp(color, Colors::black, 0.2f);
+        if (const tinystl::shared_ptr<Scene> owner = GetScene())
+            owner->AddGameObject(lightInstance);
+    }
+    pool.lights.push_back(transform ? lightInstance : nullptr);
+}
+
+void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+{
+    // Range can return its upper end: the count stays within 3..9.
+    const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
+    const float speed = velocity.Length();
+    for (int i = 0; i < count; ++i)
+    {
+        const float r = Random::Range(0.3f, 0.5f);
+        const float g = Random::Range(0.3f, 0.4f);
+        const float b = Random::Range(0.3f, 0.4f);
+        const ke::Vector3 spread = Random::InsideUnitSphere() * speed;
+        CreateBullet(kDamageParticlesPool, pos, velocity + spread, Color(r, g, b, 1.0f));
+    }
+
+    const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
+    const tinystl::shared_ptr<GameObject> hole = holePrefab && current ? Object::Instantiate(holePrefab) : nullptr;
+    const tinystl::shared_ptr<Transform> holeTransform = hole ? hole->transform() : nullptr;
+    if (holeTransform)
+    {
+        holeTransform->SetPosition(pos);
+        holeTransform->SetRotation(LookAlong(NormalizedOrSelf(velocity)));
+        current->AddGameObject(hole);
+    }
+
+    const float pitch = Random::Range(0.8f, 1.2f);
+    AudioSystem* audio = AudioSystem::Get();
+    if (audio && settings && settings->bulletHitSound)
+        audio->PlayOneShot(settings->bulletHitSound, pos, 1.0f, pitch);
+}
+
+void BulletSystem::CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+{
+    const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
+    const float speed = velocity.Length();
+    for (int i = 0; i < count; ++i)
+    {
+        const float r = Random::Range(0.4f, 0.5f);
+        const float g = Random::Range(0.0f, 0.1f);
+        const float b = Random::Range(0.0f, 0.1f);
+        const ke::Vector3 spread = Random::InsideUnitSphere() * speed * 0.5f;
+        CreateBullet(kBloodParticlesPool, pos, (velocity + spread) * 0.4f, Color(r, g, b, 1.0f));
+    }
+
+    const float pitch = Random::Range(0.9f, 1.1f);
+    AudioSystem* audio = AudioSystem::Get();
+    if (audio && settings && settings->bulletEnemyHitSound)
+        audio->PlayOneShot(settings->bulletEnemyHitSound, pos, 0.25f, pitch);
+}
+
+void BulletSystem::RemoveExpired(BulletsVector& pool, float dt)
+{
+    const tinystl::shared_ptr<Scene> owner = pool.light ? GetScene() : nullptr;
+    for (int i = int(pool.bullets.size()) - 1; i >= 0; --i)
+    {
+        Bullet& bullet = pool.bullets[size_t(i)];
+        bullet.timeLeft -= dt;
+        if (bullet.timeLeft > 0.0f)
+            continue;
+        bullet = pool.bullets.back();
+        pool.bullets.pop_back();
+        if (!pool.light)
+            continue;
+        tinystl::shared_ptr<GameObject>& light = pool.lights[size_t(i)];
+        if (light)
+        {
+            if (owner)
+                owner->RemoveGameObject(light);
+            pool.lightsPool.push_back(light);
+        }
+        light = pool.lights.back();
+        pool.lights.pop_back();
+    }
+}
+
+void BulletSystem::OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit)
+{
+    // Copied: the effects below may grow this very pool.
+    Bullet& bullet = pool.bullets[index];
+    bullet.timeLeft = hit.fraction * float(Time::deltaTime());
+    const ke::Vector3 dir = bullet.dir;
+    const ke::Vector3 movedPos = bullet.pos;
+    const float speed = bullet.speed;
+    const BulletSettings& kind = *pool.settings;
+
+    bool hitCharacter = false;
+    if (hit.rigidBody)
+    {
+        bool needImpulse = true;
+        const tinystl::shared_ptr<GameObject> target = hit.rigidBody->gameObject();
+        if (const tinystl::shared_ptr<Health> health = target ? target->GetComponent<Health>() : nullptr)
+        {
+            hitCharacter = true;
+            // A target that is already dead is still damaged, but not pushed.
+            needImpulse = health->amount > 0;
+            health->DoDamage(kind.damage);
+        }
+        if (needImpulse)
+            hit.rigidBody->ApplyLinearImpulse(dir * kind.impulse, movedPos);
+    }
+
+    if (hitCharacter)
+    {
+        CreateBloodParticle(hit.point, dir * speed);
+        return;
+    }
+    // Half of the flight along the surface and half of the normal, at 0.7 of the bullet's speed.
+    const ke::Vector3& n = hit.normal;
+    const ke::Vector3 alongSurface = dir - n * ke::Vector3::DotProduct(n, dir);
+    CreateDamageParticle(hit.point, ((alongSurface - n) * 0.5f + n) * speed * 0.7f);
+}
+
+void BulletSystem::UpdateBullets(BulletsVector& pool)
+{
+    const BulletSettings& kind = *pool.settings;
+    const float dt = float(Time::deltaTime());
+    RemoveExpired(pool, dt);
+
+    if (kind.applyGravity)
+        for (Bullet& bullet : pool.bullets)
+            bullet.dir.y -= kGravity * dt / bullet.speed;
+
+    if (!kind.hasColision)
+    {
+        for (Bullet& bullet : pool.bullets)
+        {
+            bullet.prevPos = bullet.pos;
+            bullet.pos += bullet.dir * bullet.speed * dt;
+        }
+    }
+    else
+    {
+        const int collisionMask = Physics::GetLayerCollisionMask("playerBullet");
+        const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
+        const PhysicsWorld* world = current ? current->physicsWorld.get() : nullptr;
+        const float radius = kind.radius;
+        // Projectiles that hits add to this pool wait for the next step.
+        const size_t count = pool.bullets.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            Bullet& bullet = pool.bullets[i];
+            bullet.prevPos = bullet.pos;
+            bullet.pos += bullet.dir * bullet.speed * dt;
+            if (!world)
+                continue;
+            const Ray ray(bullet.prevPos - bullet.dir * radius, NormalizedOrSelf(bullet.dir * 2.0f * radius));
+            Physics::RaycastHit hit;
+            if (world->SphereCast(hit, ray, radius, bullet.speed * dt + 2.0f * radius, collisionMask))
+                OnHit(pool, i, hit);
+        }
+    }
+
+    // Lights follow the simulated position, not the drawn one.
+    if (pool.light)
+        for (size_t k = 0; k < pool.lights.size(); ++k)
+            if (const tinystl::shared_ptr<Transform> transform = pool.lights[k] ? pool.lights[k]->transform() : nullptr)
+                transform->SetPosition(pool.bullets[k].pos);
+}
+
+void BulletSystem::DrawBullets(BulletsVector& pool)
+{
+    InstancedMeshRenderer& renderer = *pool.renderer;
+    const BulletSettings& kind = *pool.settings;
+    renderer.Clear();
+    const float scaleMult = kind.radius * 2.0f;
+    const float timeLeftToScaleMult = kind.lifeTime > 0.0f ? 1.0f / kind.lifeTime : 0.0f;
+    const float interpolationT = float(Time::getRenderInterpolationFactor());
+    const float drawnTime = float(Time::deltaTime()) * interpolationT;
+    const float t = std::clamp(interpolationT, 0.0f, 1.0f);
+    for (const Bullet& bullet : pool.bullets)
+    {
+        // A projectile that hit something this step goes once the drawn moment passes the hit.
+        if (drawnTime > bullet.timeLeft)
+            continue;
+        const float scale = kind.lifeTimeToScale ? timeLeftToScaleMult * bullet.timeLeft * scaleMult : scaleMult;
+        const ke::Vector3 size{scale, scale, scale * std::max(1.0f, bullet.speed / kStretchSpeed)};
+        const ke::Vector3 position = bullet.prevPos + (bullet.pos - bullet.prevPos) * t;
+        const ke::Matrix4 matrix = ke::Matrix4::Transform(position, LookAlong(bullet.dir).ToMatrix(), size);
+        renderer.EmplaceBack(ke::Matrix4::ToAffineTransform(matrix), bullet.color);
+    }
+}
