@@ -1,6 +1,7 @@
 #include "ContentSet.h"
 
 #include "GlbWriter.h"
+#include "LevelScene.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
@@ -211,7 +212,7 @@ namespace contentgen
                AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
                AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
                AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
-               AddLookupTextures(files, error);
+               AddLookupTextures(files, error) && AddLevel(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)

@@ -1,0 +1,98 @@
+#include "LevelTestSupport.h"
+
+#include "TestSupport.h"
+#include "Gloamrun/EnemyCreepController.h"
+#include "Gloamrun/GameplaySceneScenario.h"
+#include "Gloamrun/Health.h"
+#include "Gloamrun/PlayerController.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Math/Geometry.h"
+#include "KEngine/Physics/PhysicsSystem.h"
+#include "KEngine/Physics/PhysicsWorld.h"
+#include "KEngine/Physics/RigidBody.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+#include "KEngine/Transform.h"
+
+tinystl::shared_ptr<Scene> CurrentScene()
+{
+    tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+    REQUIRE(scene);
+    return scene;
+}
+
+GameplaySceneScenario* FindScenario(Scene& scene)
+{
+    for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
+        if (const tinystl::shared_ptr<GameplaySceneScenario> scenario = object->GetComponent<GameplaySceneScenario>())
+            return scenario.get();
+    FAIL("the scene has no GameplaySceneScenario");
+    return nullptr;
+}
+
+PlayerController* FindPlayerController(Scene& scene)
+{
+    const tinystl::shared_ptr<GameObject> player = scene.FindGameObjectByTag(ke::string("Player"));
+    REQUIRE(player);
+    const tinystl::shared_ptr<PlayerController> controller = player->GetComponent<PlayerController>();
+    REQUIRE(controller);
+    return controller.get();
+}
+
+ke::Vector3 PlayerPosition(Scene& scene)
+{
+    const tinystl::shared_ptr<GameObject> player = scene.FindGameObjectByTag(ke::string("Player"));
+    REQUIRE(player);
+    return player->transform()->GetMatrix().GetColumn(3).xyz();
+}
+
+void PlacePlayer(Scene& scene, const ke::Vector3& position)
+{
+    const tinystl::shared_ptr<GameObject> player = scene.FindGameObjectByTag(ke::string("Player"));
+    REQUIRE(player);
+    const tinystl::shared_ptr<RigidBody> body = player->GetComponent<RigidBody>();
+    REQUIRE(body);
+    body->SetPosition(position);
+    body->SetLinearVelocity(ke::Vector3(0.0f, 0.0f, 0.0f));
+    player->transform()->SetPosition(position);
+}
+
+std::vector<tinystl::shared_ptr<GameObject>> Zombies(Scene& scene)
+{
+    std::vector<tinystl::shared_ptr<GameObject>> zombies;
+    for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
+        if (object->GetComponent<EnemyCreepController>())
+            zombies.push_back(object);
+    return zombies;
+}
+
+int LivingZombies(Scene& scene)
+{
+    int living = 0;
+    for (const tinystl::shared_ptr<GameObject>& zombie : Zombies(scene))
+    {
+        const tinystl::shared_ptr<Health> health = zombie->GetComponent<Health>();
+        living += health && !health->IsDead() ? 1 : 0;
+    }
+    return living;
+}
+
+void KillZombies(Scene& scene)
+{
+    for (const tinystl::shared_ptr<GameObject>& zombie : Zombies(scene))
+        if (const tinystl::shared_ptr<Health> health = zombie->GetComponent<Health>())
+            health->DoDamage(health->GetAmount() + 1);
+}
+
+bool FloorBelow(Scene& scene, const ke::Vector3& from, float depth, float& floorY)
+{
+    REQUIRE(scene.physicsWorld);
+    const PhysicsSystem* physics = PhysicsSystem::GetInternal();
+    REQUIRE(physics);
+    const int staticMask = 1 << (physics->GetLayerIndex(ke::string_view("staticGeom")) % 32);
+    Physics::RaycastHit hit;
+    if (!scene.physicsWorld->Raycast(hit, Ray(from, ke::Vector3(0.0f, -1.0f, 0.0f)), depth, staticMask))
+        return false;
+    floorY = hit.point.y;
+    return true;
+}
