@@ -58,7 +58,7 @@ ReflectedTypeBase* Grenade::TypeOf()
     static ReflectedTypeBase* staticType = nullptr;
     return ReflectUtils::DescribeType<Grenade>(staticType, "Grenade", [](ReflectedTypeBase* type) {
         ReflectUtils::SetParentType<Grenade, Component>(type);
-        type->AddAttribute<ComponentAttribute>(true, false);
+        type->AddAttribute<ComponentAttribute>(false, true);
         ReflectUtils::AddVar(type, "radius", &Grenade::radius);
         ReflectUtils::AddVar(type, "pushImpulse", &Grenade::pushImpulse);
         ReflectUtils::AddVar(type, "explodeOnCollision", &Grenade::explodeOnCollision);

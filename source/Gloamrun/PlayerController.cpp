@@ -72,7 +72,7 @@ ReflectedTypeBase* PlayerController::TypeOf()
     static ReflectedTypeBase* staticType = nullptr;
     return ReflectUtils::DescribeType<PlayerController>(staticType, "PlayerController", [](ReflectedTypeBase* type) {
         ReflectUtils::SetParentType<PlayerController, Component>(type);
-        type->AddAttribute<ComponentAttribute>(true, false);
+        type->AddAttribute<ComponentAttribute>(false, true);
         ReflectUtils::AddVar(type, "speed", &PlayerController::speed);
         ReflectUtils::AddVar(type, "jumpVelocity", &PlayerController::jumpVelocity);
         ReflectUtils::AddVar(type, "jumpPushImpulse", &PlayerController::jumpPushImpulse);
@@ -406,7 +406,7 @@ void PlayerController::UpdateLook()
         if (!cameraTransform)
             return;
         dir = cameraTransform->GetUp() * sticks->shoot.y + cameraTransform->GetRight() * sticks->shoot.x;
-        dir -= n * ke::Vector3::DotProduct(dir, n);
+        dir = dir - n * ke::Vector3::DotProduct(dir, n);
     }
     else
     {

@@ -1,0 +1,108 @@
+#pragma once
+// Fixtures of the player tests: the arena with a floor, a main camera looking down at the origin
+// from behind, and the player's object (tagged "Player") at the origin, driven by a replayed input
+// record. God mode follows `playerCanDie` as the configuration would give it.
+
+#include <functional>
+#include <string>
+#include <vector>
+// Before the physics fixtures, whose Sphere() would hide the geometry's Sphere.
+#include "KEngine/Math/Geometry.h"
+#include "KEngine/Render/Camera.h"
+#include "GameTestSupport.h"
+#include "Gloamrun/GloamrunGame.h"
+#include "Gloamrun/Gun.h"
+#include "Gloamrun/Health.h"
+#include "Gloamrun/PlayerController.h"
+#include "KEngine/Config.h"
+#include "KEngine/Input/SceneInput.h"
+#include "KEngine/UI/UIComponents.h"
+#include "KEngine/UI/UIDebugTextSystem.h"
+
+// One fixed step of recorded raw input. Keys are scancodes; `pressed` keys are also held.
+struct InputStep
+{
+    std::vector<int> held;
+    std::vector<int> pressed;
+    std::vector<int> released;
+    // Window points of the headless (0, 0) - (100, 100) game view; the centre by default.
+    float mouseX = 50.0f;
+    float mouseY = 50.0f;
+    // 1 left, 4 right.
+    uint32_t mouseState = 0;
+};
+
+// `count` copies of one step.
+std::vector<InputStep> Repeat(const InputStep& step, int count);
+std::vector<InputStep> operator+(std::vector<InputStep> first, const std::vector<InputStep>& second);
+
+// Writes the steps as the scene recorder's "temp/inputs.yaml" under `folder` and makes scenes
+// loaded for play replay it, while it lives.
+class ReplayedInput
+{
+public:
+    ReplayedInput(const std::filesystem::path& folder, const std::vector<InputStep>& steps);
+    ~ReplayedInput();
+};
+
+// The configuration as the command line "playerCanDie=..." gives it, with the game's system that
+// reads it, while it lives.
+class GodModeSetting
+{
+public:
+    explicit GodModeSetting(bool playerCanDie);
+    ~GodModeSetting();
+
+private:
+    Config config;
+    GloamrunGame game;
+};
+
+struct PlayerSetup
+{
+    bool playerCanDie = false;
+    bool withRigidBody = true;
+    bool withHealth = true;
+    bool withSphereCollider = true;
+    bool withCamera = true;
+    // A UIText tagged "PlayerBulletsUIText" in the scene before the player.
+    bool withHudText = false;
+    // Runs on the controller before the player joins the scene.
+    std::function<void(PlayerController&)> configure;
+};
+
+// A gun template as an asset would hold it, after loading.
+tinystl::shared_ptr<Gun> MakeGun(int32_t ammo, float reloadingTime, int32_t shotsInMagazine, float shotsPerSecond = 10.0f);
+
+class PlayerArena
+{
+public:
+    explicit PlayerArena(const std::vector<InputStep>& steps = {}, const PlayerSetup& setup = {});
+
+    // One fixed step per count; after each, every body pose in the scene must be finite.
+    void Step(int steps = 1);
+    ke::Vector3 Position() const;
+    ke::Vector3 Velocity() const;
+    // The facing on the ground: the player's +z axis.
+    ke::Vector3 Forward() const;
+    // A window point of the game view whose ray meets the ground at `point`.
+    ke::Vector2 ScreenPointOf(ke::Vector3 point) const;
+    // The debug text lines of the last step.
+    bool ShowsText(const char* line) const;
+
+    GodModeSetting godMode;
+    UIDebugTextSystemImpl debugText;
+    ReplayedInput input;
+    Arena arena;
+    tinystl::shared_ptr<GameObject> camera;
+    tinystl::shared_ptr<GameObject> player;
+    tinystl::shared_ptr<PlayerController> controller;
+    tinystl::shared_ptr<RigidBody> body;
+    tinystl::shared_ptr<Health> health;
+    tinystl::shared_ptr<UIText> hudText;
+};
+
+// The folder of the arena's scene, where its input record is read.
+std::filesystem::path ArenaFolder();
+// Every body pose in the scene is finite.
+void CheckFinitePoses(Scene& scene);
