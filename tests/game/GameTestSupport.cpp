@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include <fstream>
+#include "Gloamrun/Health.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/KTime.h"
 
@@ -32,7 +34,36 @@ WorkingFolder::~WorkingFolder()
     std::filesystem::current_path(previous);
 }
 
+namespace
+{
+    // A new folder per call: a folder mounted once keeps its place in the search path, so each
+    // arena's settings go in front of every tree mounted before.
+    void MountBulletSystemSettings(const std::string& yaml)
+    {
+        static int arenas = 0;
+        const std::filesystem::path tree =
+            std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("bullet-arena-" + std::to_string(++arenas));
+        std::filesystem::remove_all(tree);
+        std::filesystem::create_directories(tree / "resources");
+        std::ofstream(tree / "resources/bulletSystemSettings.asset", std::ios::binary) << yaml;
+        PhysfsMount(ke::string(tree.string().c_str()), ke::string("assets"));
+    }
+}
+
 Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+{
+    StartScene();
+}
+
+Arena::Arena(const std::string& bulletSystemSettingsYaml)
+    : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+{
+    MountBulletSystemSettings(bulletSystemSettingsYaml);
+    resources = std::make_unique<Resources>();
+    StartScene();
+}
+
+void Arena::StartScene()
 {
     SceneManager::LoadScene(SceneManager::LoadSceneParams(tinystl::make_shared<Scene>()));
     manager.Update();
@@ -45,13 +76,14 @@ Arena::~Arena()
 {
     scene.reset();
     manager.PreTerm();
+    resources.reset();
 }
 
-void Arena::Step(int steps)
+void Arena::Step(int steps, int32_t updatesPerSecond)
 {
     for (int i = 0; i < steps; ++i)
     {
-        TimeClock::Update(ClockSettings{1.0f, 60});
+        TimeClock::Update(ClockSettings{1.0f, updatesPerSecond});
         scene->Update();
     }
 }
@@ -75,4 +107,18 @@ tinystl::shared_ptr<GameObject> Arena::AddObject(ke::Vector3 position, const cha
     object->AddComponent(transform);
     scene->AddGameObject(object);
     return object;
+}
+
+tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
+{
+    BodyDesc dummy;
+    dummy.position = center;
+    dummy.layer = "enemy";
+    dummy.colliders = {Sphere(0.5f)};
+    dummy.configure = [](RigidBody& body) { body.gravityFactor = 0.0f; };
+    const tinystl::shared_ptr<RigidBody> body = AddBody(*scene, dummy);
+    auto health = tinystl::make_shared<Health>();
+    health->amount = amount;
+    body->gameObject()->AddComponent(health);
+    return health;
 }

@@ -3,10 +3,15 @@
 // stepped at 60 fixed steps per second (clock, components, scene systems, then the world).
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <TINYSTL/shared_ptr.h>
 #include "LoadingDatabase.h"
 #include "PhysicsTestSupport.h"
+#include "KEngine/Resources/Resources.h"
 #include "KEngine/SceneManager.h"
+
+class Health;
 
 // The `PhysicsSettings` of the game's own "resources/settings.asset", read from the source tree.
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings();
@@ -28,19 +33,29 @@ public:
     // The process's physics system on the shipped layers; an empty scene made current, run in a
     // folder of the build tree (a scene loaded for play records its input into "temp/").
     Arena();
+    // The same, with the Resources system and "resources/bulletSystemSettings.asset" holding the
+    // given document, read by the scene's BulletSystem when the scene starts.
+    explicit Arena(const std::string& bulletSystemSettingsYaml);
     ~Arena();
 
     // One fixed step per count: the clock advances, then the scene updates.
-    void Step(int steps = 1);
+    void Step(int steps = 1, int32_t updatesPerSecond = 60);
     // A static wall box on "staticGeom".
     tinystl::shared_ptr<RigidBody> AddWall(ke::Vector3 center, ke::Vector3 size);
     // A game object with only a transform, added to the scene.
     tinystl::shared_ptr<GameObject> AddObject(ke::Vector3 position, const char* tag = "");
+    // A dynamic sphere of radius 0.5 on "enemy" without gravity, with a Health of `amount`.
+    tinystl::shared_ptr<Health> AddDummy(ke::Vector3 center, int32_t amount);
 
     WorkingFolder folder;
     ScopedPhysics physics;
     // Copies the loaded scene and spawned prefabs.
     LoadingDatabase database;
+    // Only in an arena given bullet settings.
+    std::unique_ptr<Resources> resources;
     SceneManager manager;
     tinystl::shared_ptr<Scene> scene;
+
+private:
+    void StartScene();
 };
