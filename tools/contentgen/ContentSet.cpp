@@ -1,6 +1,7 @@
 #include "ContentSet.h"
 
 #include "BulletContent.h"
+#include "ActorContent.h"
 #include "GlbWriter.h"
 #include "LevelScene.h"
 #include "LookupTextures.h"
@@ -217,6 +218,7 @@ namespace contentgen
                         SingleMesh("Bullet", MakeSphere(0.5f, 12, 6), GlbMaterial{"Bullet", {1, 1, 1, 1}, -1}), error) &&
                AddModel(files, "models/particleCube.glb",
                         SingleMesh("ParticleCube", MakeBox(1, 1, 1), GlbMaterial{"Particle", {1, 1, 1, 1}, -1}), error) &&
+               AddActorContent(files, error) &&
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
                AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&

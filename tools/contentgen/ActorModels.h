@@ -1,0 +1,24 @@
+#pragma once
+// The actors and props: the zombie and the survivor (one blocky body skinned
+// to the humanoid skeleton, textured from the actors' atlas), the grenade and
+// the pickups (textured from the props' atlas). Each model is one mesh with
+// one material, so one MeshRenderer shows it.
+//
+// Actors: node 0 is the skinned mesh, nodes 1 to 12 the bones in Bone order.
+
+#include "GlbScene.h"
+
+namespace contentgen
+{
+    // Clips "Walk", "Roll", "Attack" and "Dead"; the first zombie texture.
+    GlbScene ZombieScene();
+    // A pistol in the right hand, held out in the rest pose; the clip "Idle".
+    GlbScene SurvivorScene();
+    // About 0.25 high, standing on y = 0.
+    GlbScene GrenadeScene();
+    // Lying on y = 0, pointing along +Z.
+    GlbScene RiflePickupScene();
+    GlbScene ShotgunPickupScene();
+    // A small crate with two grenades on its lid.
+    GlbScene GrenadeBoxScene();
+}

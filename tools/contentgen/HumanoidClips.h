@@ -1,0 +1,30 @@
+#pragma once
+// The key poses of the humanoid's clips. Clips loop, so each ends on the pose
+// it starts with, except "Dead", which holds its last pose for an hour.
+
+#include "HumanoidRig.h"
+
+namespace contentgen
+{
+    constexpr float zombieWalkLength = 1.0f;
+    constexpr float zombieRollLength = 1.0f;
+    constexpr float zombieAttackLength = 0.7f;
+    constexpr float zombieAttackBlow = 0.4f;  // the arms come down on the target
+    constexpr float zombieFallLength = 0.8f;
+    constexpr float zombieDeadLength = zombieFallLength + 3600.0f;
+    constexpr float survivorIdleLength = 2.0f;
+
+    // A lurching walk with the arms held out in front.
+    std::vector<KeyPose> ZombieWalkKeys();
+    // Lying over: curled up, arms and legs flailing.
+    std::vector<KeyPose> ZombieRollKeys();
+    // Both arms raised, then brought down at the blow.
+    std::vector<KeyPose> ZombieAttackKeys();
+    // Hit, thrown back, lying on the back with the limbs spread.
+    std::vector<KeyPose> ZombieDeadKeys();
+
+    // The survivor's rest pose: a pistol held out in the right hand, the left hand under it.
+    Pose SurvivorHoldPose();
+    // Breathing and glancing about, around the hold pose.
+    std::vector<KeyPose> SurvivorIdleKeys();
+}
