@@ -3,6 +3,7 @@
 #include "AssetConverter.h"
 #include "ContentSet.h"
 #include "TestSupport.h"
+#include "KEngine/KTime.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +58,20 @@ void LogCapture::Log(LogLevel level, const char* text)
         warnings.push_back(text);
 }
 
-RunningGame::RunningGame(const fs::path& folder, const std::vector<std::string>& keys) : previous(fs::current_path())
+namespace
+{
+    uint64_t FrozenTicks()
+    {
+        return 1000;
+    }
+}
+
+RunningGame::RunningGame(const fs::path& folder, const std::vector<std::string>& keys, bool frozen)
+    : previous(fs::current_path()), frozenClock(frozen)
 {
     fs::current_path(folder);
+    if (frozenClock)
+        TimeClock::SetTickSource(FrozenTicks);
     std::vector<const char*> argv = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
     for (const std::string& key : keys)
         argv.push_back(key.c_str());
@@ -69,6 +81,8 @@ RunningGame::RunningGame(const fs::path& folder, const std::vector<std::string>&
 RunningGame::~RunningGame()
 {
     engine.Terminate();
+    if (frozenClock)
+        TimeClock::SetTickSource(nullptr);
     fs::current_path(previous);
 }
 

@@ -28,15 +28,17 @@ public:
 };
 
 // An engine life in the folder: started headless with "key=value" arguments, stepped with forced
-// fixed steps, terminated on destruction. Nothing steps an engine whose start failed.
+// fixed steps, terminated on destruction. Nothing steps an engine whose start failed. With a
+// frozen clock every frame runs exactly one fixed step, however long it takes.
 class RunningGame
 {
 public:
-    RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys);
+    RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys, bool frozenClock = false);
     ~RunningGame();
     void Frames(int count);
 
     std::filesystem::path previous;
     Engine engine;
     bool started = false;
+    bool frozenClock = false;
 };

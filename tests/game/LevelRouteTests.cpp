@@ -1,0 +1,388 @@
+// The level played from the start to the goal. The recording run steers the player along the
+// layout's route with keys and the mouse through the engine's input, clearing each wave with god
+// mode's LSHIFT+K, and records the input to "temp/inputs.yaml"; a fresh process replays that file
+// twice. Each run checks the level's rules on the way and writes a per-step state digest; the
+// digests of the three runs are equal line for line.
+//
+// The record and replay cases are hidden: ctest runs them in order, in one shared folder.
+
+#include <SDL.h>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include "LevelStateDigest.h"
+#include "LevelTestSupport.h"
+#include "TestSupport.h"
+#include "Gloamrun/GameplaySceneScenario.h"
+#include "Gloamrun/PlayerController.h"
+#include "Gloamrun/PostProcessingEffect.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Input/GlobalInputsState.h"
+#include "KEngine/Input/Input.h"
+#include "KEngine/Input/InputDevices.h"
+#include "KEngine/Render/Light.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+#include "KEngine/Transform.h"
+
+namespace fs = std::filesystem;
+using Scenario = GameplaySceneScenario;
+
+namespace
+{
+    constexpr const char* routeFolder = "level-route";
+    constexpr const char* recordDigest = "temp/route-record.txt";
+    // The number of frames of the recorded run, which each replay runs too.
+    constexpr const char* recordLength = "temp/route-frames.txt";
+    constexpr int framesPerWaypoint = 2400;
+
+    fs::path RouteFolder()
+    {
+        return fs::path(KELMIR_GAME_ASSETS_COPY) / routeFolder;
+    }
+
+    // The mouse rests in the middle of the headless game view.
+    class RestingMouse : public InputDevices
+    {
+    public:
+        uint32_t ReadMouse(ke::Vector2& position) override
+        {
+            position = ke::Vector2(50.0f, 50.0f);
+            return 0;
+        }
+        void SelectGamepad() override {}
+        void CloseGamepad() override {}
+        bool IsGamepadButtonDown(int) override { return false; }
+        int16_t GetGamepadAxis(int) override { return 0; }
+        bool HasTouchScreen() override { return false; }
+    };
+
+    // The keys held down, changed through SDL's event queue as a keyboard would.
+    class Keyboard
+    {
+    public:
+        void Hold(const std::set<SDL_Scancode>& wanted)
+        {
+            for (SDL_Scancode key : held)
+                if (!wanted.count(key))
+                    Push(key, false);
+            for (SDL_Scancode key : wanted)
+                if (!held.count(key))
+                    Push(key, true);
+            held = wanted;
+        }
+
+    private:
+        static void Push(SDL_Scancode key, bool down)
+        {
+            SDL_Event event{};
+            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            event.key.keysym.scancode = key;
+            REQUIRE(SDL_PushEvent(&event) == 1);
+        }
+
+        std::set<SDL_Scancode> held;
+    };
+
+    struct WaveRule
+    {
+        const char* step;
+        int zombies;
+        ke::Vector3 center;
+    };
+
+    // The level's rules, checked frame by frame on the recorded run and on each replay.
+    class RouteObserver
+    {
+    public:
+        void Observe(int frame)
+        {
+            const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+            if (!scene)
+                return;
+            Scenario& scenario = *FindScenario(*scene);
+            while (seen < scenario.triggeredEvents.size())
+                OnStep(*scene, scenario, scenario.triggeredEvents[seen++].c_str(), frame);
+            PlayerController* player = FindPlayerController(*scene);
+            if (player->won && wonFrame < 0)
+                wonFrame = frame;
+            if (wonFrame >= 0 && frame == wonFrame + 61)
+                fadeAfterASecond = player->postprocessingEffect ? player->postprocessingEffect->winScreenFade : -1.0f;
+        }
+
+        void Verify() const
+        {
+            CHECK(seen == 13);
+            // Steps 10 to 12 spawn on three consecutive updates.
+            REQUIRE(stepFrames.size() == 13);
+            CHECK(stepFrames[10] == stepFrames[9] + 1);
+            CHECK(stepFrames[11] == stepFrames[10] + 1);
+            CHECK(wonFrame > stepFrames[12]);
+            CHECK(fadeAfterASecond == 1.0f);
+        }
+
+        int wonFrame = -1;
+
+    private:
+        static Color LampOf(Scene& scene, const std::string& door)
+        {
+            const tinystl::shared_ptr<GameObject> lamp = scene.FindGameObjectByTag(ke::string((door + "_light").c_str()));
+            REQUIRE(lamp);
+            return lamp->GetComponent<PointLight>()->color;
+        }
+
+        void CheckDoor(Scene& scene, const std::string& door, bool opened) const
+        {
+            INFO(door << (opened ? " opened" : " closed"));
+            CHECK(bool(scene.FindGameObjectByTag(ke::string(door.c_str()))) != opened);
+            const Color lamp = LampOf(scene, door);
+            CHECK(lamp.r == (opened ? 0.0f : 1.0f));
+            CHECK(lamp.g == (opened ? 1.0f : 0.0f));
+            CHECK(lamp.b == 0.0f);
+        }
+
+        void CheckWave(Scene& scene, const WaveRule& wave)
+        {
+            const std::vector<tinystl::shared_ptr<GameObject>> zombies = Zombies(scene);
+            INFO(wave.step);
+            REQUIRE(int(zombies.size()) >= zombiesBefore + wave.zombies);
+            for (int i = 0; i < wave.zombies; ++i)
+            {
+                const ke::Vector2 offset = Scenario::SunflowerPattern(i, 0.5f);
+                const ke::Vector3 at = zombies[size_t(zombiesBefore + i)]->transform()->GetPosition();
+                CHECK(std::fabs(at.x - (wave.center.x + offset.x)) < 0.05f);
+                CHECK(std::fabs(at.z - (wave.center.z + offset.y)) < 0.05f);
+            }
+            zombiesBefore += wave.zombies;
+        }
+
+        void OnStep(Scene& scene, Scenario& scenario, const std::string& step, int frame)
+        {
+            INFO("step " << step << " at frame " << frame);
+            stepFrames.push_back(frame);
+            static const WaveRule waves[] = {
+                {"init", 15, {-0.179f, 1, 26.682f}},
+                {"roof", 40, {-6.3466f, 5, 46.4766f}},
+                {"door2_close", 55, {15.708334f, 3, 124.26817f}},
+                {"door3_close", 300, {55.265972f, 5, 152.82094f}},
+                {"door4_close_1", 100, {-15.99447f, 5.6f, 148.37071f}},
+                {"door4_close_2", 200, {0.1325413f, 3, 170.07346f}},
+                {"door4_close_3", 200, {0.80054677f, 3, 182.22063f}},
+            };
+            // Earlier waves' corpses leave the scene oldest first: count from what is there.
+            zombiesBefore = std::min(zombiesBefore, int(Zombies(scene).size()));
+            if (step == "door1_close")
+            {
+                CHECK(scenario.countSpawned - spawnedBefore == 51);
+                zombiesBefore = int(Zombies(scene).size());
+            }
+            for (const WaveRule& wave : waves)
+                if (step == wave.step)
+                {
+                    CHECK(scenario.countSpawned - spawnedBefore == wave.zombies);
+                    zombiesBefore = int(Zombies(scene).size()) - wave.zombies;
+                    CheckWave(scene, wave);
+                }
+            spawnedBefore = scenario.countSpawned;
+
+            static const std::pair<const char*, int> openings[] = {{"door1_open", 1}, {"door2_open", 2}, {"door3", 3}, {"door4", 4}, {"door5", 5}};
+            for (const auto& [name, door] : openings)
+                if (step == name)
+                {
+                    CheckDoor(scene, "door" + std::to_string(door), true);
+                    CHECK(Scenario::hasCheckpoint);
+                    CHECK(Scenario::lastCheckpoint.idx == std::min(door - 1, 3));
+                }
+            static const std::pair<const char*, int> closings[] = {{"door1_close", 1}, {"door2_close", 2}, {"door3_close", 3}, {"door4_close_1", 4}};
+            for (const auto& [name, door] : closings)
+                if (step == name)
+                    CheckDoor(scene, "door" + std::to_string(door), false);
+        }
+
+        size_t seen = 0;
+        int zombiesBefore = 0;
+        int32_t spawnedBefore = 0;
+        std::vector<int> stepFrames;
+        float fadeAfterASecond = -1.0f;
+    };
+
+    // Steers the player along the route: WASD towards the next waypoint, LSHIFT while it is far,
+    // and LSHIFT+K once a wave has come at a waypoint that clears one.
+    class RouteDriver
+    {
+    public:
+        // The keys for this frame; false once the goal is reached.
+        bool Next(Scene& scene, std::set<SDL_Scancode>& keys)
+        {
+            const std::vector<contentgen::LevelWaypoint>& route = contentgen::GetLevelLayout().route;
+            keys.clear();
+            if (index >= route.size())
+                return false;
+            Scenario& scenario = *FindScenario(scene);
+            const contentgen::LevelWaypoint& target = route[index];
+            const ke::Vector3 at = PlayerPosition(scene);
+            const float dx = target.x - at.x, dz = target.z - at.z;
+            const float distance = std::sqrt(dx * dx + dz * dz);
+            ++framesHere;
+            REQUIRE(framesHere < framesPerWaypoint);
+            if (!arrived && distance > 0.5f)
+            {
+                if (dz > 0.35f * distance)
+                    keys.insert(SDL_SCANCODE_W);
+                if (dz < -0.35f * distance)
+                    keys.insert(SDL_SCANCODE_S);
+                if (dx > 0.35f * distance)
+                    keys.insert(SDL_SCANCODE_D);
+                if (dx < -0.35f * distance)
+                    keys.insert(SDL_SCANCODE_A);
+                if (distance > 2.5f)
+                    keys.insert(SDL_SCANCODE_LSHIFT);
+                return true;
+            }
+            arrived = true;
+            if (target.clearWave && !cleared)
+            {
+                // The last waves come on three updates in a row: wait until they all stand.
+                if (framesHere - arrivalFrame() < 6 || scenario.countSpawned != lastSpawned)
+                {
+                    lastSpawned = scenario.countSpawned;
+                    return true;
+                }
+                keys.insert(SDL_SCANCODE_LSHIFT);
+                if (!killPressed)
+                {
+                    keys.insert(SDL_SCANCODE_K);
+                    killPressed = true;
+                    return true;
+                }
+                if (scenario.countDead != scenario.countSpawned)
+                    return true;
+                cleared = true;
+            }
+            // On to the next waypoint once the door ahead has had an update to open.
+            if (++settleFrames < 4)
+                return true;
+            ++index;
+            arrived = cleared = killPressed = false;
+            framesHere = settleFrames = 0;
+            arrivedAt = -1;
+            return true;
+        }
+
+    private:
+        int arrivalFrame()
+        {
+            if (arrivedAt < 0)
+                arrivedAt = framesHere;
+            return arrivedAt;
+        }
+
+        size_t index = 0;
+        bool arrived = false;
+        bool cleared = false;
+        bool killPressed = false;
+        int framesHere = 0;
+        int settleFrames = 0;
+        int arrivedAt = -1;
+        int32_t lastSpawned = -1;
+    };
+
+    std::vector<std::string> RouteKeys(const std::string& digest)
+    {
+        return {"scene=scenes/level.asset", "playerCanDie=false", "disableCheckpoints=true", "stateDigest=" + digest};
+    }
+
+    void Replay(const std::string& digest)
+    {
+        const fs::path folder = RouteFolder();
+        REQUIRE(fs::exists(folder / GlobalInputsState::recordPath));
+        int frames = 0;
+        std::ifstream(folder / recordLength) >> frames;
+        REQUIRE(frames > 100);
+        LogCapture log;
+        RouteObserver observer;
+        RestingMouse mouse;
+        Input::SetDevices(&mouse);
+        dbg_readInputsFromFile = true;
+        {
+            RunningGame game(folder, RouteKeys(digest), true);
+            REQUIRE(game.started);
+            const auto start = std::chrono::steady_clock::now();
+            game.Frames(1);
+            const GlobalInputsState* recorder = GlobalInputsState::Get(CurrentScene());
+            REQUIRE(recorder);
+            REQUIRE(recorder->IsReading());
+            for (int frame = 1; frame < frames; ++frame)
+            {
+                game.Frames(1);
+                observer.Observe(frame);
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            WARN("replayed " << frames << " frames (" << frames / 60.0 << " s of play) in " << seconds << " s");
+        }
+        dbg_readInputsFromFile = false;
+        Input::SetDevices(nullptr);
+        observer.Verify();
+        CHECK(log.errors.empty());
+        for (const std::string& error : log.errors)
+            WARN(error);
+    }
+}
+
+TEST_CASE("The route through the level is played and recorded", "[.route-record]")
+{
+    const fs::path folder = PrepareGameAssets(routeFolder);
+    LogCapture log;
+    RestingMouse mouse;
+    Input::SetDevices(&mouse);
+    REQUIRE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    RouteObserver observer;
+    {
+        RunningGame game(folder, RouteKeys(recordDigest), true);
+        REQUIRE(game.started);
+        game.Frames(1);
+        RouteDriver driver;
+        Keyboard keyboard;
+        std::set<SDL_Scancode> keys;
+        int frame = 1;
+        for (; driver.Next(*CurrentScene(), keys); ++frame)
+        {
+            keyboard.Hold(keys);
+            game.Frames(1);
+            observer.Observe(frame);
+        }
+        keyboard.Hold({});
+        // A second after the win, to see the screen fade in.
+        for (int i = 0; i < 90; ++i, ++frame)
+        {
+            game.Frames(1);
+            observer.Observe(frame);
+        }
+        WARN("the route took " << frame << " frames");
+        std::ofstream(folder / recordLength) << frame << "\n";
+    }
+    Input::SetDevices(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    observer.Verify();
+    CHECK(fs::file_size(folder / GlobalInputsState::recordPath) > 0);
+    CHECK(log.errors.empty());
+    for (const std::string& error : log.errors)
+        WARN(error);
+}
+
+TEST_CASE("The recorded route replays with the recorded state digest", "[.route-replay-1]")
+{
+    Replay("temp/route-replay-1.txt");
+    CHECK(level_digest::FirstDifference((RouteFolder() / recordDigest).string(), (RouteFolder() / "temp/route-replay-1.txt").string()) == "");
+}
+
+TEST_CASE("A second replay of the route gives the same state digest again", "[.route-replay-2]")
+{
+    Replay("temp/route-replay-2.txt");
+    CHECK(level_digest::FirstDifference((RouteFolder() / "temp/route-replay-1.txt").string(),
+                                        (RouteFolder() / "temp/route-replay-2.txt").string()) == "");
+}
