@@ -363,7 +363,7 @@ TEST_CASE("A zombie missing a part it needs warns once naming it and skips what 
     }
 }
 
-TEST_CASE("An empty or unknown target tag leaves a zombie standing; without Health it never dies")
+TEST_CASE("An empty or unknown target tag leaves a zombie standing, and without Health it never dies")
 {
     struct Case
     {
@@ -448,7 +448,7 @@ TEST_CASE("Random draws of a zombie: texture at enable, a clip per footstep, the
     CHECK(Random::GetSeed() == stateAfter);
 }
 
-TEST_CASE("With one texture every zombie gets it; with several each is about equally likely")
+TEST_CASE("With one texture every zombie gets it, with several each is about equally likely")
 {
     Arena arena;
     ZombieClips clips;

@@ -1,13 +1,18 @@
 #pragma once
-// Fixtures of the game tests: the shipped physics settings, and an arena scene made current and
-// stepped at 60 fixed steps per second (clock, components, scene systems, then the world).
+// Fixtures of the game tests: the shipped physics settings, an arena scene made current and
+// stepped at 60 fixed steps per second (clock, components, scene systems, then the world), and
+// the game itself running on a converted copy of its asset tree.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <TINYSTL/shared_ptr.h>
 #include "LoadingDatabase.h"
 #include "PhysicsTestSupport.h"
+#include "KEngine/Engine.h"
+#include "KEngine/Logging.h"
 #include "KEngine/Resources/Resources.h"
 #include "KEngine/SceneManager.h"
 
@@ -58,4 +63,39 @@ public:
 
 private:
     void StartScene();
+};
+
+// The game's asset tree without what a run writes into it, with its generated content and its
+// converted cache, as a fresh folder of the build tree named `folderName`. `edit` may change the
+// copy's sources after generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& folderName = "game",
+                                        const std::function<void(const std::filesystem::path&)>& edit = {});
+
+// Records the Error and Warning lines logged while it lives.
+class ErrorCapture : public LogHandler
+{
+public:
+    ErrorCapture();
+    ~ErrorCapture();
+    void Log(LogLevel level, const char* text) override;
+
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+};
+
+// The engine started headless in the folder with the game's own configuration, as `make run`
+// starts it, and the given "key=value" arguments; terminated at scope end. Nothing steps an
+// engine whose start failed. With a frozen clock every frame runs exactly one fixed step.
+class RunningGame
+{
+public:
+    explicit RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys = {},
+                         bool frozenClock = false);
+    ~RunningGame();
+    void Frames(int count);
+
+    std::filesystem::path previous;
+    Engine engine;
+    bool started = false;
+    bool frozenClock = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include "KEngine/Render/Camera.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
 #include "Gloamrun/EnvironmentSetter.h"
@@ -17,7 +18,6 @@
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Physics/PrimitiveColliders.h"
 #include "KEngine/Physics/RigidBody.h"
-#include "KEngine/Render/Camera.h"
 #include "KEngine/Render/Light.h"
 #include "KEngine/Scene.h"
 #include "KEngine/UI/UIComponents.h"
@@ -59,7 +59,7 @@ namespace
 TEST_CASE("The level's tags name its objects and its geometry fits the script's places", "[level]")
 {
     const std::filesystem::path assets = PrepareGameAssets("level-layout");
-    LogCapture log;
+    ErrorCapture log;
     RunningGame game(assets, {"disableCheckpoints=true"});
     REQUIRE(game.started);
     game.Frames(2);

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include "LevelStateDigest.h"
+#include "KEngine/Render/Camera.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
 #include "Gloamrun/GameplaySceneScenario.h"
@@ -302,7 +303,7 @@ namespace
         int frames = 0;
         std::ifstream(folder / recordLength) >> frames;
         REQUIRE(frames > 100);
-        LogCapture log;
+        ErrorCapture log;
         RouteObserver observer;
         RestingMouse mouse;
         Input::SetDevices(&mouse);
@@ -335,7 +336,7 @@ namespace
 TEST_CASE("The route through the level is played and recorded", "[.route-record]")
 {
     const fs::path folder = PrepareGameAssets(routeFolder);
-    LogCapture log;
+    ErrorCapture log;
     RestingMouse mouse;
     Input::SetDevices(&mouse);
     REQUIRE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include "KEngine/Render/Camera.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
 #include "Gloamrun/GameplaySceneScenario.h"
@@ -139,7 +140,7 @@ namespace
     {
         const char* name;
         std::vector<std::string> keys;
-        std::function<void(RunningGame&, LogCapture&)> run;
+        std::function<void(RunningGame&, ErrorCapture&)> run;
     };
 }
 
@@ -147,7 +148,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
 {
     const fs::path assets = PrepareGameAssets("level-script", WriteShortAmmoLevel);
     const std::vector<Row> rows = {
-        {"a fresh start spawns the first wave, waits at the roof, then for all 55 to die", {}, [](RunningGame& game, LogCapture&) {
+        {"a fresh start spawns the first wave, waits at the roof, then for all 55 to die", {}, [](RunningGame& game, ErrorCapture&) {
              Scenario& scenario = StartLevel(game);
              Scene& scene = *CurrentScene();
              CHECK(Triggered(scenario) == std::vector<std::string>{"init"});
@@ -183,7 +184,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK(Present(scene, "door3"));
          }},
         {"consecutive steps run in one update up to the first that returns; the last waves come one update each", {},
-         [](RunningGame& game, LogCapture&) {
+         [](RunningGame& game, ErrorCapture&) {
              Scenario& scenario = StartLevel(game);
              ClearWave(game, scenario);
              scenario.triggeredEvents.clear();
@@ -207,7 +208,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              game.Frames(1);
              CHECK(Triggered(scenario).back() == "door4_close_3");
          }},
-        {"a restart after door 1 resumes at checkpoint 0 with its loadout and door 1 open", {}, [](RunningGame& game, LogCapture&) {
+        {"a restart after door 1 resumes at checkpoint 0 with its loadout and door 1 open", {}, [](RunningGame& game, ErrorCapture&) {
              const Scenario& before = ReachDoor1(game);
              const tinystl::shared_ptr<Gun> rifle = before.checkpointAmmo[0].guns[0];
              Scenario& scenario = Restart(game);
@@ -224,13 +225,13 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK(scenario.countSpawned == 0);
              CHECK(Triggered(scenario).size() == 3);
          }},
-        {"a new engine life starts without the checkpoint of the last one", {}, [](RunningGame& game, LogCapture&) {
+        {"a new engine life starts without the checkpoint of the last one", {}, [](RunningGame& game, ErrorCapture&) {
              CHECK_FALSE(Scenario::hasCheckpoint);
              Scenario& scenario = StartLevel(game);
              CHECK(Triggered(scenario) == std::vector<std::string>{"init"});
          }},
         {"with checkpoints disabled a restart begins at the start, the checkpoint kept", {"disableCheckpoints=true"},
-         [](RunningGame& game, LogCapture&) {
+         [](RunningGame& game, ErrorCapture&) {
              ReachDoor1(game);
              Scenario& scenario = Restart(game);
              CHECK(Scenario::hasCheckpoint);
@@ -238,7 +239,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK(Zombies(*CurrentScene()).size() == 15);
              CHECK(Present(*CurrentScene(), "door1"));
          }},
-        {"a checkpoint without a loadout entry is ignored", {"scene=scenes/levelShortAmmo.asset"}, [](RunningGame& game, LogCapture&) {
+        {"a checkpoint without a loadout entry is ignored", {"scene=scenes/levelShortAmmo.asset"}, [](RunningGame& game, ErrorCapture&) {
              SaveCheckpointBeforeLoad(1, checkpoint1, {"init", "roof", "door1_open", "door1_close", "door2_open"});
              Scenario& scenario = StartLevel(game);
              CHECK(scenario.checkpointAmmo.size() == 1);
@@ -246,7 +247,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK(Present(*CurrentScene(), "door2"));
              CHECK(ke::Vector3::Distance(PlayerPosition(*CurrentScene()), ToVector(contentgen::GetLevelLayout().playerStart)) < 0.3f);
          }},
-        {"checkpoint 1 keeps the hide plane on a restart", {}, [](RunningGame& game, LogCapture&) {
+        {"checkpoint 1 keeps the hide plane on a restart", {}, [](RunningGame& game, ErrorCapture&) {
              SaveCheckpointBeforeLoad(1, checkpoint1, {"init", "roof", "door1_open", "door1_close", "door2_open"});
              Scenario& scenario = StartLevel(game);
              CHECK(Triggered(scenario).back() == "door2_open");
@@ -254,7 +255,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK_FALSE(Present(*CurrentScene(), "door2"));
              CHECK(ke::Vector3::Distance(PlayerPosition(*CurrentScene()), checkpoint1) < 0.8f);
          }},
-        {"checkpoint 2 removes the hide plane on a restart", {}, [](RunningGame& game, LogCapture&) {
+        {"checkpoint 2 removes the hide plane on a restart", {}, [](RunningGame& game, ErrorCapture&) {
              SaveCheckpointBeforeLoad(2, checkpoint2,
                                       {"init", "roof", "door1_open", "door1_close", "door2_open", "door2_close", "door3"});
              Scenario& scenario = StartLevel(game);
@@ -263,7 +264,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              CHECK_FALSE(Present(*CurrentScene(), "door3"));
              CHECK(FindPlayerController(*CurrentScene())->grenadesCount == 4);
          }},
-        {"an empty wave and a wave without a prefab count nothing, so all dead still holds", {}, [](RunningGame& game, LogCapture& log) {
+        {"an empty wave and a wave without a prefab count nothing, so all dead still holds", {}, [](RunningGame& game, ErrorCapture& log) {
              Scenario& scenario = StartLevel(game);
              ClearWave(game, scenario);
              const size_t objects = CurrentScene()->GetAllGameObjects().size();
@@ -279,7 +280,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
              game.Frames(1);
              CHECK(scenario.IsTriggered(ke::string("door1_open")));
          }},
-        {"without a player the spheres are never entered, with one warning", {}, [](RunningGame& game, LogCapture& log) {
+        {"without a player the spheres are never entered, with one warning", {}, [](RunningGame& game, ErrorCapture& log) {
              Scenario& scenario = StartLevel(game);
              const ke::Vector3 at = PlayerPosition(*CurrentScene());
              CurrentScene()->RemoveGameObject(CurrentScene()->FindGameObjectByTag(ke::string("Player")));
@@ -293,7 +294,7 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
     for (const Row& row : rows)
     {
         INFO(row.name);
-        LogCapture log;
+        ErrorCapture log;
         // God mode: the zombies of a row never end it.
         std::vector<std::string> keys = row.keys;
         keys.push_back("playerCanDie=false");

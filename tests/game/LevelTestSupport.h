@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include <TINYSTL/shared_ptr.h>
-#include "GameAssetsSupport.h"
+#include "GameTestSupport.h"
 #include "LevelLayout.h"
 #include "KEngine/Math/Vector.h"
 

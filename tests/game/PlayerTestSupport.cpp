@@ -213,3 +213,19 @@ void CheckFinitePoses(Scene& scene)
         REQUIRE(IsFinite(body->GetAngularVelocity()));
     }
 }
+
+BulletSystem& ArmBulletPools(Scene& scene)
+{
+    BulletSystem* system = static_cast<BulletSystem*>(scene.GetSystem(BulletSystem::TypeOf()));
+    REQUIRE(system);
+    system->bullets.clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        BulletSystem::BulletsVector pool;
+        pool.settings = tinystl::make_shared<BulletSettings>();
+        pool.settings->hasColision = false;
+        pool.settings->lifeTime = 100.0f;
+        system->bullets.push_back(pool);
+    }
+    return *system;
+}

@@ -10,6 +10,7 @@
 #include "KEngine/Math/Geometry.h"
 #include "KEngine/Render/Camera.h"
 #include "GameTestSupport.h"
+#include "Gloamrun/BulletSystem.h"
 #include "Gloamrun/GloamrunGame.h"
 #include "Gloamrun/Gun.h"
 #include "Gloamrun/Health.h"
@@ -101,6 +102,10 @@ public:
     tinystl::shared_ptr<Health> health;
     tinystl::shared_ptr<UIText> hudText;
 };
+
+// The scene's BulletSystem with its three pools on plain settings (no mesh, no collision, a long
+// life): the player's bullets can be counted in pool 2.
+BulletSystem& ArmBulletPools(Scene& scene);
 
 // The folder of the arena's scene, where its input record is read.
 std::filesystem::path ArenaFolder();

@@ -5,11 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "GameAssetsSupport.h"
-#include "TestSupport.h"
-#include "KEngine/Engine.h"
+#include "GameTestSupport.h"
 #include "KEngine/GameObject.h"
-#include "KEngine/Logging.h"
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Physics/PrimitiveColliders.h"
 #include "KEngine/Physics/RigidBody.h"
@@ -40,7 +37,7 @@ namespace
 TEST_CASE("The start scene loads its models, walks its character and simulates its bodies", "[game]")
 {
     const fs::path assets = PrepareGameAssets("start");
-    LogCapture log;
+    ErrorCapture log;
     {
         // The game's configuration starts on the level: this test names its scene.
         RunningGame game(assets, {"scene=scenes/start.asset"});

@@ -106,7 +106,7 @@ TEST_CASE("The recorded mouse in touch mode drags the sticks: 0.2 view units or 
     }
 }
 
-TEST_CASE("The first update does nothing; outside touch mode the sticks are never written")
+TEST_CASE("The first update does nothing, and outside touch mode the sticks are never written")
 {
     SECTION("first update")
     {
