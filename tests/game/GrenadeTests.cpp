@@ -236,16 +236,12 @@ TEST_CASE("The player throws at the ground under the cursor: G held throws one a
         PlayerArena probe;
         ahead = probe.ScreenPointOf({0.0f, 0.0f, 8.0f});
     }
-    InputStep holdG;
-    holdG.held = {SDL_SCANCODE_G};
-    holdG.mouseX = ahead.x;
-    holdG.mouseY = ahead.y;
+    InputStep holdG = MouseAt(ahead);
+    holdG.pressed = {SDL_SCANCODE_G};
     InputStep aboveHorizon = holdG;
-    aboveHorizon.mouseY = -2000.0f;
-    InputStep rightClick;
+    aboveHorizon.mousePos.y = -2000.0f;
+    InputStep rightClick = MouseAt(ahead);
     rightClick.mouseState = 4;
-    rightClick.mouseX = ahead.x;
-    rightClick.mouseY = ahead.y;
 
     SECTION("G held with 3 grenades")
     {
@@ -256,7 +252,7 @@ TEST_CASE("The player throws at the ground under the cursor: G held throws one a
             controller.grenadePrefab = MakeGrenade(setup);
             controller.AddGrenades(3);
         };
-        PlayerArena p(Repeat(InputStep{}, 2) + Repeat(aboveHorizon, 3) + Repeat(holdG, 5), playerSetup);
+        PlayerArena p(Repeat(Idle(), 2) + Repeat(aboveHorizon, 3) + Repeat(holdG, 5), playerSetup);
         p.Step(2);
         CHECK(p.ShowsText("Grenades: 3"));
         CHECK(p.ShowsText("MOUSE RIGHT - Throw grenade"));
@@ -284,7 +280,7 @@ TEST_CASE("The player throws at the ground under the cursor: G held throws one a
             controller.grenadePrefab = MakeGrenade(setup);
             controller.AddGrenades(2);
         };
-        PlayerArena p(Repeat(InputStep{}, 2) + Repeat(rightClick, 4), playerSetup);
+        PlayerArena p(Repeat(Idle(), 2) + Repeat(rightClick, 4), playerSetup);
         p.Step(8);
         CHECK(p.controller->grenadesCount == 1);
         CHECK(p.arena.scene->FindAllGameObjectByTag(ke::string("grenade")).size() == 1);

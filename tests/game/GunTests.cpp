@@ -38,11 +38,6 @@ namespace
         }
     };
 
-    tinystl::shared_ptr<Gun> Copy(const tinystl::shared_ptr<Gun>& gun)
-    {
-        return Object::Instantiate(gun);
-    }
-
     float DegreesFromForward(ke::Vector3 v)
     {
         return std::acos(std::min(1.0f, v.Normalized().z)) * 180.0f / pi;
@@ -230,12 +225,11 @@ TEST_CASE("A gun gained before any other brings the start gun first", "[gun]")
 
 TEST_CASE("The left button fires the current gun from the spawn height along the facing; R reloads", "[gun]")
 {
-    InputStep fire;
+    InputStep fire = Idle();
     fire.mouseState = 1;
-    InputStep reload;
-    reload.pressed = {SDL_SCANCODE_R};
-    const std::vector<InputStep> steps = Repeat(InputStep{}, 2) + Repeat(fire, 3) + Repeat(InputStep{}, 3) + Repeat(reload, 1) +
-                                         Repeat(InputStep{}, 3);
+    const InputStep reload = Press({SDL_SCANCODE_R});
+    const std::vector<InputStep> steps = Repeat(Idle(), 2) + Repeat(fire, 3) + Repeat(Idle(), 3) + Repeat(reload, 1) +
+                                         Repeat(Idle(), 3);
     PlayerSetup setup;
     setup.configure = [](PlayerController& controller) {
         controller.startGun = MakeGun(300, 1.5f, 30, 60.0f);
@@ -256,9 +250,9 @@ TEST_CASE("The left button fires the current gun from the spawn height along the
 
 TEST_CASE("The random draws of a shot come in a fixed order: per pellet u1 then u2, then clip, gain, pitch, light colour and radius", "[gun]")
 {
-    InputStep fire;
+    InputStep fire = Idle();
     fire.mouseState = 1;
-    const std::vector<InputStep> steps = Repeat(InputStep{}, 3) + Repeat(fire, 1) + Repeat(InputStep{}, 3);
+    const std::vector<InputStep> steps = Repeat(Idle(), 3) + Repeat(fire, 1) + Repeat(Idle(), 3);
     const Color prefabColor(1.0f, 0.8f, 0.4f, 1.0f);
     const Color bulletColor(0.0f, 0.4f, 1.0f, 1.0f);
     PlayerSetup setup;

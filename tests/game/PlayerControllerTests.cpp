@@ -16,30 +16,7 @@
 namespace
 {
     const int W = SDL_SCANCODE_W, A = SDL_SCANCODE_A, S = SDL_SCANCODE_S, D = SDL_SCANCODE_D;
-    const int SPACE = SDL_SCANCODE_SPACE, LSHIFT = SDL_SCANCODE_LSHIFT, K = SDL_SCANCODE_K, R = SDL_SCANCODE_R;
-
-    InputStep Hold(std::vector<int> keys)
-    {
-        InputStep step;
-        step.held = std::move(keys);
-        return step;
-    }
-
-    InputStep Press(std::vector<int> keys, std::vector<int> held = {})
-    {
-        InputStep step;
-        step.pressed = std::move(keys);
-        step.held = std::move(held);
-        return step;
-    }
-
-    InputStep MouseAt(ke::Vector2 point)
-    {
-        InputStep step;
-        step.mouseX = point.x;
-        step.mouseY = point.y;
-        return step;
-    }
+    const int SPACE = SDL_SCANCODE_SPACE, LSHIFT = SDL_SCANCODE_LSHIFT, K = SDL_SCANCODE_K;
 
     float GroundSpeed(ke::Vector3 v)
     {
@@ -102,7 +79,7 @@ TEST_CASE("The player faces the cursor on the ground; on the player or above the
         onPlayer = probe.ScreenPointOf({0.05f, 0.0f, 0.0f});
     }
     InputStep aboveHorizon = MouseAt(right);
-    aboveHorizon.mouseY = -2000.0f;
+    aboveHorizon.mousePos.y = -2000.0f;
     const std::vector<InputStep> steps = Repeat(MouseAt(right), 10) + Repeat(MouseAt(onPlayer), 10) + Repeat(aboveHorizon, 10);
 
     PlayerArena p(steps);
@@ -159,9 +136,9 @@ TEST_CASE("God mode: invincible, shift+K kills every other Health, SPACE jumps a
         INFO("playerCanDie " << c.playerCanDie);
         // SPACE at 0.33 s and again 0.08 s later (a jump needs 0.25 s since the last, the first
         // counting from 0), shift+K at 0.93 s.
-        const std::vector<InputStep> steps = Repeat(InputStep{}, 20) + Repeat(Press({SPACE}), 1) + Repeat(InputStep{}, 4) +
-                                             Repeat(Press({SPACE}), 1) + Repeat(InputStep{}, 30) +
-                                             Repeat(Press({K}, {LSHIFT}), 1) + Repeat(InputStep{}, 10);
+        const std::vector<InputStep> steps = Repeat(Idle(), 20) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 4) +
+                                             Repeat(Press({SPACE}), 1) + Repeat(Idle(), 30) +
+                                             Repeat(Press({K}, {LSHIFT}), 1) + Repeat(Idle(), 10);
         PlayerSetup setup;
         setup.playerCanDie = c.playerCanDie;
         setup.configure = [](PlayerController& controller) { controller.jumpVelocity = 6.0f; };
@@ -217,8 +194,8 @@ TEST_CASE("Regeneration starts healDelay seconds after the last damage, one poin
 
 TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE presses request one restart", "[player]")
 {
-    const std::vector<InputStep> steps = Repeat(InputStep{}, 20) + Repeat(Press({SPACE}), 1) + Repeat(InputStep{}, 5) +
-                                         Repeat(Press({SPACE}), 1) + Repeat(InputStep{}, 5);
+    const std::vector<InputStep> steps = Repeat(Idle(), 20) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5) +
+                                         Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5);
     PlayerSetup setup;
     setup.playerCanDie = true;
     tinystl::shared_ptr<PostProcessingEffect> effect = tinystl::make_shared<PostProcessingEffect>();

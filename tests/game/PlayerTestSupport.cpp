@@ -1,40 +1,45 @@
 #include "PlayerTestSupport.h"
 
 #include <cmath>
-#include <fstream>
 #include "KEngine/Input/GlobalInputsState.h"
 #include "KEngine/Math/Quaternion.h"
 
 namespace
 {
-    std::string List(const std::vector<int>& values)
-    {
-        std::string text = "[";
-        for (size_t i = 0; i < values.size(); ++i)
-            text += (i ? ", " : "") + std::to_string(values[i]);
-        return text + "]";
-    }
-
-    std::string RecordItem(const InputStep& step)
-    {
-        std::vector<int> held = step.held;
-        held.insert(held.end(), step.pressed.begin(), step.pressed.end());
-        std::string item = "- mouseScrollY: 0\n  mouseDeltaPos: [0, 0]\n  mousePos: [" + std::to_string(step.mouseX) + ", " +
-                           std::to_string(step.mouseY) + "]\n  mouseState: " + std::to_string(step.mouseState) +
-                           "\n  isTouchModeActive: false\n";
-        if (!step.pressed.empty())
-            item += "  justPressedButtons: " + List(step.pressed) + "\n";
-        if (!step.released.empty())
-            item += "  justReleasedButtons: " + List(step.released) + "\n";
-        if (!held.empty())
-            item += "  pressedButtons: " + List(held) + "\n";
-        return item;
-    }
-
     bool IsFinite(const ke::Vector3& v)
     {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     }
+}
+
+InputStep Idle()
+{
+    InputStep step;
+    step.mousePos = ke::Vector2(50.0f, 50.0f);
+    return step;
+}
+
+InputStep Hold(std::vector<int> keys)
+{
+    InputStep step = Idle();
+    step.pressed = std::move(keys);
+    return step;
+}
+
+InputStep Press(std::vector<int> keys, std::vector<int> held)
+{
+    InputStep step = Idle();
+    step.justPressed = keys;
+    step.pressed = std::move(held);
+    step.pressed.insert(step.pressed.end(), keys.begin(), keys.end());
+    return step;
+}
+
+InputStep MouseAt(ke::Vector2 point)
+{
+    InputStep step;
+    step.mousePos = point;
+    return step;
 }
 
 std::vector<InputStep> Repeat(const InputStep& step, int count)
@@ -53,27 +58,8 @@ std::filesystem::path ArenaFolder()
     return std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena";
 }
 
-ReplayedInput::ReplayedInput(const std::filesystem::path& folder, const std::vector<InputStep>& steps)
+PlayerReplay::PlayerReplay(const std::vector<InputStep>& steps) : ReplayScope(steps.empty() ? std::vector<InputStep>{Idle()} : steps)
 {
-    const std::filesystem::path record = folder / GlobalInputsState::recordPath;
-    std::filesystem::create_directories(record.parent_path());
-    std::filesystem::remove(record);
-    // The first step also gives the game view: the window's (0, 0) - (100, 100). A run longer
-    // than the record goes on without input, in that view.
-    std::ofstream file(record);
-    const std::vector<InputStep> replayed = steps.empty() ? std::vector<InputStep>(1) : steps;
-    for (size_t i = 0; i < replayed.size(); ++i)
-    {
-        file << RecordItem(replayed[i]);
-        if (i == 0)
-            file << "  windowRect:\n    min: [0, 0]\n    max: [100, 100]\n";
-    }
-    dbg_readInputsFromFile = true;
-}
-
-ReplayedInput::~ReplayedInput()
-{
-    dbg_readInputsFromFile = false;
 }
 
 GodModeSetting::GodModeSetting(bool playerCanDie)
@@ -105,7 +91,7 @@ tinystl::shared_ptr<Gun> MakeGun(int32_t ammo, float reloadingTime, int32_t shot
 }
 
 PlayerArena::PlayerArena(const std::vector<InputStep>& steps, const PlayerSetup& setup)
-    : godMode(setup.playerCanDie), input(ArenaFolder(), steps)
+    : godMode(setup.playerCanDie), input(steps)
 {
     arena.AddWall({0.0f, -0.5f, 0.0f}, {100.0f, 1.0f, 100.0f});
     if (setup.withCamera)

@@ -10,6 +10,7 @@
 #include "KEngine/Math/Geometry.h"
 #include "KEngine/Render/Camera.h"
 #include "GameTestSupport.h"
+#include "ReplayRecord.h"
 #include "Gloamrun/BulletSystem.h"
 #include "Gloamrun/GloamrunGame.h"
 #include "Gloamrun/Gun.h"
@@ -20,30 +21,25 @@
 #include "KEngine/UI/UIComponents.h"
 #include "KEngine/UI/UIDebugTextSystem.h"
 
-// One fixed step of recorded raw input. Keys are scancodes; `pressed` keys are also held.
-struct InputStep
-{
-    std::vector<int> held;
-    std::vector<int> pressed;
-    std::vector<int> released;
-    // Window points of the headless (0, 0) - (100, 100) game view; the centre by default.
-    float mouseX = 50.0f;
-    float mouseY = 50.0f;
-    // 1 left, 4 right.
-    uint32_t mouseState = 0;
-};
+// A step of no input with the cursor at the centre of the (0, 0) - (100, 100) game view, which
+// the camera's ray meets at the origin, where the player starts.
+InputStep Idle();
+// Keys held through the step.
+InputStep Hold(std::vector<int> keys);
+// Keys that go down this step, with others held.
+InputStep Press(std::vector<int> keys, std::vector<int> held = {});
+InputStep MouseAt(ke::Vector2 point);
 
 // `count` copies of one step.
 std::vector<InputStep> Repeat(const InputStep& step, int count);
 std::vector<InputStep> operator+(std::vector<InputStep> first, const std::vector<InputStep>& second);
 
-// Writes the steps as the scene recorder's "temp/inputs.yaml" under `folder` and makes scenes
-// loaded for play replay it, while it lives.
-class ReplayedInput
+// The record replayed by the arena: the steps given, or one idle step (a run longer than its
+// record goes on without input, in the record's game view).
+class PlayerReplay : public ReplayScope
 {
 public:
-    ReplayedInput(const std::filesystem::path& folder, const std::vector<InputStep>& steps);
-    ~ReplayedInput();
+    explicit PlayerReplay(const std::vector<InputStep>& steps);
 };
 
 // The configuration as the command line "playerCanDie=..." gives it, with the game's system that
@@ -93,7 +89,7 @@ public:
 
     GodModeSetting godMode;
     UIDebugTextSystemImpl debugText;
-    ReplayedInput input;
+    PlayerReplay input;
     Arena arena;
     tinystl::shared_ptr<GameObject> camera;
     tinystl::shared_ptr<GameObject> player;
