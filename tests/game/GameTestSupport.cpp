@@ -192,9 +192,11 @@ RunningGame::RunningGame(const std::filesystem::path& folder, const std::vector<
     std::filesystem::current_path(folder);
     if (frozenClock)
         TimeClock::SetTickSource(FrozenTicks);
-    std::vector<const char*> argv = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
+    // The engine reads key=value arguments only before the first switch.
+    std::vector<const char*> argv = {"Kelmir", "headless=true"};
     for (const std::string& key : keys)
         argv.push_back(key.c_str());
+    argv.insert(argv.end(), {"--setcfg", "enableSettingsSave", "false"});
     started = engine.Initialize(int(argv.size()), argv.data());
 }
 

@@ -23,20 +23,21 @@ namespace contentgen
             constexpr const char* environment = "scenes/levelEnvironment.asset$0";
             constexpr const char* indoorCamera = "scenes/levelCameras.asset$indoor";
             constexpr const char* outdoorCamera = "scenes/levelCameras.asset$outdoor";
-            constexpr const char* drops = "scenes/levelDrops.asset$0";
+            constexpr const char* drops = "resources/drops.asset$0";
             constexpr const char* white = "runtime/textures/white";
             constexpr const char* survivorModel = "models/survivor.glb$FullMeshAsset";
-            constexpr const char* startGun = "resources/guns/startGun.asset$0";
+            constexpr const char* startGun = "resources/guns/pistol.asset$0";
             constexpr const char* rifle = "resources/guns/rifle.asset$0";
             constexpr const char* shotgun = "resources/guns/shotgun.asset$0";
-            constexpr const char* grenadePrefab = "prefabs/grenade.asset$0";
-            constexpr const char* shootingLightPrefab = "prefabs/shootingLight.asset$0";
-            constexpr const char* shotSound = "sounds/shot.wav$0";
-            constexpr const char* footstepSound = "sounds/footstep.wav$0";
-            constexpr const char* slowZombie = "prefabs/zombieSlow.asset$0";
-            constexpr const char* mediumZombie = "prefabs/zombieMedium.asset$0";
-            constexpr const char* fastZombie = "prefabs/zombieFast.asset$0";
-            constexpr const char* chadZombie = "prefabs/zombieChad.asset$0";
+            constexpr const char* grenadePrefab = "resources/prefabs/grenade.asset$0";
+            constexpr const char* shootingLightPrefab = "resources/prefabs/shootingLight.asset$0";
+            constexpr const char* shotSounds = "[sounds/pistolShot.wav$clip, sounds/rifleShot.wav$clip]";
+            constexpr const char* footstepSounds =
+                "[sounds/footstep1.wav$clip, sounds/footstep2.wav$clip, sounds/footstep3.wav$clip, sounds/footstep4.wav$clip]";
+            constexpr const char* slowZombie = "resources/prefabs/zombieSlow.asset$0";
+            constexpr const char* mediumZombie = "resources/prefabs/zombieMedium.asset$0";
+            constexpr const char* fastZombie = "resources/prefabs/zombieFast.asset$0";
+            constexpr const char* chadZombie = "resources/prefabs/zombieChad.asset$0";
         }
 
         std::string Num(float value)
@@ -164,9 +165,11 @@ namespace contentgen
             return doc.lastComponentIds[0];
         }
 
+        // The survivor of "resources/prefabs/player.asset", placed at the start and given the
+        // scene's screen effect.
         void AddPlayer(SceneDocument& doc, int effect)
         {
-            const int body = doc.Object("PlayerModel", false,
+            const int body = doc.Object("playerModel", false,
                                         {{"Transform", "  pos: [0, 0, 0]\n"},
                                          {"BlenderSceneLoader", std::string("  scene: ") + Assets::survivorModel +
                                                                     "\n  addRigidBodies: false\n"}},
@@ -174,15 +177,15 @@ namespace contentgen
             doc.Object("Player", false,
                        {{"Transform", Position(GetLevelLayout().playerStart)},
                         {"PlayerController",
-                         std::string("  speed: 5\n  jumpVelocity: 6\n  bulletSpawnOffset: 1\n  shootingLightOffset: [0, 1, 0.6]\n") +
+                         std::string("  speed: 5\n  jumpVelocity: 6\n  bulletSpawnOffset: 1\n  shootingLightOffset: [0, 1.1, 0.7]\n") +
                              "  healPerSecond: 2\n  healDelay: 5\n  startGun: " + Assets::startGun +
                              "\n  grenadePrefab: " + Assets::grenadePrefab + "\n  shootingLightPrefab: " + Assets::shootingLightPrefab +
-                             "\n  shootingSounds: [" + Assets::shotSound + "]\n  footstepSounds: [" + Assets::footstepSound +
-                             "]\n  postprocessingEffect: $" + std::to_string(effect) + "\n"},
+                             "\n  shootingSounds: " + Assets::shotSounds + "\n  footstepSounds: " + Assets::footstepSounds +
+                             "\n  postprocessingEffect: $" + std::to_string(effect) + "\n"},
                         {"SphereCollider", "  radius: 0.5\n  center: [0, 0.5, 0]\n"},
                         {"RigidBody", "  mass: 70\n  layer: player\n  activateOnCreation: true\n  friction: 0\n"},
                         {"Health", "  amount: 100\n"},
-                        {"AudioSourceComponent", "  gain: 1\n  pitch: 1\n"}},
+                        {"AudioSourceComponent", "  gain: 1\n"}},
                        {body});
         }
 
