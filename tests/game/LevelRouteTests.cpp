@@ -122,6 +122,7 @@ namespace
             CHECK(stepFrames[10] == stepFrames[9] + 1);
             CHECK(stepFrames[11] == stepFrames[10] + 1);
             CHECK(wonFrame > stepFrames[12]);
+            INFO("won at frame " << wonFrame);
             CHECK(fadeAfterASecond == 1.0f);
         }
 
@@ -307,15 +308,17 @@ namespace
         RouteObserver observer;
         RestingMouse mouse;
         Input::SetDevices(&mouse);
-        dbg_readInputsFromFile = true;
         {
             RunningGame game(folder, RouteKeys(digest), true);
             REQUIRE(game.started);
+            // Set once the engine has read its debug variables, before the scene loads.
+            dbg_readInputsFromFile = true;
             const auto start = std::chrono::steady_clock::now();
             game.Frames(1);
             const GlobalInputsState* recorder = GlobalInputsState::Get(CurrentScene());
             REQUIRE(recorder);
             REQUIRE(recorder->IsReading());
+            observer.Observe(0);
             for (int frame = 1; frame < frames; ++frame)
             {
                 game.Frames(1);
@@ -346,6 +349,7 @@ TEST_CASE("The route through the level is played and recorded", "[.route-record]
         RunningGame game(folder, RouteKeys(recordDigest), true);
         REQUIRE(game.started);
         game.Frames(1);
+        observer.Observe(0);
         RouteDriver driver;
         Keyboard keyboard;
         std::set<SDL_Scancode> keys;
@@ -358,7 +362,7 @@ TEST_CASE("The route through the level is played and recorded", "[.route-record]
         }
         keyboard.Hold({});
         // A second after the win, to see the screen fade in.
-        for (int i = 0; i < 90; ++i, ++frame)
+        for (int i = 0; i < 120; ++i, ++frame)
         {
             game.Frames(1);
             observer.Observe(frame);
