@@ -17,10 +17,15 @@
 #include "KEngine/Render/Camera.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
+#include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/GameplaySceneScenario.h"
+#include "Gloamrun/GloamrunGame.h"
+#include "Gloamrun/Health.h"
+#include "Gloamrun/RandomObjectSpawner.h"
 #include "Gloamrun/PlayerController.h"
 #include "Gloamrun/PostProcessingEffect.h"
 #include "KEngine/GameObject.h"
+#include "KEngine/KMath.h"
 #include "KEngine/Input/GlobalInputsState.h"
 #include "KEngine/Input/Input.h"
 #include "KEngine/Input/InputDevices.h"
@@ -44,49 +49,6 @@ namespace
     {
         return fs::path(KELMIR_GAME_ASSETS_COPY) / routeFolder;
     }
-
-    // The mouse rests in the middle of the headless game view.
-    class RestingMouse : public InputDevices
-    {
-    public:
-        uint32_t ReadMouse(ke::Vector2& position) override
-        {
-            position = ke::Vector2(50.0f, 50.0f);
-            return 0;
-        }
-        void SelectGamepad() override {}
-        void CloseGamepad() override {}
-        bool IsGamepadButtonDown(int) override { return false; }
-        int16_t GetGamepadAxis(int) override { return 0; }
-        bool HasTouchScreen() override { return false; }
-    };
-
-    // The keys held down, changed through SDL's event queue as a keyboard would.
-    class Keyboard
-    {
-    public:
-        void Hold(const std::set<SDL_Scancode>& wanted)
-        {
-            for (SDL_Scancode key : held)
-                if (!wanted.count(key))
-                    Push(key, false);
-            for (SDL_Scancode key : wanted)
-                if (!held.count(key))
-                    Push(key, true);
-            held = wanted;
-        }
-
-    private:
-        static void Push(SDL_Scancode key, bool down)
-        {
-            SDL_Event event{};
-            event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            event.key.keysym.scancode = key;
-            REQUIRE(SDL_PushEvent(&event) == 1);
-        }
-
-        std::set<SDL_Scancode> held;
-    };
 
     struct WaveRule
     {
@@ -340,18 +302,14 @@ TEST_CASE("The route through the level is played and recorded", "[.route-record]
 {
     const fs::path folder = PrepareGameAssets(routeFolder);
     ErrorCapture log;
-    RestingMouse mouse;
-    Input::SetDevices(&mouse);
-    REQUIRE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     RouteObserver observer;
     {
+        Keyboard keyboard;
         RunningGame game(folder, RouteKeys(recordDigest), true);
         REQUIRE(game.started);
         game.Frames(1);
         observer.Observe(0);
         RouteDriver driver;
-        Keyboard keyboard;
         std::set<SDL_Scancode> keys;
         int frame = 1;
         for (; driver.Next(*CurrentScene(), keys); ++frame)
@@ -370,8 +328,6 @@ TEST_CASE("The route through the level is played and recorded", "[.route-record]
         WARN("the route took " << frame << " frames");
         std::ofstream(folder / recordLength) << frame << "\n";
     }
-    Input::SetDevices(nullptr);
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
     observer.Verify();
     CHECK(fs::file_size(folder / GlobalInputsState::recordPath) > 0);
     CHECK(log.errors.empty());
@@ -390,4 +346,113 @@ TEST_CASE("A second replay of the route gives the same state digest again", "[.r
     Replay("temp/route-replay-2.txt");
     CHECK(level_digest::FirstDifference((RouteFolder() / "temp/route-replay-1.txt").string(),
                                         (RouteFolder() / "temp/route-replay-2.txt").string()) == "");
+}
+
+namespace
+{
+    // What one zombie death did to the shared generator and the scene, seen from handlers of
+    // creepDeath around the level script's: the first runs before it, the last after it.
+    struct DeathRecord
+    {
+        uint64_t seedBefore = 0;
+        uint64_t seedAfter = 0;
+        size_t objectsBefore = 0;
+        size_t objectsAfter = 0;
+        ke::Vector3 zombieAt;
+        // Objects the death added, a drop's children after it.
+        std::vector<tinystl::shared_ptr<GameObject>> added;
+    };
+}
+
+TEST_CASE("Shot with the start gun, each zombie of the first wave draws the drop table once and drops what it drew", "[level]")
+{
+    const fs::path folder = PrepareGameAssets("level-shooting");
+    ErrorCapture log;
+    Keyboard keyboard;
+    RunningGame game(folder, {"scene=scenes/level.asset", "playerCanDie=false"}, true);
+    REQUIRE(game.started);
+    std::vector<DeathRecord> deaths;
+    GameEvents* events = GameEvents::Get();
+    REQUIRE(events);
+    const GameEventHandle before = events->creepDeath.Subscribe([&deaths](EnemyCreepController* zombie) {
+        DeathRecord record;
+        record.seedBefore = Random::GetSeed();
+        record.objectsBefore = CurrentScene()->GetAllGameObjects().size();
+        record.zombieAt = zombie->gameObject()->transform()->GetMatrix().GetColumn(3).xyz();
+        deaths.push_back(record);
+    });
+    game.Frames(1);
+    const GameEventHandle after = events->creepDeath.Subscribe([&deaths](EnemyCreepController*) {
+        DeathRecord& record = deaths.back();
+        record.seedAfter = Random::GetSeed();
+        const auto& objects = CurrentScene()->GetAllGameObjects();
+        record.objectsAfter = objects.size();
+        for (size_t i = record.objectsBefore; i < objects.size(); ++i)
+            record.added.push_back(objects[i]);
+    });
+    Scenario& scenario = *FindScenario(*CurrentScene());
+    REQUIRE(scenario.randomGun);
+    // The trigger held, the cursor kept on the nearest living zombie.
+    keyboard.Hold({SDL_SCANCODE_Z});
+    for (int frame = 0; frame < 60 * 60 && scenario.countDead < 15; ++frame)
+    {
+        const ke::Vector3 player = PlayerPosition(*CurrentScene());
+        float nearest = 1e9f;
+        for (const tinystl::shared_ptr<GameObject>& zombie : Zombies(*CurrentScene()))
+        {
+            const tinystl::shared_ptr<Health> health = zombie->GetComponent<Health>();
+            const ke::Vector3 at = zombie->transform()->GetPosition();
+            if (health && !health->IsDead() && ke::Vector3::Distance(at, player) < nearest)
+            {
+                nearest = ke::Vector3::Distance(at, player);
+                keyboard.mouse.at = Camera::GetMain(CurrentScene())->WorldPointToScreen(at + ke::Vector3(0.0f, 0.5f, 0.0f));
+            }
+        }
+        game.Frames(1);
+    }
+    keyboard.Hold({});
+    events->creepDeath.Unsubscribe(before);
+    events->creepDeath.Unsubscribe(after);
+    REQUIRE(scenario.countDead == 15);
+    REQUIRE(deaths.size() == 15);
+
+    const RandomObjectSpawner& drops = *scenario.randomGun;
+    float total = 0.0f;
+    for (const PrefabWithWeight& entry : drops.availableObjects)
+        total += entry.weight;
+    int dropped = 0;
+    for (const DeathRecord& death : deaths)
+    {
+        // One draw: the generator moved by one step, and the drop is the entry that draw chose.
+        SplitMix64RandGenerator replayed;
+        replayed.seed(death.seedBefore);
+        replayed.next();
+        CHECK(death.seedAfter == replayed.x);
+        const uint64_t current = Random::GetSeed();
+        Random::SetSeed(death.seedBefore);
+        const PrefabWithWeight& chosen = drops.Choose(Random::Range(0.0f, total));
+        Random::SetSeed(current);
+        if (!chosen.prefab)
+        {
+            CHECK(death.objectsAfter == death.objectsBefore);
+            continue;
+        }
+        ++dropped;
+        REQUIRE_FALSE(death.added.empty());
+        const GameObject& drop = *death.added.front();
+        CHECK(drop.tag == chosen.prefab->tag);
+        CHECK(ke::Vector3::Distance(drop.transform()->GetPosition(), death.zombieAt) < 1e-4f);
+        // Everything else the death added belongs to the drop.
+        for (size_t i = 1; i < death.added.size(); ++i)
+        {
+            tinystl::shared_ptr<GameObject> up = death.added[i]->parent.lock();
+            while (up && up.get() != &drop)
+                up = up->parent.lock();
+            CHECK(up.get() == &drop);
+        }
+    }
+    WARN(dropped << " of 15 deaths dropped a pickup");
+    CHECK(log.errors.empty());
+    for (const std::string& error : log.errors)
+        WARN(error);
 }

@@ -308,3 +308,44 @@ TEST_CASE("The level script's edge cases, one engine life each", "[level]")
             WARN(error);
     }
 }
+
+TEST_CASE("Killed at the close wave after checkpoint 0, the player restarts there with one press of SPACE", "[level]")
+{
+    const fs::path assets = PrepareGameAssets("level-losing");
+    ErrorCapture log;
+    Keyboard keyboard;
+    RunningGame game(assets, {"scene=scenes/level.asset", "playerCanDie=true"}, true);
+    REQUIRE(game.started);
+    ReachDoor1(game);
+    Restart(game);
+    CHECK(ke::Vector3::Distance(PlayerPosition(*CurrentScene()), checkpoint0) < 0.3f);
+    CHECK_FALSE(Present(*CurrentScene(), "door1"));
+
+    // Into the sphere behind door 1: the chad and the fast wave come.
+    PlacePlayer(*CurrentScene(), ke::Vector3(10.844f, 0.0f, 75.042f));
+    PlayerController* player = FindPlayerController(*CurrentScene());
+    for (int frame = 0; frame < 60 * 60 && !player->isDead; ++frame)
+        game.Frames(1);
+    REQUIRE(player->isDead);
+
+    int loads = 0;
+    const GameEventHandle counting = SceneManager::onSceneLoaded.Subscribe([&loads]() { ++loads; });
+    for (int press = 0; press < 2; ++press)
+    {
+        keyboard.Hold({SDL_SCANCODE_SPACE});
+        game.Frames(2);
+        keyboard.Hold({});
+        game.Frames(2);
+    }
+    game.Frames(10);
+    SceneManager::onSceneLoaded.Unsubscribe(counting);
+    CHECK(loads == 1);
+    const Scenario& scenario = *FindScenario(*CurrentScene());
+    CHECK(Triggered(scenario) == std::vector<std::string>{"init", "roof", "door1_open"});
+    CHECK(ke::Vector3::Distance(PlayerPosition(*CurrentScene()), checkpoint0) < 0.3f);
+    CHECK_FALSE(FindPlayerController(*CurrentScene())->isDead);
+    CHECK_FALSE(Present(*CurrentScene(), "door1"));
+    CHECK(log.errors.empty());
+    for (const std::string& error : log.errors)
+        WARN(error);
+}

@@ -6,6 +6,7 @@
 #include "Gloamrun/Health.h"
 #include "Gloamrun/PlayerController.h"
 #include "KEngine/GameObject.h"
+#include "KEngine/Input/Input.h"
 #include "KEngine/Math/Geometry.h"
 #include "KEngine/Physics/PhysicsSystem.h"
 #include "KEngine/Physics/PhysicsWorld.h"
@@ -95,4 +96,42 @@ bool FloorBelow(Scene& scene, const ke::Vector3& from, float depth, float& floor
         return false;
     floorY = hit.point.y;
     return true;
+}
+
+uint32_t RestingMouse::ReadMouse(ke::Vector2& position)
+{
+    position = at;
+    return 0;
+}
+
+Keyboard::Keyboard()
+{
+    Input::SetDevices(&mouse);
+    REQUIRE(SDL_InitSubSystem(SDL_INIT_EVENTS) == 0);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+Keyboard::~Keyboard()
+{
+    Input::SetDevices(nullptr);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+void Keyboard::Hold(const std::set<SDL_Scancode>& wanted)
+{
+    for (SDL_Scancode key : held)
+        if (!wanted.count(key))
+            Push(key, false);
+    for (SDL_Scancode key : wanted)
+        if (!held.count(key))
+            Push(key, true);
+    held = wanted;
+}
+
+void Keyboard::Push(SDL_Scancode key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.scancode = key;
+    REQUIRE(SDL_PushEvent(&event) == 1);
 }

@@ -2,11 +2,14 @@
 // Fixtures of the level tests: the level's converted copy, an engine life on it, and the look-ups
 // and shortcuts the tests share (the script, the zombies, placing the player, ending a wave).
 
+#include <SDL.h>
+#include <set>
 #include <string>
 #include <vector>
 #include <TINYSTL/shared_ptr.h>
 #include "GameTestSupport.h"
 #include "LevelLayout.h"
+#include "KEngine/Input/InputDevices.h"
 #include "KEngine/Math/Vector.h"
 
 class GameObject;
@@ -33,3 +36,33 @@ int LivingZombies(Scene& scene);
 void KillZombies(Scene& scene);
 // The height of the first "staticGeom" surface below `from` within `depth`; false without one.
 bool FloorBelow(Scene& scene, const ke::Vector3& from, float depth, float& floorY);
+
+// The mouse rests where it is put, the middle of the headless game view at first.
+class RestingMouse : public InputDevices
+{
+public:
+    uint32_t ReadMouse(ke::Vector2& position) override;
+    ke::Vector2 at{50.0f, 50.0f};
+    void SelectGamepad() override {}
+    void CloseGamepad() override {}
+    bool IsGamepadButtonDown(int) override { return false; }
+    int16_t GetGamepadAxis(int) override { return 0; }
+    bool HasTouchScreen() override { return false; }
+};
+
+// The keys held down, changed through SDL's event queue as a keyboard would. While it lives the
+// engine reads the resting mouse and SDL's event queue is up.
+class Keyboard
+{
+public:
+    Keyboard();
+    ~Keyboard();
+    void Hold(const std::set<SDL_Scancode>& wanted);
+
+    RestingMouse mouse;
+
+private:
+    static void Push(SDL_Scancode key, bool down);
+
+    std::set<SDL_Scancode> held;
+};
