@@ -1,5 +1,7 @@
 #include "LevelTestSupport.h"
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/GameplaySceneScenario.h"
@@ -134,4 +136,76 @@ void Keyboard::Push(SDL_Scancode key, bool down)
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.keysym.scancode = key;
     REQUIRE(SDL_PushEvent(&event) == 1);
+}
+
+namespace
+{
+    constexpr int framesPerWaypoint = 2400;
+}
+
+bool RouteDriver::Next(Scene& scene, std::set<SDL_Scancode>& keys)
+{
+    const std::vector<contentgen::LevelWaypoint>& route = contentgen::GetLevelLayout().route;
+    keys.clear();
+    if (index >= route.size())
+        return false;
+    GameplaySceneScenario& scenario = *FindScenario(scene);
+    const contentgen::LevelWaypoint& target = route[index];
+    const ke::Vector3 at = PlayerPosition(scene);
+    const float dx = target.x - at.x, dz = target.z - at.z;
+    const float distance = std::sqrt(dx * dx + dz * dz);
+    ++framesHere;
+    REQUIRE(framesHere < framesPerWaypoint);
+    if (!arrived && distance > 0.5f)
+    {
+        if (dz > 0.35f * distance)
+            keys.insert(SDL_SCANCODE_W);
+        if (dz < -0.35f * distance)
+            keys.insert(SDL_SCANCODE_S);
+        if (dx > 0.35f * distance)
+            keys.insert(SDL_SCANCODE_D);
+        if (dx < -0.35f * distance)
+            keys.insert(SDL_SCANCODE_A);
+        if (distance > 2.5f)
+            keys.insert(SDL_SCANCODE_LSHIFT);
+        return true;
+    }
+    arrived = true;
+    if (target.clearWave && !cleared)
+    {
+        // The last waves come on three updates in a row: wait until they all stand.
+        if (framesHere - ArrivalFrame() < 6 || scenario.countSpawned != lastSpawned)
+        {
+            lastSpawned = scenario.countSpawned;
+            return true;
+        }
+        keys.insert(SDL_SCANCODE_LSHIFT);
+        if (!killPressed)
+        {
+            keys.insert(SDL_SCANCODE_K);
+            killPressed = true;
+            return true;
+        }
+        if (scenario.countDead != scenario.countSpawned)
+            return true;
+        cleared = true;
+    }
+    // The goal is reached once the player stands in it and has won.
+    if (index + 1 == route.size() && !FindPlayerController(scene)->won)
+        return true;
+    // On to the next waypoint once the door ahead has had an update to open.
+    if (++settleFrames < 4)
+        return true;
+    ++index;
+    arrived = cleared = killPressed = false;
+    framesHere = settleFrames = 0;
+    arrivedAt = -1;
+    return true;
+}
+
+int RouteDriver::ArrivalFrame()
+{
+    if (arrivedAt < 0)
+        arrivedAt = framesHere;
+    return arrivedAt;
 }

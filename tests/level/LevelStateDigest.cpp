@@ -30,17 +30,17 @@ namespace level_digest
 {
     namespace
     {
-        // FNV-1a over the exact bytes of what is added.
+        // FNV-1a over 64-bit words holding the exact bytes of each value added (zero-padded).
         class Hash
         {
         public:
             template <class T>
             void Add(const T& value)
             {
-                unsigned char bytes[sizeof(T)];
-                std::memcpy(bytes, &value, sizeof(T));
-                for (unsigned char byte : bytes)
-                    state = (state ^ byte) * 0x100000001b3ull;
+                static_assert(sizeof(T) <= sizeof(uint64_t), "one word per value");
+                uint64_t word = 0;
+                std::memcpy(&word, &value, sizeof(T));
+                state = (state ^ word) * 0x100000001b3ull;
             }
             void AddText(const ke::string& text)
             {
@@ -90,16 +90,67 @@ namespace level_digest
             hash.Add(health ? health->amount : int32_t(-1));
         }
 
-        std::string PlayerHash(Scene& scene)
+        constexpr int doorCount = 5;
+
+        // What the digest reads, found in one walk over the scene's objects.
+        struct LevelObjects
+        {
+            GameObject* player = nullptr;
+            const GameplaySceneScenario* scenario = nullptr;
+            bool hidePlane = false;
+            GameObject* doors[doorCount] = {};
+            GameObject* lamps[doorCount] = {};
+            std::vector<std::pair<GameObject*, EnemyCreepController*>> zombies;
+        };
+
+        // "door1" .. "door5" and their "_light" lamps.
+        void SortDoor(LevelObjects& level, GameObject& object)
+        {
+            const ke::string& tag = object.tag;
+            if (tag.size() < 5 || std::strncmp(tag.c_str(), "door", 4) != 0)
+                return;
+            const int index = tag.c_str()[4] - '1';
+            if (index < 0 || index >= doorCount)
+                return;
+            if (tag.size() == 5)
+                level.doors[index] = level.doors[index] ? level.doors[index] : &object;
+            else if (std::strcmp(tag.c_str() + 5, "_light") == 0)
+                level.lamps[index] = level.lamps[index] ? level.lamps[index] : &object;
+        }
+
+        LevelObjects Gather(Scene& scene)
+        {
+            LevelObjects level;
+            for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
+            {
+                // Loaders' children carry no state of their own.
+                if (object->parent.lock())
+                    continue;
+                const ke::string& tag = object->tag;
+                if (const tinystl::shared_ptr<EnemyCreepController> zombie = object->GetComponent<EnemyCreepController>())
+                    level.zombies.push_back({object.get(), zombie.get()});
+                else if (!level.player && tag == "Player")
+                    level.player = object.get();
+                else if (tag == "indoorHidePlane")
+                    level.hidePlane = true;
+                else if (!level.scenario && object->GetComponent<GameplaySceneScenario>())
+                    level.scenario = object->GetComponent<GameplaySceneScenario>().get();
+                else
+                    SortDoor(level, *object);
+            }
+            return level;
+        }
+
+        std::string PlayerHash(const LevelObjects& level)
         {
             Hash hash;
-            const tinystl::shared_ptr<GameObject> player = scene.FindGameObjectByTag(ke::string("Player"));
-            const tinystl::shared_ptr<PlayerController> controller = player ? player->GetComponent<PlayerController>() : nullptr;
+            const tinystl::shared_ptr<PlayerController> controller =
+                level.player ? level.player->GetComponent<PlayerController>() : nullptr;
             if (!controller)
                 return hash.Hex();
-            hash.AddMatrix(player->transform());
-            AddHealth(hash, *player);
-            if (const tinystl::shared_ptr<RigidBody> body = player->GetComponent<RigidBody>())
+            hash.AddMatrix(level.player->transform());
+            AddHealth(hash, *level.player);
+            if (const tinystl::shared_ptr<RigidBody> body = level.player->GetComponent<RigidBody>())
                 hash.AddVector(body->GetLinearVelocity());
             hash.Add(controller->isDead);
             hash.Add(controller->won);
@@ -116,17 +167,16 @@ namespace level_digest
             return hash.Hex();
         }
 
-        std::string ZombiesHash(Scene& scene)
+        std::string ZombiesHash(const LevelObjects& level)
         {
             Hash hash;
-            for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
-                if (const tinystl::shared_ptr<EnemyCreepController> zombie = object->GetComponent<EnemyCreepController>())
-                {
-                    hash.AddMatrix(object->transform());
-                    AddHealth(hash, *object);
-                    hash.Add(zombie->wasDead);
-                    hash.Add(zombie->attackTimeLeft);
-                }
+            for (const auto& [object, zombie] : level.zombies)
+            {
+                hash.AddMatrix(object->transform());
+                AddHealth(hash, *object);
+                hash.Add(zombie->wasDead);
+                hash.Add(zombie->attackTimeLeft);
+            }
             return hash.Hex();
         }
 
@@ -158,11 +208,10 @@ namespace level_digest
             return hash.Hex();
         }
 
-        const char* const doorTags[] = {"door1", "door2", "door3", "door4", "door5"};
-
-        std::string ScenarioHash(Scene& scene, const GameplaySceneScenario* scenario)
+        std::string ScenarioHash(const LevelObjects& level)
         {
             Hash hash;
+            const GameplaySceneScenario* scenario = level.scenario;
             if (!scenario)
                 return hash.Hex();
             hash.Add(uint64_t(scenario->triggeredEvents.size()));
@@ -171,42 +220,33 @@ namespace level_digest
             hash.Add(scenario->countDead);
             hash.Add(scenario->countSpawned);
             hash.Add(scenario->isIndoor);
-            hash.Add(bool(scene.FindGameObjectByTag(ke::string("indoorHidePlane"))));
+            hash.Add(level.hidePlane);
             if (const tinystl::shared_ptr<Camera> camera = Camera::GetMain(SceneManager::GetCurrentScene()))
                 hash.Add(camera->fov);
             return hash.Hex();
         }
 
-        std::string DoorsHash(Scene& scene, const GameplaySceneScenario* scenario)
+        std::string DoorsHash(const LevelObjects& level)
         {
             Hash hash;
-            for (const char* tag : doorTags)
-                hash.Add(bool(scene.FindGameObjectByTag(ke::string(tag))));
-            if (scenario)
-                for (const GameplaySceneScenario::Door& door : scenario->doors)
+            for (const GameObject* door : level.doors)
+                hash.Add(door != nullptr);
+            if (level.scenario)
+                for (const GameplaySceneScenario::Door& door : level.scenario->doors)
                     hash.Add(door.isOpened);
             return hash.Hex();
         }
 
-        std::string LampsHash(Scene& scene)
+        std::string LampsHash(const LevelObjects& level)
         {
             Hash hash;
-            for (const char* tag : doorTags)
+            for (const GameObject* lamp : level.lamps)
             {
-                const tinystl::shared_ptr<GameObject> lamp = scene.FindGameObjectByTag(ke::string((std::string(tag) + "_light").c_str()));
                 const tinystl::shared_ptr<PointLight> light = lamp ? lamp->GetComponent<PointLight>() : nullptr;
                 if (light)
                     hash.AddColor(light->color);
             }
             return hash.Hex();
-        }
-
-        const GameplaySceneScenario* FindScript(Scene& scene)
-        {
-            for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
-                if (const tinystl::shared_ptr<GameplaySceneScenario> scenario = object->GetComponent<GameplaySceneScenario>())
-                    return scenario.get();
-            return nullptr;
         }
 
         // Writes the lines of one engine life into the file the configuration names.
@@ -266,19 +306,19 @@ namespace level_digest
 
     std::vector<std::pair<std::string, std::string>> DigestSections(Scene& scene)
     {
-        const GameplaySceneScenario* scenario = FindScript(scene);
+        const LevelObjects level = Gather(scene);
         const tinystl::shared_ptr<Scene> shared = SceneManager::GetCurrentScene();
         const CorpseRemoveSystem* corpses = CorpseRemoveSystem::Get(shared);
         const BulletDecalsSystem* decals = BulletDecalsSystem::Get(shared);
         return {
-            {"player", PlayerHash(scene)},
-            {"zombies", ZombiesHash(scene)},
+            {"player", PlayerHash(level)},
+            {"zombies", ZombiesHash(level)},
             {"bullets", BulletsHash(shared)},
             {"corpses", CountHash(corpses ? corpses->corpses.size() : 0)},
             {"decals", CountHash(decals ? decals->decalObjects.size() : 0)},
-            {"scenario", ScenarioHash(scene, scenario)},
-            {"doors", DoorsHash(scene, scenario)},
-            {"lamps", LampsHash(scene)},
+            {"scenario", ScenarioHash(level)},
+            {"doors", DoorsHash(level)},
+            {"lamps", LampsHash(level)},
             {"random", CountHash(Random::GetSeed())},
         };
     }

@@ -43,7 +43,6 @@ namespace
     constexpr const char* recordDigest = "temp/route-record.txt";
     // The number of frames of the recorded run, which each replay runs too.
     constexpr const char* recordLength = "temp/route-frames.txt";
-    constexpr int framesPerWaypoint = 2400;
 
     fs::path RouteFolder()
     {
@@ -171,87 +170,6 @@ namespace
         int32_t spawnedBefore = 0;
         std::vector<int> stepFrames;
         float fadeAfterASecond = -1.0f;
-    };
-
-    // Steers the player along the route: WASD towards the next waypoint, LSHIFT while it is far,
-    // and LSHIFT+K once a wave has come at a waypoint that clears one.
-    class RouteDriver
-    {
-    public:
-        // The keys for this frame; false once the goal is reached.
-        bool Next(Scene& scene, std::set<SDL_Scancode>& keys)
-        {
-            const std::vector<contentgen::LevelWaypoint>& route = contentgen::GetLevelLayout().route;
-            keys.clear();
-            if (index >= route.size())
-                return false;
-            Scenario& scenario = *FindScenario(scene);
-            const contentgen::LevelWaypoint& target = route[index];
-            const ke::Vector3 at = PlayerPosition(scene);
-            const float dx = target.x - at.x, dz = target.z - at.z;
-            const float distance = std::sqrt(dx * dx + dz * dz);
-            ++framesHere;
-            REQUIRE(framesHere < framesPerWaypoint);
-            if (!arrived && distance > 0.5f)
-            {
-                if (dz > 0.35f * distance)
-                    keys.insert(SDL_SCANCODE_W);
-                if (dz < -0.35f * distance)
-                    keys.insert(SDL_SCANCODE_S);
-                if (dx > 0.35f * distance)
-                    keys.insert(SDL_SCANCODE_D);
-                if (dx < -0.35f * distance)
-                    keys.insert(SDL_SCANCODE_A);
-                if (distance > 2.5f)
-                    keys.insert(SDL_SCANCODE_LSHIFT);
-                return true;
-            }
-            arrived = true;
-            if (target.clearWave && !cleared)
-            {
-                // The last waves come on three updates in a row: wait until they all stand.
-                if (framesHere - arrivalFrame() < 6 || scenario.countSpawned != lastSpawned)
-                {
-                    lastSpawned = scenario.countSpawned;
-                    return true;
-                }
-                keys.insert(SDL_SCANCODE_LSHIFT);
-                if (!killPressed)
-                {
-                    keys.insert(SDL_SCANCODE_K);
-                    killPressed = true;
-                    return true;
-                }
-                if (scenario.countDead != scenario.countSpawned)
-                    return true;
-                cleared = true;
-            }
-            // On to the next waypoint once the door ahead has had an update to open.
-            if (++settleFrames < 4)
-                return true;
-            ++index;
-            arrived = cleared = killPressed = false;
-            framesHere = settleFrames = 0;
-            arrivedAt = -1;
-            return true;
-        }
-
-    private:
-        int arrivalFrame()
-        {
-            if (arrivedAt < 0)
-                arrivedAt = framesHere;
-            return arrivedAt;
-        }
-
-        size_t index = 0;
-        bool arrived = false;
-        bool cleared = false;
-        bool killPressed = false;
-        int framesHere = 0;
-        int settleFrames = 0;
-        int arrivedAt = -1;
-        int32_t lastSpawned = -1;
     };
 
     std::vector<std::string> RouteKeys(const std::string& digest)
@@ -455,4 +373,43 @@ TEST_CASE("Shot with the start gun, each zombie of the first wave draws the drop
     CHECK(log.errors.empty());
     for (const std::string& error : log.errors)
         WARN(error);
+}
+
+TEST_CASE("The state digest names the step and the section where two runs part, and writes only under temp/", "[level]")
+{
+    const fs::path folder = PrepareGameAssets("level-digest");
+    const auto run = [&folder](const std::string& digest, int movePlayerAt) {
+        RunningGame game(folder, {"scene=scenes/level.asset", "disableCheckpoints=true", "stateDigest=" + digest}, true);
+        REQUIRE(game.started);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            if (frame == movePlayerAt)
+                PlacePlayer(*CurrentScene(), PlayerPosition(*CurrentScene()) + ke::Vector3(1.0f, 0.0f, 0.0f));
+            game.Frames(1);
+        }
+    };
+    run("temp/same-a.txt", -1);
+    run("temp/same-b.txt", -1);
+    run("temp/moved.txt", 20);
+    const std::string same = level_digest::FirstDifference((folder / "temp/same-a.txt").string(), (folder / "temp/same-b.txt").string());
+    CHECK(same == "");
+    const std::string moved = level_digest::FirstDifference((folder / "temp/same-a.txt").string(), (folder / "temp/moved.txt").string());
+    INFO(moved);
+    CHECK(moved.rfind("step ", 0) == 0);
+    CHECK(moved.find("player") != std::string::npos);
+    CHECK(moved.find("doors") == std::string::npos);
+    CHECK(moved.find("lamps") == std::string::npos);
+
+    for (const char* outside : {"../escape.txt", "temp/../escape.txt", "/tmp/kelmir-escape.txt", "temp/", "digest.txt"})
+    {
+        INFO(outside);
+        ErrorCapture log;
+        run(outside, -1);
+        REQUIRE(log.errors.size() == 1);
+        CHECK(log.errors[0].find(outside) != std::string::npos);
+    }
+    CHECK_FALSE(fs::exists(folder.parent_path() / "escape.txt"));
+    CHECK_FALSE(fs::exists(folder / "escape.txt"));
+    CHECK_FALSE(fs::exists("/tmp/kelmir-escape.txt"));
+    CHECK_FALSE(fs::exists(folder / "digest.txt"));
 }

@@ -66,3 +66,24 @@ private:
 
     std::set<SDL_Scancode> held;
 };
+
+// Steers the player along the layout's route: WASD towards the next waypoint, LSHIFT while it is
+// far, and god mode's LSHIFT+K once a wave has come at a waypoint that clears one.
+class RouteDriver
+{
+public:
+    // The keys for this frame; false once the goal is reached.
+    bool Next(Scene& scene, std::set<SDL_Scancode>& keys);
+
+private:
+    int ArrivalFrame();
+
+    size_t index = 0;
+    bool arrived = false;
+    bool cleared = false;
+    bool killPressed = false;
+    int framesHere = 0;
+    int settleFrames = 0;
+    int arrivedAt = -1;
+    int32_t lastSpawned = -1;
+};
