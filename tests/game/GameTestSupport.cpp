@@ -52,6 +52,33 @@ namespace
     }
 }
 
+const char* const kArenaPlayerBullets = "  radius: 0.05\n  damage: 20\n  impulse: 2\n  lifeTime: 2\n";
+const char* const kArenaParticles =
+    "  radius: 0.03\n  hasColision: false\n  applyGravity: true\n  lifeTimeToScale: true\n  lifeTime: 0.6\n";
+
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight)
+{
+    std::string yaml = "BulletSystemSettings$0:\n"
+                       "  bulletSettings: $1\n"
+                       "  bulletDamageParticleSettings: $2\n"
+                       "  bloodParticle: $3\n"
+                       "  bulletHole: $4\n"
+                       "BulletSettings$1:\n" +
+                       playerFields + (withLight ? "  light: $6\n" : "") + "BulletSettings$2:\n" + particleFields +
+                       "BulletSettings$3:\n" + particleFields +
+                       "Prefab$4:\n"
+                       "  tag: hole\n"
+                       "  components: [$5]\n"
+                       "Transform$5: {}\n";
+    if (withLight)
+        yaml += "GameObject$6:\n"
+                "  tag: bulletLight\n"
+                "  components: [$7, $8]\n"
+                "Transform$7: {}\n"
+                "PointLight$8: {}\n";
+    return yaml;
+}
+
 Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
 {
     StartScene();
