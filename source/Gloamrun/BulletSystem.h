@@ -25,6 +25,7 @@ class GameObject;
 class InstancedMeshRenderer;
 class MeshRenderer;
 class Prefab;
+class Scene;
 
 namespace Physics
 {
@@ -139,8 +140,11 @@ public:
     static ReflectedTypeBase* TypeOf();
 
 private:
-    // The lifetime pass: expired projectiles leave, their lights go back to the light pool.
-    void RemoveExpired(BulletsVector& pool, float dt);
+    // Moves the last projectile into the gap; the light of the removed one leaves the scene for
+    // the light pool.
+    void RemoveAt(BulletsVector& pool, size_t index, Scene* owner);
+    // Gravity, move and one sphere cast per projectile, in index order; hits respond at once.
+    void SweepBullets(BulletsVector& pool, float dt, float fall);
     // Damage, push and hit effects of pool.bullets[index].
     void OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit);
 

@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include <fstream>
+#include <unistd.h>
 #include "AssetConverter.h"
 #include "ContentSet.h"
 #include "Gloamrun/Health.h"
@@ -38,13 +39,14 @@ WorkingFolder::~WorkingFolder()
 
 namespace
 {
-    // A new folder per call: a folder mounted once keeps its place in the search path, so each
-    // arena's settings go in front of every tree mounted before.
+    // A new folder per call and process: a folder mounted once keeps its place in the search path,
+    // so each arena's settings go in front of every tree mounted before, and test processes run
+    // side by side.
     void MountBulletSystemSettings(const std::string& yaml)
     {
         static int arenas = 0;
-        const std::filesystem::path tree =
-            std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("bullet-arena-" + std::to_string(++arenas));
+        const std::filesystem::path tree = std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) /
+                                           ("bullet-arena-" + std::to_string(getpid()) + "-" + std::to_string(++arenas));
         std::filesystem::remove_all(tree);
         std::filesystem::create_directories(tree / "resources");
         std::ofstream(tree / "resources/bulletSystemSettings.asset", std::ios::binary) << yaml;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <kgfx/Png.h>
 #include "Gloamrun/BulletSystem.h"
+#include "KEngine/KTime.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 
@@ -71,6 +72,14 @@ namespace
             }
         return best;
     }
+
+    // Real time stands still while it lives: each tick runs exactly its one forced fixed step,
+    // however long the frames take.
+    struct FrozenRealTime
+    {
+        FrozenRealTime() { TimeClock::setRenderTimeScale(0.0); }
+        ~FrozenRealTime() { TimeClock::setRenderTimeScale(1.0); }
+    };
 
     void WritePng(const Image& image, const std::string& path)
     {
@@ -149,6 +158,7 @@ TEST_CASE("On OpenGL the arena shows tracers in flight, sparks and holes on the 
                  {"Health", "  amount: 100000\n"}});
     Wall(scene, "[-2, 1, 6]", "[5, 2, 0.5]");
     draw_test::WriteTree(draw_test::GlSettings(640, 360, kLayers), scene.Build(), 640, 360);
+    const FrozenRealTime frozen;
     RunningEngine running({});
     REQUIRE(running.started);
     DrawFrame(running, 2);
