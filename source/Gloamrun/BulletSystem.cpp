@@ -226,19 +226,53 @@ void BulletSystem::CreateBullet(int idx, const ke::Vector3& pos, const ke::Vecto
     pool.lights.push_back(transform ? lightInstance : nullptr);
 }
 
-void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+// The particles of one kind of hit: their colour ranges, and how their velocity is spread about
+// the hit's (by a ball of spread times its speed) and then scaled.
+struct BulletSystem::ParticleSpray
+{
+    float red[2];
+    float green[2];
+    float blue[2];
+    float spread;
+    float scale;
+};
+
+namespace
+{
+    constexpr BulletSystem::ParticleSpray kSparks{{0.3f, 0.5f}, {0.3f, 0.4f}, {0.3f, 0.4f}, 1.0f, 1.0f};
+    constexpr BulletSystem::ParticleSpray kBlood{{0.4f, 0.5f}, {0.0f, 0.1f}, {0.0f, 0.1f}, 0.5f, 0.4f};
+
+    // The pitch is drawn whether or not there is a clip or audio, so the sequence stays the same.
+    void PlayHitSound(const tinystl::shared_ptr<AudioClip>& clip, const ke::Vector3& pos, float gain, float minPitch,
+                      float maxPitch)
+    {
+        const float pitch = Random::Range(minPitch, maxPitch);
+        AudioSystem* audio = AudioSystem::Get();
+        if (audio && clip)
+            audio->PlayOneShot(clip, pos, gain, pitch);
+    }
+}
+
+void BulletSystem::SprayParticles(int pool, const ParticleSpray& spray, const ke::Vector3& pos, const ke::Vector3& velocity)
 {
     // Range can return its upper end: the count stays within 3..9.
     const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
     const float speed = velocity.Length();
     for (int i = 0; i < count; ++i)
     {
-        const float r = Random::Range(0.3f, 0.5f);
-        const float g = Random::Range(0.3f, 0.4f);
-        const float b = Random::Range(0.3f, 0.4f);
-        const ke::Vector3 spread = Random::InsideUnitSphere() * speed;
-        CreateBullet(kDamageParticlesPool, pos, velocity + spread, Color(r, g, b, 1.0f));
+        const float r = Random::Range(spray.red[0], spray.red[1]);
+        const float g = Random::Range(spray.green[0], spray.green[1]);
+        const float b = Random::Range(spray.blue[0], spray.blue[1]);
+        const ke::Vector3 offset = Random::InsideUnitSphere() * speed * spray.spread;
+        CreateBullet(pool, pos, (velocity + offset) * spray.scale, Color(r, g, b, 1.0f));
     }
+}
+
+void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+{
+    if (bullets.empty())
+        return;
+    SprayParticles(kDamageParticlesPool, kSparks, pos, velocity);
 
     const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
     const tinystl::shared_ptr<GameObject> hole = holePrefab && current ? Object::Instantiate(holePrefab) : nullptr;
@@ -249,30 +283,15 @@ void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector
         holeTransform->SetRotation(ke::Quaternion::FromMatrix(LookAlong(NormalizedOrSelf(velocity))));
         current->AddGameObject(hole);
     }
-
-    const float pitch = Random::Range(0.8f, 1.2f);
-    AudioSystem* audio = AudioSystem::Get();
-    if (audio && settings && settings->bulletHitSound)
-        audio->PlayOneShot(settings->bulletHitSound, pos, 1.0f, pitch);
+    PlayHitSound(settings->bulletHitSound, pos, 1.0f, 0.8f, 1.2f);
 }
 
 void BulletSystem::CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
 {
-    const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
-    const float speed = velocity.Length();
-    for (int i = 0; i < count; ++i)
-    {
-        const float r = Random::Range(0.4f, 0.5f);
-        const float g = Random::Range(0.0f, 0.1f);
-        const float b = Random::Range(0.0f, 0.1f);
-        const ke::Vector3 spread = Random::InsideUnitSphere() * speed * 0.5f;
-        CreateBullet(kBloodParticlesPool, pos, (velocity + spread) * 0.4f, Color(r, g, b, 1.0f));
-    }
-
-    const float pitch = Random::Range(0.9f, 1.1f);
-    AudioSystem* audio = AudioSystem::Get();
-    if (audio && settings && settings->bulletEnemyHitSound)
-        audio->PlayOneShot(settings->bulletEnemyHitSound, pos, 0.25f, pitch);
+    if (bullets.empty())
+        return;
+    SprayParticles(kBloodParticlesPool, kBlood, pos, velocity);
+    PlayHitSound(settings->bulletEnemyHitSound, pos, 0.25f, 0.9f, 1.1f);
 }
 
 void BulletSystem::RemoveAt(BulletsVector& pool, size_t index, Scene* owner)

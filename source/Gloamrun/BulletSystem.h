@@ -128,9 +128,10 @@ public:
     void CreateBullet(int idx, const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
     // A player bullet.
     void CreateBullet(const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
-    // Sparks, a bullet hole and the hit sound.
+    // Sparks, a bullet hole and the hit sound; nothing without the pools. Draws the shared
+    // generator: the count, each particle's colour and spread, then the pitch.
     void CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
-    // Blood and the flesh-hit sound.
+    // Blood and the flesh-hit sound, drawn in the same order.
     void CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
 
     void UpdateBullets(BulletsVector& pool);
@@ -139,7 +140,11 @@ public:
     ReflectedTypeBase* GetType() override { return TypeOf(); }
     static ReflectedTypeBase* TypeOf();
 
+    struct ParticleSpray;
+
 private:
+    // 3 to 9 particles into the pool, each drawing its colour and then its spread.
+    void SprayParticles(int pool, const ParticleSpray& spray, const ke::Vector3& pos, const ke::Vector3& velocity);
     // Moves the last projectile into the gap; the light of the removed one leaves the scene for
     // the light pool.
     void RemoveAt(BulletsVector& pool, size_t index, Scene* owner);
