@@ -7,6 +7,7 @@
 #include <kgfx/Png.h>
 #include "Gloamrun/BulletSystem.h"
 #include "KEngine/KTime.h"
+#include "KEngine/Render/SceneEnvironment.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 
@@ -178,6 +179,13 @@ TEST_CASE("On OpenGL the arena shows tracers in flight, sparks and holes on the 
     DrawFrame(running, 0);
     const Image frame = DrawFrame(running, 0);
     WritePng(frame, RENDER_DRAW_GAME_TREE "/../bullet-arena.png");
+
+    // The generated dusk: its ambient is the sky colour straight up.
+    const tinystl::shared_ptr<SceneEnvironment> dusk = SceneManager::GetCurrentScene()->environment;
+    REQUIRE(dusk);
+    REQUIRE(dusk->shField);
+    CHECK(dusk->shField->forceUseFallback);
+    CHECK(dusk->shField->fallback.cAb.y + dusk->shField->fallback.cAb.w == Approx(0.26f));
 
     BulletSystem& bullets = Bullets();
     CHECK(bullets.bullets[BulletSystem::kPlayerBulletsPool].bullets.size() >= 2);
