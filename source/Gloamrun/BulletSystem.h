@@ -134,12 +134,17 @@ public:
     // Blood and the flesh-hit sound, drawn in the same order.
     void CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
 
+    // One fixed step of a pool: the lifetime pass, gravity, the move and, with collision, one
+    // sphere cast per projectile on the "playerBullet" mask with the hits' response.
     void UpdateBullets(BulletsVector& pool);
+    // Rebuilds the pool's instances: interpolated in the step, stretched above 7 units per second,
+    // shrunk with the life when asked, and left out once the drawn moment passes a hit.
     void DrawBullets(BulletsVector& pool);
 
     ReflectedTypeBase* GetType() override { return TypeOf(); }
     static ReflectedTypeBase* TypeOf();
 
+    // Colour ranges and velocity spread of one kind of hit particle.
     struct ParticleSpray;
 
 private:

@@ -154,11 +154,11 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
-std::filesystem::path PrepareGameAssets()
+std::filesystem::path PrepareGameAssets(const char* name)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = KELMIR_GAME_ASSETS_COPY;
+    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / name;
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))

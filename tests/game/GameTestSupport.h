@@ -73,8 +73,8 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree.
-std::filesystem::path PrepareGameAssets();
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by side).
+std::filesystem::path PrepareGameAssets(const char* name);
 
 // Records the Error lines logged while it lives.
 class ErrorCapture : public LogHandler

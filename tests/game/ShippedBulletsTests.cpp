@@ -31,7 +31,7 @@ namespace
 
 TEST_CASE("The shipped bullet settings give three drawn pools, a lit player bullet, a capped hole and two hit sounds", "[game]")
 {
-    const std::filesystem::path assets = PrepareGameAssets();
+    const std::filesystem::path assets = PrepareGameAssets("shipped-bullets");
     ErrorCapture log;
     {
         RunningGame game(assets);
