@@ -32,6 +32,14 @@ private:
     std::filesystem::path previous;
 };
 
+// A "bulletSystemSettings.asset" document: the three pools and a bullet hole (a prefab tagged
+// "hole" with only a transform). The player's bullets take playerFields, both particle pools
+// particleFields (lines of "  key: value"); with a light, player bullets carry a PointLight.
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight);
+// Player bullets and particles as the game tunes them, without content.
+extern const char* const kArenaPlayerBullets;
+extern const char* const kArenaParticles;
+
 class Arena
 {
 public:
@@ -66,9 +74,9 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree named `folderName`. `edit` may change the
-// copy's sources after generation and before conversion.
-std::filesystem::path PrepareGameAssets(const std::string& folderName = "game",
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by side). `edit` may
+// change the copy's sources after generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& folderName,
                                         const std::function<void(const std::filesystem::path&)>& edit = {});
 
 // Records the Error and Warning lines logged while it lives.

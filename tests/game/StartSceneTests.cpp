@@ -36,7 +36,7 @@ namespace
 
 TEST_CASE("The start scene loads its models, walks its character and simulates its bodies", "[game]")
 {
-    const fs::path assets = PrepareGameAssets("start");
+    const fs::path assets = PrepareGameAssets("start-scene");
     ErrorCapture log;
     {
         // The game's configuration starts on the level: this test names its scene.
