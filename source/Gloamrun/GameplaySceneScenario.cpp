@@ -57,10 +57,14 @@ namespace
     }
 }
 
-// The level's steps, worked strictly in order. A step's actions run after its name is recorded,
-// and the walk goes on to the next step in the same update unless the step ends it.
+// The level's steps, worked strictly in order. A step's actions run after its name is recorded
+// (the hide plane goes just before), in the order of the fields below, and the walk goes on to
+// the next step in the same update unless the step ends it.
 struct ScenarioSteps
 {
+    using Scenario = GameplaySceneScenario;
+    using PrefabField = tinystl::shared_ptr<GameObject> Scenario::*;
+
     enum class Condition
     {
         None,
@@ -68,7 +72,12 @@ struct ScenarioSteps
         PlayerInSphere,
     };
 
-    using Scenario = GameplaySceneScenario;
+    struct Wave
+    {
+        PrefabField prefab = nullptr;
+        ke::Vector3 center{0.0f, 0.0f, 0.0f};
+        int32_t count = 0;
+    };
 
     struct Step
     {
@@ -77,81 +86,55 @@ struct ScenarioSteps
         Condition condition;
         ke::Vector3 center;
         float radius;
-        void (*action)(Scenario&);
-        bool endsUpdate;
-        // The hide plane goes as the player walks in, before the step is recorded.
-        bool removesHidePlaneFirst;
+        bool removesHidePlane = false;
+        // Door numbers 1 to 5; 0 for none.
+        int closesDoor = 0;
+        int opensDoor = 0;
+        // -1 for none.
+        int32_t checkpoint = -1;
+        ke::Vector3 checkpointPos{0.0f, 0.0f, 0.0f};
+        Wave waves[2] = {};
+        bool wins = false;
+        bool endsUpdate = false;
     };
 
-    static void InitWave(Scenario& s) { s.SpawnZombies(s.slowZombiePrefab, {-0.179f, 1.0f, 26.682f}, 15); }
-    static void RoofWave(Scenario& s) { s.SpawnZombies(s.fastZombiePrefab, {-6.3466f, 5.0f, 46.4766f}, 40); }
-    static void OpenDoor1(Scenario& s)
-    {
-        s.OpenDoor(0);
-        s.SaveCheckpoint(0, {10.75f, 0.0f, 60.65f});
-    }
-    static void CloseDoor1(Scenario& s)
-    {
-        s.CloseDoor(0);
-        s.SpawnZombies(s.chadZombiePrefab, {-15.374444f, 3.0f, 88.3885f}, 1);
-        s.SpawnZombies(s.fastZombiePrefab, {1.3199927f, 3.0f, 104.84073f}, 50);
-    }
-    static void OpenDoor2(Scenario& s)
-    {
-        s.OpenDoor(1);
-        s.SaveCheckpoint(1, {5.72489f, 3.0f, 128.65347f});
-    }
-    static void CloseDoor2(Scenario& s)
-    {
-        s.CloseDoor(1);
-        s.SpawnZombies(s.slowZombiePrefab, {15.708334f, 3.0f, 124.26817f}, 55);
-    }
-    static void OpenDoor3(Scenario& s)
-    {
-        s.OpenDoor(2);
-        s.SaveCheckpoint(2, {18.938995f, 3.0f, 123.13555f});
-    }
-    static void CloseDoor3(Scenario& s)
-    {
-        s.CloseDoor(2);
-        s.SpawnZombies(s.mediumZombiePrefab, {55.265972f, 5.0f, 152.82094f}, 300);
-    }
-    static void OpenDoor4(Scenario& s)
-    {
-        s.OpenDoor(3);
-        s.SaveCheckpoint(3, {34.842846f, 3.0f, 155.75023f});
-    }
-    static void CloseDoor4(Scenario& s)
-    {
-        s.CloseDoor(3);
-        s.SpawnZombies(s.mediumZombiePrefab, {-15.99447f, 5.6f, 148.37071f}, 100);
-    }
-    static void SecondYardWave(Scenario& s) { s.SpawnZombies(s.mediumZombiePrefab, {0.1325413f, 3.0f, 170.07346f}, 200); }
-    static void ThirdYardWave(Scenario& s) { s.SpawnZombies(s.slowZombiePrefab, {0.80054677f, 3.0f, 182.22063f}, 200); }
-    static void OpenDoor5(Scenario& s) { s.OpenDoor(4); }
-    static void ReachGoal(Scenario& s)
-    {
-        if (PlayerController* player = s.FindPlayer())
-            player->SetWon();
-    }
+    static constexpr ke::Vector3 none{0.0f, 0.0f, 0.0f};
 
     static const Step* Table(size_t& count)
     {
         static const Step steps[] = {
-            {"init", Condition::None, {}, 0.0f, InitWave, false, false},
-            {"roof", Condition::PlayerInSphere, {5.88f, 0.0f, 43.25f}, 7.5f, RoofWave, false, false},
-            {"door1_open", Condition::AllDead, {}, 0.0f, OpenDoor1, false, false},
-            {"door1_close", Condition::PlayerInSphere, {10.844f, 2.0f, 75.042f}, 3.5f, CloseDoor1, false, false},
-            {"door2_open", Condition::AllDead, {}, 0.0f, OpenDoor2, false, false},
-            {"door2_close", Condition::PlayerInSphere, {11.6675825f, 3.0f, 131.62785f}, 1.67f, CloseDoor2, false, true},
-            {"door3", Condition::AllDead, {}, 0.0f, OpenDoor3, false, false},
-            {"door3_close", Condition::PlayerInSphere, {34.63745f, 3.0f, 121.02752f}, 1.9f, CloseDoor3, false, false},
-            {"door4", Condition::AllDead, {}, 0.0f, OpenDoor4, false, false},
-            {"door4_close_1", Condition::PlayerInSphere, {8.697355f, 3.0f, 155.04105f}, 3.8f, CloseDoor4, true, false},
-            {"door4_close_2", Condition::None, {}, 0.0f, SecondYardWave, true, false},
-            {"door4_close_3", Condition::None, {}, 0.0f, ThirdYardWave, true, false},
-            {"door5", Condition::AllDead, {}, 0.0f, OpenDoor5, false, false},
-            {nullptr, Condition::PlayerInSphere, {-54.15214f, 8.6f, 165.51457f}, 1.0f, ReachGoal, false, false},
+            {.name = "init", .condition = Condition::None, .center = none, .radius = 0.0f,
+             .waves = {{&Scenario::slowZombiePrefab, {-0.179f, 1.0f, 26.682f}, 15}}},
+            {.name = "roof", .condition = Condition::PlayerInSphere, .center = {5.88f, 0.0f, 43.25f}, .radius = 7.5f,
+             .waves = {{&Scenario::fastZombiePrefab, {-6.3466f, 5.0f, 46.4766f}, 40}}},
+            {.name = "door1_open", .condition = Condition::AllDead, .center = none, .radius = 0.0f, .opensDoor = 1,
+             .checkpoint = 0, .checkpointPos = {10.75f, 0.0f, 60.65f}},
+            {.name = "door1_close", .condition = Condition::PlayerInSphere, .center = {10.844f, 2.0f, 75.042f}, .radius = 3.5f,
+             .closesDoor = 1,
+             .waves = {{&Scenario::chadZombiePrefab, {-15.374444f, 3.0f, 88.3885f}, 1},
+                       {&Scenario::fastZombiePrefab, {1.3199927f, 3.0f, 104.84073f}, 50}}},
+            {.name = "door2_open", .condition = Condition::AllDead, .center = none, .radius = 0.0f, .opensDoor = 2,
+             .checkpoint = 1, .checkpointPos = {5.72489f, 3.0f, 128.65347f}},
+            {.name = "door2_close", .condition = Condition::PlayerInSphere, .center = {11.6675825f, 3.0f, 131.62785f},
+             .radius = 1.67f, .removesHidePlane = true, .closesDoor = 2,
+             .waves = {{&Scenario::slowZombiePrefab, {15.708334f, 3.0f, 124.26817f}, 55}}},
+            {.name = "door3", .condition = Condition::AllDead, .center = none, .radius = 0.0f, .opensDoor = 3,
+             .checkpoint = 2, .checkpointPos = {18.938995f, 3.0f, 123.13555f}},
+            {.name = "door3_close", .condition = Condition::PlayerInSphere, .center = {34.63745f, 3.0f, 121.02752f},
+             .radius = 1.9f, .closesDoor = 3,
+             .waves = {{&Scenario::mediumZombiePrefab, {55.265972f, 5.0f, 152.82094f}, 300}}},
+            {.name = "door4", .condition = Condition::AllDead, .center = none, .radius = 0.0f, .opensDoor = 4,
+             .checkpoint = 3, .checkpointPos = {34.842846f, 3.0f, 155.75023f}},
+            {.name = "door4_close_1", .condition = Condition::PlayerInSphere, .center = {8.697355f, 3.0f, 155.04105f},
+             .radius = 3.8f, .closesDoor = 4,
+             .waves = {{&Scenario::mediumZombiePrefab, {-15.99447f, 5.6f, 148.37071f}, 100}}, .endsUpdate = true},
+            {.name = "door4_close_2", .condition = Condition::None, .center = none, .radius = 0.0f,
+             .waves = {{&Scenario::mediumZombiePrefab, {0.1325413f, 3.0f, 170.07346f}, 200}}, .endsUpdate = true},
+            {.name = "door4_close_3", .condition = Condition::None, .center = none, .radius = 0.0f,
+             .waves = {{&Scenario::slowZombiePrefab, {0.80054677f, 3.0f, 182.22063f}, 200}}, .endsUpdate = true},
+            {.name = "door5", .condition = Condition::AllDead, .center = none, .radius = 0.0f, .opensDoor = 5},
+            {.name = nullptr, .condition = Condition::PlayerInSphere, .center = {-54.15214f, 8.6f, 165.51457f}, .radius = 1.0f,
+             .wins = true},
         };
         count = sizeof(steps) / sizeof(steps[0]);
         return steps;
@@ -171,6 +154,22 @@ struct ScenarioSteps
         return false;
     }
 
+    static void Act(Scenario& s, const Step& step)
+    {
+        if (step.closesDoor > 0)
+            s.CloseDoor(size_t(step.closesDoor - 1));
+        if (step.opensDoor > 0)
+            s.OpenDoor(size_t(step.opensDoor - 1));
+        if (step.checkpoint >= 0)
+            s.SaveCheckpoint(step.checkpoint, step.checkpointPos);
+        for (const Wave& wave : step.waves)
+            if (wave.prefab)
+                s.SpawnZombies(s.*wave.prefab, wave.center, wave.count);
+        if (step.wins)
+            if (PlayerController* player = s.FindPlayer())
+                player->SetWon();
+    }
+
     static void Walk(Scenario& s)
     {
         size_t count = 0;
@@ -183,11 +182,11 @@ struct ScenarioSteps
                 continue;
             if (!Holds(s, step))
                 return;
-            if (step.removesHidePlaneFirst)
+            if (step.removesHidePlane)
                 s.RemoveHidePlane();
             if (step.name)
                 s.Trigger(name);
-            step.action(s);
+            Act(s, step);
             if (step.endsUpdate)
                 return;
         }
