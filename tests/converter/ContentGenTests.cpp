@@ -113,7 +113,7 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     CHECK(ReadBytes(folder.Path() / "victim") == std::vector<uint8_t>{'k', 'e', 'p', 't'});
 }
 
-TEST_CASE("The actors and props face outwards; each actor vertex follows one of the twelve bones", "[contentgen]")
+TEST_CASE("The actors and props face outwards and each actor vertex follows one of the twelve bones", "[contentgen]")
 {
     const struct { const char* name; GlbScene scene; bool skinned; } models[] = {
         {"zombie", ZombieScene(), true},          {"survivor", SurvivorScene(), true},
@@ -193,7 +193,7 @@ TEST_CASE("The actors' sounds are heard, start and end quietly, and differ betwe
         {"pistol", MakePistolShot(1), 0.3f},         {"rifle", MakeRifleShot(1), 0.4f},
         {"shotgun", MakeShotgunShot(1), 0.7f},       {"step", MakeStep(1), 0.18f},
         {"zombie step", MakeZombieStep(1), 0.4f},    {"groan", MakeGroan(1, 100.0f, 1.3f), 1.3f},
-        {"explosion", MakeGrenadeExplosion(1), 2.0f},
+        {"explosion", MakeGrenadeExplosion(1), 1.8f},
     };
     for (const auto& s : sounds)
     {

@@ -18,7 +18,7 @@ namespace contentgen
     GlbScene SurvivorScene();
     // About 0.25 high, standing on y = 0.
     GlbScene GrenadeScene();
-    // Lying on y = 0, pointing along +Z.
+    // Resting on y = 0, the barrel along +Z.
     GlbScene RiflePickupScene();
     GlbScene ShotgunPickupScene();
     // A small crate with two grenades on its lid.

@@ -13,6 +13,11 @@ namespace contentgen
     constexpr float zombieFallLength = 0.8f;
     constexpr float zombieDeadLength = zombieFallLength + 3600.0f;
     constexpr float survivorIdleLength = 2.0f;
+    // How far "Dead" moves the body along the model's forward axis: at death the game moves
+    // the corpse's centre of mass a unit forward, so its body (a sphere of radius 0.45 centred
+    // 0.45 above the model's origin) tips forward onto the model's front and the model's
+    // forward axis points down. The drop brings the front of the chest onto the ground.
+    constexpr float zombieCorpseDrop = 0.335f;
 
     // A lurching walk with the arms held out in front.
     std::vector<KeyPose> ZombieWalkKeys();
@@ -20,7 +25,7 @@ namespace contentgen
     std::vector<KeyPose> ZombieRollKeys();
     // Both arms raised, then brought down at the blow.
     std::vector<KeyPose> ZombieAttackKeys();
-    // Hit, thrown back, lying on the back with the limbs spread.
+    // Hit, the knees giving way, then sprawled face down on the tipped body, the pose held.
     std::vector<KeyPose> ZombieDeadKeys();
 
     // The survivor's rest pose: a pistol held out in the right hand, the left hand under it.
