@@ -116,7 +116,7 @@ namespace contentgen
             const float saw = 2.0f * phase - 1.0f;
             const float envelope = (i < swell ? float(i) / float(swell) : 1.0f) * (n - i < fade ? float(n - i) / float(fade) : 1.0f);
             const float v = 0.9f * voice2(voice(saw)) + 0.25f * breath(noise.Next());
-            sound.samples.push_back(ToPcm(1.6f * v * envelope));
+            sound.samples.push_back(ToPcm(0.5f * v * envelope));
         }
         return sound;
     }
@@ -140,7 +140,7 @@ namespace contentgen
             const float v = 0.9f * crackFilter(white) * crack() + 0.8f * blast(white) * blastLevel() +
                             (3.5f * rumble2(rumble(white)) + 0.5f * boom()) * rumbleLevel() +
                             debrisFilter(debrisNoise.Next()) * debris;
-            sound.samples.push_back(ToPcm(0.9f * v * Attack(i, 60)));
+            sound.samples.push_back(ToPcm(0.8f * v * Attack(i, 60)));
         }
         return sound;
     }
