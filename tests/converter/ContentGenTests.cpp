@@ -5,6 +5,7 @@
 
 #include "ActorModels.h"
 #include "ActorSounds.h"
+#include "ActorTextures.h"
 #include "ContentSet.h"
 #include "HumanoidClips.h"
 #include "ProceduralMeshes.h"
@@ -214,4 +215,25 @@ TEST_CASE("The actors' sounds are heard, start and end quietly, and differ betwe
     CHECK(MakeStep(111).samples != MakeStep(112).samples);
     CHECK(MakeZombieStep(121).samples != MakeZombieStep(122).samples);
     CHECK(MakeGroan(131, 105.0f, 1.3f).samples == MakeGroan(131, 105.0f, 1.3f).samples);
+}
+
+TEST_CASE("The zombie textures differ on one layout; the touch sticks are see-through around them", "[contentgen]")
+{
+    const Image zombies[] = {MakeZombieAlbedo(0), MakeZombieAlbedo(1), MakeZombieAlbedo(2)};
+    for (int a = 0; a < 3; ++a)
+    {
+        REQUIRE(zombies[a].width == actorAtlasSize);
+        REQUIRE(zombies[a].height == actorAtlasSize);
+        for (int b = a + 1; b < 3; ++b)
+            CHECK(zombies[a].rgba != zombies[b].rgba);
+    }
+
+    const auto alpha = [](const Image& image, uint32_t x, uint32_t y) { return image.rgba[(y * image.width + x) * 4 + 3]; };
+    const Image base = MakeStickBase(128), knob = MakeStickKnob(128);
+    CHECK(alpha(base, 0, 0) == 0);
+    CHECK(alpha(base, 64, 64) > 30);
+    CHECK(alpha(base, 64, 64) < 90);   // a faint disc inside
+    CHECK(alpha(base, 64, 5) > 200);   // the ring
+    CHECK(alpha(knob, 0, 0) == 0);
+    CHECK(alpha(knob, 64, 64) > 200);
 }
