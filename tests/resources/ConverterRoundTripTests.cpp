@@ -268,10 +268,10 @@ TEST_CASE("The zombie's clips pose its twelve bones in the engine", "[resources]
             zombie.PoseAt("Dead", t);
             CHECK(zombie.LargestChangeSince(sprawl) < 1e-4f);
         }
-        // The corpse's body comes to rest tipped forward about its sphere's centre (0.45 up):
+        // The corpse's body comes to rest tipped forward about its sphere's centre (0.585 up):
         // the model's forward axis points down, its up axis forward. Every joint then lies
         // low, the hips as high as the front of the chest is deep.
-        zombie.go->transform()->SetPosition(ke::Vector3(0.0f, 0.45f, 0.0f));
+        zombie.go->transform()->SetPosition(ke::Vector3(0.0f, 0.585f, 0.0f));
         zombie.go->transform()->SetRotation(ke::Quaternion::FromAngleAxis(1.5707963f, ke::Vector3(1.0f, 0.0f, 0.0f)));
         zombie.PoseAt("Dead", 2.0f);
         CHECK(zombie.Joint("Hips").y == Approx(0.115f).margin(0.03f));
