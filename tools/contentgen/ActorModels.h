@@ -16,7 +16,7 @@ namespace contentgen
     GlbScene ZombieScene();
     // A pistol in the right hand, held out in the rest pose; the clip "Idle".
     GlbScene SurvivorScene();
-    // About 0.25 high, standing on y = 0.
+    // About 0.2 high, standing on y = 0.
     GlbScene GrenadeScene();
     // Resting on y = 0, the barrel along +Z.
     GlbScene RiflePickupScene();

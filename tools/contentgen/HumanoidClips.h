@@ -22,7 +22,7 @@ namespace contentgen
 
     // A lurching walk with the arms held out in front.
     std::vector<KeyPose> ZombieWalkKeys();
-    // Lying over: curled up, arms and legs flailing.
+    // Fallen over: curled up, arms and legs flailing.
     std::vector<KeyPose> ZombieRollKeys();
     // Both arms raised, then brought down at the blow.
     std::vector<KeyPose> ZombieAttackKeys();
