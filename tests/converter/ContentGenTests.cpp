@@ -217,7 +217,7 @@ TEST_CASE("The actors' sounds are heard, start and end quietly, and differ betwe
     CHECK(MakeGroan(131, 105.0f, 1.3f).samples == MakeGroan(131, 105.0f, 1.3f).samples);
 }
 
-TEST_CASE("The zombie textures differ on one layout; the touch sticks are see-through around them", "[contentgen]")
+TEST_CASE("The zombie textures differ on one layout and the touch sticks are see-through around them", "[contentgen]")
 {
     const Image zombies[] = {MakeZombieAlbedo(0), MakeZombieAlbedo(1), MakeZombieAlbedo(2)};
     for (int a = 0; a < 3; ++a)
