@@ -157,7 +157,6 @@ TEST_CASE("The bullets' content: hemisphere ambient, audible mono hits, a splat 
     CHECK(splat.rgba[(32 * 64 + 32) * 4] > splat.rgba[(32 * 64 + 32) * 4 + 1] * 4);
 }
 
-TEST_CASE("The actors and props face outwards; each actor vertex follows one of the twelve bones", "[contentgen]")
 TEST_CASE("The actors and props face outwards and each actor vertex follows one of the twelve bones", "[contentgen]")
 {
     const struct { const char* name; GlbScene scene; bool skinned; } models[] = {
