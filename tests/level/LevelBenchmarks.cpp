@@ -107,6 +107,9 @@ namespace
 
 TEST_CASE("Level frames on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
 {
+    // Mesa's GL driver stays loaded for the process: unloading it leaks inside the driver.
+    static const bool glLoaded = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
+    REQUIRE(glLoaded);
     const fs::path assets = PrepareGameAssets("level-bench-frames");
     std::vector<std::string> keys = godMode;
     keys.insert(keys.end(), {"headless=false", "forcedInitialScreenWidth=1280", "forcedInitialScreenHeight=720"});
