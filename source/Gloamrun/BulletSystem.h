@@ -25,6 +25,7 @@ class GameObject;
 class InstancedMeshRenderer;
 class MeshRenderer;
 class Prefab;
+class Scene;
 
 namespace Physics
 {
@@ -127,20 +128,33 @@ public:
     void CreateBullet(int idx, const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
     // A player bullet.
     void CreateBullet(const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
-    // Sparks, a bullet hole and the hit sound.
+    // Sparks, a bullet hole and the hit sound; nothing without the pools. Draws the shared
+    // generator: the count, each particle's colour and spread, then the pitch.
     void CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
-    // Blood and the flesh-hit sound.
+    // Blood and the flesh-hit sound, drawn in the same order.
     void CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
 
+    // One fixed step of a pool: the lifetime pass, gravity, the move and, with collision, one
+    // sphere cast per projectile on the "playerBullet" mask with the hits' response.
     void UpdateBullets(BulletsVector& pool);
+    // Rebuilds the pool's instances: interpolated in the step, stretched above 7 units per second,
+    // shrunk with the life when asked, and left out once the drawn moment passes a hit.
     void DrawBullets(BulletsVector& pool);
 
     ReflectedTypeBase* GetType() override { return TypeOf(); }
     static ReflectedTypeBase* TypeOf();
 
+    // Colour ranges and velocity spread of one kind of hit particle.
+    struct ParticleSpray;
+
 private:
-    // The lifetime pass: expired projectiles leave, their lights go back to the light pool.
-    void RemoveExpired(BulletsVector& pool, float dt);
+    // 3 to 9 particles into the pool, each drawing its colour and then its spread.
+    void SprayParticles(int pool, const ParticleSpray& spray, const ke::Vector3& pos, const ke::Vector3& velocity);
+    // Moves the last projectile into the gap; the light of the removed one leaves the scene for
+    // the light pool.
+    void RemoveAt(BulletsVector& pool, size_t index, Scene* owner);
+    // Gravity, move and one sphere cast per projectile, in index order; hits respond at once.
+    void SweepBullets(BulletsVector& pool, float dt, float fall);
     // Damage, push and hit effects of pool.bullets[index].
     void OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit);
 

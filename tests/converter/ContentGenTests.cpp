@@ -6,6 +6,7 @@
 #include "BulletContent.h"
 #include "ActorModels.h"
 #include "ActorSounds.h"
+#include "ActorTextures.h"
 #include "ContentSet.h"
 #include "HumanoidClips.h"
 #include "ProceduralMeshes.h"
@@ -87,14 +88,14 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     std::string error;
     REQUIRE(GenerateContent(first, error));
     REQUIRE(GenerateContent(second, error));
-    REQUIRE(first.size() == 52);
+    REQUIRE(first.size() == 55);
     for (size_t i = 0; i < first.size(); ++i)
         REQUIRE(first[i].bytes == second[i].bytes);
 
     ScratchFolder folder;
     int written = 0;
     REQUIRE(WriteContent(folder.Path(), first, written, error));
-    REQUIRE(written == 52);
+    REQUIRE(written == 55);
     const fs::path box = folder.Path() / "models/box.glb";
     const std::vector<uint8_t> boxBytes = ReadBytes(box);
     const utimbuf old{1000000, 1000000};
@@ -156,7 +157,7 @@ TEST_CASE("The bullets' content: hemisphere ambient, audible mono hits, a splat 
     CHECK(splat.rgba[(32 * 64 + 32) * 4] > splat.rgba[(32 * 64 + 32) * 4 + 1] * 4);
 }
 
-TEST_CASE("The actors and props face outwards; each actor vertex follows one of the twelve bones", "[contentgen]")
+TEST_CASE("The actors and props face outwards and each actor vertex follows one of the twelve bones", "[contentgen]")
 {
     const struct { const char* name; GlbScene scene; bool skinned; } models[] = {
         {"zombie", ZombieScene(), true},          {"survivor", SurvivorScene(), true},
@@ -236,7 +237,7 @@ TEST_CASE("The actors' sounds are heard, start and end quietly, and differ betwe
         {"pistol", MakePistolShot(1), 0.3f},         {"rifle", MakeRifleShot(1), 0.4f},
         {"shotgun", MakeShotgunShot(1), 0.7f},       {"step", MakeStep(1), 0.18f},
         {"zombie step", MakeZombieStep(1), 0.4f},    {"groan", MakeGroan(1, 100.0f, 1.3f), 1.3f},
-        {"explosion", MakeGrenadeExplosion(1), 2.0f},
+        {"explosion", MakeGrenadeExplosion(1), 1.8f},
     };
     for (const auto& s : sounds)
     {
@@ -257,4 +258,25 @@ TEST_CASE("The actors' sounds are heard, start and end quietly, and differ betwe
     CHECK(MakeStep(111).samples != MakeStep(112).samples);
     CHECK(MakeZombieStep(121).samples != MakeZombieStep(122).samples);
     CHECK(MakeGroan(131, 105.0f, 1.3f).samples == MakeGroan(131, 105.0f, 1.3f).samples);
+}
+
+TEST_CASE("The zombie textures differ on one layout and the touch sticks are see-through around them", "[contentgen]")
+{
+    const Image zombies[] = {MakeZombieAlbedo(0), MakeZombieAlbedo(1), MakeZombieAlbedo(2)};
+    for (int a = 0; a < 3; ++a)
+    {
+        REQUIRE(zombies[a].width == actorAtlasSize);
+        REQUIRE(zombies[a].height == actorAtlasSize);
+        for (int b = a + 1; b < 3; ++b)
+            CHECK(zombies[a].rgba != zombies[b].rgba);
+    }
+
+    const auto alpha = [](const Image& image, uint32_t x, uint32_t y) { return image.rgba[(y * image.width + x) * 4 + 3]; };
+    const Image base = MakeStickBase(128), knob = MakeStickKnob(128);
+    CHECK(alpha(base, 0, 0) == 0);
+    CHECK(alpha(base, 64, 64) > 30);
+    CHECK(alpha(base, 64, 64) < 90);   // a faint disc inside
+    CHECK(alpha(base, 64, 5) > 200);   // the ring
+    CHECK(alpha(knob, 0, 0) == 0);
+    CHECK(alpha(knob, 64, 64) > 200);
 }

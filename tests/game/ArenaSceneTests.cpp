@@ -45,7 +45,7 @@ namespace
 
 TEST_CASE("The shipped arena: thirty zombies of four kinds close in on the survivor among walls and pick-ups", "[game]")
 {
-    const std::filesystem::path assets = PrepareGameAssets();
+    const std::filesystem::path assets = PrepareGameAssets("arena-scene");
     ErrorCapture log;
     {
         RunningGame game(assets);

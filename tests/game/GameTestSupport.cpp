@@ -39,19 +39,48 @@ WorkingFolder::~WorkingFolder()
 
 namespace
 {
-    // A new folder per call: a folder mounted once keeps its place in the search path, so each
-    // arena's settings go in front of every tree mounted before.
+    // A new folder per call and process: a folder mounted once keeps its place in the search path,
+    // so each arena's settings go in front of every tree mounted before, and test processes run
+    // side by side.
     void MountBulletSystemSettings(const std::string& yaml)
     {
         static int arenas = 0;
-        const std::filesystem::path tree =
-            std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("bullet-arena-" + std::to_string(++arenas));
+        const std::filesystem::path tree = std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) /
+                                           ("bullet-arena-" + std::to_string(getpid()) + "-" + std::to_string(++arenas));
         std::filesystem::remove_all(tree);
         std::filesystem::create_directories(tree / "resources");
         std::ofstream(tree / "resources/bulletSystemSettings.asset", std::ios::binary) << yaml;
         PhysfsMount(ke::string(tree.string().c_str()), ke::string("assets"));
     }
 }
+
+const char* const kArenaPlayerBullets = "  radius: 0.05\n  damage: 20\n  impulse: 2\n  lifeTime: 2\n";
+const char* const kArenaParticles =
+    "  radius: 0.03\n  hasColision: false\n  applyGravity: true\n  lifeTimeToScale: true\n  lifeTime: 0.6\n";
+
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight)
+{
+    std::string yaml = "BulletSystemSettings$0:\n"
+                       "  bulletSettings: $1\n"
+                       "  bulletDamageParticleSettings: $2\n"
+                       "  bloodParticle: $3\n"
+                       "  bulletHole: $4\n"
+                       "BulletSettings$1:\n" +
+                       playerFields + (withLight ? "  light: $6\n" : "") + "BulletSettings$2:\n" + particleFields +
+                       "BulletSettings$3:\n" + particleFields +
+                       "Prefab$4:\n"
+                       "  tag: hole\n"
+                       "  components: [$5]\n"
+                       "Transform$5: {}\n";
+    if (withLight)
+        yaml += "GameObject$6:\n"
+                "  tag: bulletLight\n"
+                "  components: [$7, $8]\n"
+                "Transform$7: {}\n"
+                "PointLight$8: {}\n";
+    return yaml;
+}
+
 
 std::filesystem::path ArenaFolder()
 {
@@ -131,11 +160,12 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
-std::filesystem::path PrepareGameAssets()
+std::filesystem::path PrepareGameAssets(const std::string& folderName,
+                                        const std::function<void(const std::filesystem::path&)>& edit)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = KELMIR_GAME_ASSETS_COPY;
+    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / folderName;
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))
@@ -151,6 +181,8 @@ std::filesystem::path PrepareGameAssets()
     INFO(error);
     REQUIRE(contentgen::GenerateContent(files, error));
     REQUIRE(contentgen::WriteContent(copy, files, written, error));
+    if (edit)
+        edit(copy);
 
     kconvert::ConvertOptions options;
     options.assetsRoot = copy;
@@ -177,23 +209,44 @@ void ErrorCapture::Log(LogLevel level, const char* text)
 {
     if (level == LogLevel::Error)
         errors.push_back(text);
+    else if (level == LogLevel::Warning)
+        warnings.push_back(text);
 }
 
-RunningGame::RunningGame(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+namespace
+{
+    uint64_t FrozenTicks()
+    {
+        return 1000;
+    }
+}
+
+RunningGame::RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys, bool frozen)
+    : previous(std::filesystem::current_path()), frozenClock(frozen)
 {
     std::filesystem::current_path(folder);
-    const char* argv[] = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
-    started = engine.Initialize(5, argv);
+    if (frozenClock)
+        TimeClock::SetTickSource(FrozenTicks);
+    // The engine reads key=value arguments only before the first switch.
+    std::vector<const char*> argv = {"Kelmir", "headless=true"};
+    for (const std::string& key : keys)
+        argv.push_back(key.c_str());
+    argv.insert(argv.end(), {"--setcfg", "enableSettingsSave", "false"});
+    started = engine.Initialize(int(argv.size()), argv.data());
 }
 
 RunningGame::~RunningGame()
 {
     engine.Terminate();
+    if (frozenClock)
+        TimeClock::SetTickSource(nullptr);
     std::filesystem::current_path(previous);
 }
 
 void RunningGame::Frames(int count)
 {
+    // An engine whose start failed is never stepped.
+    REQUIRE(started);
     for (int i = 0; i < count; ++i)
         engine.MainLoopTick(true);
 }

@@ -4,6 +4,7 @@
 // the game itself running on a converted copy of its asset tree.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ public:
 private:
     std::filesystem::path previous;
 };
+
+// A "bulletSystemSettings.asset" document: the three pools and a bullet hole (a prefab tagged
+// "hole" with only a transform). The player's bullets take playerFields, both particle pools
+// particleFields (lines of "  key: value"); with a light, player bullets carry a PointLight.
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight);
+// Player bullets and particles as the game tunes them, without content.
+extern const char* const kArenaPlayerBullets;
+extern const char* const kArenaParticles;
 
 // The folder an arena runs in, one per test process (test processes run side by side): its input
 // record is read and written in it.
@@ -69,10 +78,12 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree.
-std::filesystem::path PrepareGameAssets();
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by side). `edit` may
+// change the copy's sources after generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& folderName = "game",
+                                        const std::function<void(const std::filesystem::path&)>& edit = {});
 
-// Records the Error lines logged while it lives.
+// Records the Error and Warning lines logged while it lives.
 class ErrorCapture : public LogHandler
 {
 public:
@@ -81,18 +92,22 @@ public:
     void Log(LogLevel level, const char* text) override;
 
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
 };
 
 // The engine started headless in the folder with the game's own configuration, as `make run`
-// starts it; terminated at scope end.
+// starts it, and the given "key=value" arguments; terminated at scope end. Nothing steps an
+// engine whose start failed. With a frozen clock every frame runs exactly one fixed step.
 class RunningGame
 {
 public:
-    explicit RunningGame(const std::filesystem::path& folder);
+    explicit RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys = {},
+                         bool frozenClock = false);
     ~RunningGame();
     void Frames(int count);
 
     std::filesystem::path previous;
     Engine engine;
     bool started = false;
+    bool frozenClock = false;
 };

@@ -25,7 +25,7 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
 
     const std::vector<std::string> types = {"TouchGamepads", "TopDownCameraRig", "PrefabWithWeight",
                                             "RandomObjectSpawner", "PostProcessingEffect", "PlayerController",
-                                            "Health", "Gun", "Grenade", "EnvironmentSetter", "EnemyCreepController",
+                                            "Health", "Gun", "Grenade", "CheckpointAmmo", "GameplaySceneScenario", "EnvironmentSetter", "EnemyCreepController",
                                             "CorpseRemoveSystem", "BulletSystem", "BulletSettings",
                                             "BulletSystemSettings", "BulletDecalsSystem", "BulletDecal", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),
