@@ -232,12 +232,17 @@ RunningGame::RunningGame(const std::filesystem::path& folder, const std::vector<
     for (const std::string& key : keys)
         argv.push_back(key.c_str());
     argv.insert(argv.end(), {"--setcfg", "enableSettingsSave", "false"});
+    // The engine fills the registry itself and empties it when it terminates; the fixtures of
+    // earlier tests may have filled it already (a second fill registers every importer twice).
+    GameLibraryStaticStorage::Get().Term();
     started = engine.Initialize(int(argv.size()), argv.data());
 }
 
 RunningGame::~RunningGame()
 {
     engine.Terminate();
+    // Back as the fixtures of later tests expect it.
+    GameLibraryStaticStorage::Get().Init();
     if (frozenClock)
         TimeClock::SetTickSource(nullptr);
     std::filesystem::current_path(previous);

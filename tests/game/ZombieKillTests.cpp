@@ -16,7 +16,10 @@ namespace
     // The player's bullets of the shipped settings: they hit bodies and do 20 damage.
     void ArmPlayerBullets(Scene& scene)
     {
-        BulletSettings& bullets = *ArmBulletPools(scene).bullets[2].settings;
+        BulletSystem& system = ArmBulletPools(scene);
+        // Pools come with their settings (without hit sounds here).
+        system.settings = tinystl::make_shared<BulletSystemSettings>();
+        BulletSettings& bullets = *system.bullets[2].settings;
         bullets.hasColision = true;
         bullets.radius = 0.05f;
         bullets.damage = 20;
