@@ -335,6 +335,22 @@ TEST_CASE("Drawing interpolates from the last step's start, clamped to the step"
     }
 }
 
+TEST_CASE("Settings that cannot drive a projectile are refused with an error naming them; the scene runs without bullets")
+{
+    // The loader keeps numbers finite; a negative radius is what a document can still hold.
+    CaptureSink log;
+    Arena arena(BulletSettingsYaml("  radius: -1\n", kArenaParticles, false));
+    BulletSystem* system = SceneSystem<BulletSystem>::Get(arena.scene);
+    REQUIRE(system);
+    CHECK(system->bullets.empty());
+    bool named = false;
+    for (const CaptureSink::Message& message : log.messages)
+        named = named || (message.level == LogLevel::Error && message.text.find("the radius of bullet settings") == 14);
+    CHECK(named);
+    system->CreateBullet({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, kTracer);
+    arena.Step();
+}
+
 TEST_CASE("A light prefab without a Light warns once at the start, and the pool's bullets fly unlit")
 {
     CaptureSink log;
