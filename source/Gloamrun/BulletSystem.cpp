@@ -223,6 +223,14 @@ void BulletSystem::CreateBullet(int idx, const ke::Vector3& pos, const ke::Vecto
         return;
 
     BulletsVector& pool = bullets[size_t(idx)];
+    if (pool.bullets.size() >= kMaxProjectilesPerPool)
+    {
+        if (!pool.fullReported)
+            Log(LogLevel::Warning, "BulletSystem: pool %d of '%s' holds %zu projectiles; no more are made", idx,
+                pool.settings->GetDbgName().c_str(), kMaxProjectilesPerPool);
+        pool.fullReported = true;
+        return;
+    }
     pool.bullets.push_back(Bullet{pos, pos, velocity * (1.0f / speed), color, speed, pool.settings->lifeTime});
     if (!pool.light)
         return;
