@@ -1,5 +1,6 @@
 #include "ContentSet.h"
 
+#include "ActorContent.h"
 #include "BulletContent.h"
 #include "GlbWriter.h"
 #include "LookupTextures.h"
@@ -216,6 +217,7 @@ namespace contentgen
                         SingleMesh("Bullet", MakeSphere(0.5f, 12, 6), GlbMaterial{"Bullet", {1, 1, 1, 1}, -1}), error) &&
                AddModel(files, "models/particleCube.glb",
                         SingleMesh("ParticleCube", MakeBox(1, 1, 1), GlbMaterial{"Particle", {1, 1, 1, 1}, -1}), error) &&
+               AddActorContent(files, error) &&
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
                AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
