@@ -238,6 +238,7 @@ TEST_CASE("The zombie textures differ on one layout and the touch sticks are see
     CHECK(alpha(base, 64, 5) > 200);   // the ring
     CHECK(alpha(knob, 0, 0) == 0);
     CHECK(alpha(knob, 64, 64) > 200);
+}
 
 TEST_CASE("The bullets' content: hemisphere ambient, audible mono hits, a splat with alpha", "[contentgen]")
 {
