@@ -335,7 +335,7 @@ TEST_CASE("Drawing interpolates from the last step's start, clamped to the step"
     }
 }
 
-TEST_CASE("Settings that cannot drive a projectile are refused with an error naming them; the scene runs without bullets")
+TEST_CASE("Settings that cannot drive a projectile are refused with an error naming them, and the scene runs without bullets")
 {
     // The loader keeps numbers finite; a negative radius is what a document can still hold.
     CaptureSink log;
