@@ -200,7 +200,7 @@ void CheckFinitePoses(Scene& scene)
     }
 }
 
-BulletSystem& ArmBulletPools(Scene& scene)
+BulletSystem& ArmBulletPools(Scene& scene, bool collide)
 {
     BulletSystem* system = static_cast<BulletSystem*>(scene.GetSystem(BulletSystem::TypeOf()));
     REQUIRE(system);
@@ -209,7 +209,9 @@ BulletSystem& ArmBulletPools(Scene& scene)
     {
         BulletSystem::BulletsVector pool;
         pool.settings = tinystl::make_shared<BulletSettings>();
-        pool.settings->hasColision = false;
+        // Sparks and blood never collide: they would spawn more of themselves.
+        pool.settings->hasColision = collide && i == BulletSystem::kPlayerBulletsPool;
+        pool.settings->damage = 20;
         pool.settings->lifeTime = 100.0f;
         system->bullets.push_back(pool);
     }
