@@ -8,6 +8,7 @@
 #include "CaptureSink.h"
 #include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/PostProcessingEffect.h"
+#include "Gloamrun/TouchGamepads.h"
 #include "KEngine/Audio/AudioClip.h"
 #include "KEngine/KMath.h"
 #include "KEngine/TimeSystem.h"
@@ -194,7 +195,8 @@ TEST_CASE("Regeneration starts healDelay seconds after the last damage, one poin
 
 TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE presses request one restart", "[player]")
 {
-    const std::vector<InputStep> steps = Repeat(Idle(), 20) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5) +
+    // Death at step 6; SPACE seven seconds later, and again 0.1 s after that.
+    const std::vector<InputStep> steps = Repeat(Idle(), 430) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5) +
                                          Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5);
     PlayerSetup setup;
     setup.playerCanDie = true;
@@ -215,10 +217,15 @@ TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE press
     CHECK(p.body->GetLinearDamping() == Approx(0.6f));
     CHECK(effect->intensity == 1.0f);
     CHECK(effect->intensityFromLastHit == 1.0f);
+
+    // Well past healDelay: still dead, never healed, no restart without SPACE.
+    p.Step(420);
+    CHECK(p.health->GetAmount() == 0);
+    CHECK(p.controller->isDead);
     CHECK_FALSE(p.controller->isRestarting);
 
     // The first SPACE asks for the current scene; a request made after it must survive the second.
-    p.Step(15);
+    p.Step(6);
     CHECK(p.controller->isRestarting);
     const tinystl::shared_ptr<Scene> marker = tinystl::make_shared<Scene>();
     tinystl::shared_ptr<GameObject> tagged = tinystl::make_shared<GameObject>();
@@ -226,13 +233,47 @@ TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE press
     marker->AddGameObject(tagged);
     SceneManager::LoadScene(SceneManager::LoadSceneParams(marker));
     p.Step(10);
-    CHECK(p.health->GetAmount() == 0);
-    CHECK(p.controller->isDead);
     p.arena.scene.reset();
     p.arena.manager.Update();
     p.arena.scene = SceneManager::GetCurrentScene();
     REQUIRE(p.arena.scene);
     CHECK(p.arena.scene->FindGameObjectByTag(ke::string("marker")));
+}
+
+TEST_CASE("The touch sticks steer: half a stick moves at half speed, the right one aims and fires past half", "[player]")
+{
+    struct Case
+    {
+        const char* name;
+        ke::Vector2 move;
+        ke::Vector2 shoot;
+        float speed;
+        bool fires;
+    };
+    const std::vector<Case> cases = {
+        {"half the move stick forward", {0.0f, 0.5f}, {0.0f, 0.0f}, 2.5f, false},
+        {"full move stick, diagonal", {0.70710678f, 0.70710678f}, {0.0f, 0.0f}, 5.0f, false},
+        {"shoot stick to the right, at 0.4", {0.0f, 0.0f}, {0.4f, 0.0f}, 0.0f, false},
+        {"shoot stick to the right, at 0.6", {0.0f, 0.0f}, {0.6f, 0.0f}, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.name);
+        PlayerSetup setup;
+        setup.configure = [](PlayerController& controller) { controller.startGun = MakeGun(-1, 0.0f, 1, 60.0f); };
+        PlayerArena p(Repeat(Idle(), 40), setup);
+        BulletSystem& bullets = ArmBulletPools(*p.arena.scene);
+        TouchGamepadsSystem* sticks = SceneSystem<TouchGamepadsSystem>::Get(p.arena.scene);
+        REQUIRE(sticks);
+        sticks->enabled = true;
+        sticks->move = c.move;
+        sticks->shoot = c.shoot;
+        p.Step(40);
+        CHECK(GroundSpeed(p.Velocity()) == Approx(c.speed).margin(0.1));
+        CHECK(bullets.bullets[BulletSystem::kPlayerBulletsPool].bullets.empty() != c.fires);
+        if (c.shoot.x > 0.0f)
+            CHECK(ke::Vector3::DotProduct(p.Forward(), p.camera->transform()->GetRight()) == Approx(1.0f).margin(0.01));
+    }
 }
 
 TEST_CASE("SetWon keeps the first win time; the win fade rises over one second", "[player]")
