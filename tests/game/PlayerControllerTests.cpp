@@ -24,7 +24,7 @@ namespace
         return std::sqrt(v.x * v.x + v.z * v.z);
     }
 
-    tinystl::shared_ptr<Health> AddTarget(Arena& arena, ke::Vector3 at, int amount)
+    tinystl::shared_ptr<Health> AddHealthObject(Arena& arena, ke::Vector3 at, int amount)
     {
         tinystl::shared_ptr<GameObject> object = arena.AddObject(at);
         tinystl::shared_ptr<Health> health = tinystl::make_shared<Health>();
@@ -144,7 +144,7 @@ TEST_CASE("God mode: invincible, shift+K kills every other Health, SPACE jumps a
         setup.playerCanDie = c.playerCanDie;
         setup.configure = [](PlayerController& controller) { controller.jumpVelocity = 6.0f; };
         PlayerArena p(steps, setup);
-        const tinystl::shared_ptr<Health> target = AddTarget(p.arena, {10.0f, 0.0f, 10.0f}, 50);
+        const tinystl::shared_ptr<Health> target = AddHealthObject(p.arena, {10.0f, 0.0f, 10.0f}, 50);
         p.Step(2);
         p.health->DoDamage(40);
         CHECK(p.health->GetAmount() == c.playerAfterDamage);
