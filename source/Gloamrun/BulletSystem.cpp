@@ -83,12 +83,14 @@ namespace
         return v.Length() < kNormalizeMin ? v : v.Normalized();
     }
 
-    // Looks along forward with y up; straight up or down, where y gives no side axis, z does.
-    ke::Quaternion LookAlong(const ke::Vector3& forward)
+    // The rotation whose z axis is forward, y up as far as it can be (Quaternion::LookAt's, as a
+    // matrix); straight up or down, where y gives no side axis, z takes its place.
+    ke::Matrix3 LookAlong(const ke::Vector3& forward)
     {
         const ke::Vector3 side = ke::Vector3::CrossProduct(kUp, forward);
         const bool alongUp = side.LengthSquared() <= kNormalizeMin * kNormalizeMin * forward.LengthSquared();
-        return ke::Quaternion::LookAt(forward, alongUp ? ke::Vector3{0.0f, 0.0f, 1.0f} : kUp);
+        return ke::Matrix3::LookAt(forward, ke::Vector3{0.0f, 0.0f, 0.0f}, alongUp ? ke::Vector3{0.0f, 0.0f, 1.0f} : kUp)
+            .Transpose();
     }
 
     // A copy of the prefab that carries a Light, else null.
@@ -224,19 +226,53 @@ void BulletSystem::CreateBullet(int idx, const ke::Vector3& pos, const ke::Vecto
     pool.lights.push_back(transform ? lightInstance : nullptr);
 }
 
-void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+// The particles of one kind of hit: their colour ranges, and how their velocity is spread about
+// the hit's (by a ball of spread times its speed) and then scaled.
+struct BulletSystem::ParticleSpray
+{
+    float red[2];
+    float green[2];
+    float blue[2];
+    float spread;
+    float scale;
+};
+
+namespace
+{
+    constexpr BulletSystem::ParticleSpray kSparks{{0.3f, 0.5f}, {0.3f, 0.4f}, {0.3f, 0.4f}, 1.0f, 1.0f};
+    constexpr BulletSystem::ParticleSpray kBlood{{0.4f, 0.5f}, {0.0f, 0.1f}, {0.0f, 0.1f}, 0.5f, 0.4f};
+
+    // The pitch is drawn whether or not there is a clip or audio, so the sequence stays the same.
+    void PlayHitSound(const tinystl::shared_ptr<AudioClip>& clip, const ke::Vector3& pos, float gain, float minPitch,
+                      float maxPitch)
+    {
+        const float pitch = Random::Range(minPitch, maxPitch);
+        AudioSystem* audio = AudioSystem::Get();
+        if (audio && clip)
+            audio->PlayOneShot(clip, pos, gain, pitch);
+    }
+}
+
+void BulletSystem::SprayParticles(int pool, const ParticleSpray& spray, const ke::Vector3& pos, const ke::Vector3& velocity)
 {
     // Range can return its upper end: the count stays within 3..9.
     const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
     const float speed = velocity.Length();
     for (int i = 0; i < count; ++i)
     {
-        const float r = Random::Range(0.3f, 0.5f);
-        const float g = Random::Range(0.3f, 0.4f);
-        const float b = Random::Range(0.3f, 0.4f);
-        const ke::Vector3 spread = Random::InsideUnitSphere() * speed;
-        CreateBullet(kDamageParticlesPool, pos, velocity + spread, Color(r, g, b, 1.0f));
+        const float r = Random::Range(spray.red[0], spray.red[1]);
+        const float g = Random::Range(spray.green[0], spray.green[1]);
+        const float b = Random::Range(spray.blue[0], spray.blue[1]);
+        const ke::Vector3 offset = Random::InsideUnitSphere() * speed * spray.spread;
+        CreateBullet(pool, pos, (velocity + offset) * spray.scale, Color(r, g, b, 1.0f));
     }
+}
+
+void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
+{
+    if (bullets.empty())
+        return;
+    SprayParticles(kDamageParticlesPool, kSparks, pos, velocity);
 
     const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
     const tinystl::shared_ptr<GameObject> hole = holePrefab && current ? Object::Instantiate(holePrefab) : nullptr;
@@ -244,58 +280,35 @@ void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector
     if (holeTransform)
     {
         holeTransform->SetPosition(pos);
-        holeTransform->SetRotation(LookAlong(NormalizedOrSelf(velocity)));
+        holeTransform->SetRotation(ke::Quaternion::FromMatrix(LookAlong(NormalizedOrSelf(velocity))));
         current->AddGameObject(hole);
     }
-
-    const float pitch = Random::Range(0.8f, 1.2f);
-    AudioSystem* audio = AudioSystem::Get();
-    if (audio && settings && settings->bulletHitSound)
-        audio->PlayOneShot(settings->bulletHitSound, pos, 1.0f, pitch);
+    PlayHitSound(settings->bulletHitSound, pos, 1.0f, 0.8f, 1.2f);
 }
 
 void BulletSystem::CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
 {
-    const int count = std::min(int(Random::Range(3.0f, 10.0f)), 9);
-    const float speed = velocity.Length();
-    for (int i = 0; i < count; ++i)
-    {
-        const float r = Random::Range(0.4f, 0.5f);
-        const float g = Random::Range(0.0f, 0.1f);
-        const float b = Random::Range(0.0f, 0.1f);
-        const ke::Vector3 spread = Random::InsideUnitSphere() * speed * 0.5f;
-        CreateBullet(kBloodParticlesPool, pos, (velocity + spread) * 0.4f, Color(r, g, b, 1.0f));
-    }
-
-    const float pitch = Random::Range(0.9f, 1.1f);
-    AudioSystem* audio = AudioSystem::Get();
-    if (audio && settings && settings->bulletEnemyHitSound)
-        audio->PlayOneShot(settings->bulletEnemyHitSound, pos, 0.25f, pitch);
+    if (bullets.empty())
+        return;
+    SprayParticles(kBloodParticlesPool, kBlood, pos, velocity);
+    PlayHitSound(settings->bulletEnemyHitSound, pos, 0.25f, 0.9f, 1.1f);
 }
 
-void BulletSystem::RemoveExpired(BulletsVector& pool, float dt)
+void BulletSystem::RemoveAt(BulletsVector& pool, size_t index, Scene* owner)
 {
-    const tinystl::shared_ptr<Scene> owner = pool.light ? GetScene() : nullptr;
-    for (int i = int(pool.bullets.size()) - 1; i >= 0; --i)
+    pool.bullets[index] = pool.bullets.back();
+    pool.bullets.pop_back();
+    if (!pool.light)
+        return;
+    tinystl::shared_ptr<GameObject>& light = pool.lights[index];
+    if (light)
     {
-        Bullet& bullet = pool.bullets[size_t(i)];
-        bullet.timeLeft -= dt;
-        if (bullet.timeLeft > 0.0f)
-            continue;
-        bullet = pool.bullets.back();
-        pool.bullets.pop_back();
-        if (!pool.light)
-            continue;
-        tinystl::shared_ptr<GameObject>& light = pool.lights[size_t(i)];
-        if (light)
-        {
-            if (owner)
-                owner->RemoveGameObject(light);
-            pool.lightsPool.push_back(light);
-        }
-        light = pool.lights.back();
-        pool.lights.pop_back();
+        if (owner)
+            owner->RemoveGameObject(light);
+        pool.lightsPool.push_back(light);
     }
+    light = pool.lights.back();
+    pool.lights.pop_back();
 }
 
 void BulletSystem::OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit)
@@ -339,40 +352,36 @@ void BulletSystem::UpdateBullets(BulletsVector& pool)
 {
     const BulletSettings& kind = *pool.settings;
     const float dt = float(Time::deltaTime());
-    RemoveExpired(pool, dt);
-
-    if (kind.applyGravity)
-        for (Bullet& bullet : pool.bullets)
-            bullet.dir.y -= kGravity * dt / bullet.speed;
+    const tinystl::shared_ptr<Scene> owner = pool.light ? GetScene() : nullptr;
+    const float fall = kind.applyGravity ? kGravity * dt : 0.0f;
 
     if (!kind.hasColision)
     {
-        for (Bullet& bullet : pool.bullets)
+        // Lifetime, gravity and move in one pass from the back: each projectile's steps touch only
+        // itself, and a removal fills the gap with one already done.
+        for (size_t i = pool.bullets.size(); i-- > 0;)
         {
+            Bullet& bullet = pool.bullets[i];
+            bullet.timeLeft -= dt;
+            if (bullet.timeLeft <= 0.0f)
+            {
+                RemoveAt(pool, i, owner.get());
+                continue;
+            }
+            bullet.dir.y -= fall / bullet.speed;
             bullet.prevPos = bullet.pos;
             bullet.pos += bullet.dir * bullet.speed * dt;
         }
     }
     else
     {
-        const int collisionMask = Physics::GetLayerCollisionMask("playerBullet");
-        const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
-        const PhysicsWorld* world = current ? current->physicsWorld.get() : nullptr;
-        const float radius = kind.radius;
-        // Projectiles that hits add to this pool wait for the next step.
-        const size_t count = pool.bullets.size();
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = pool.bullets.size(); i-- > 0;)
         {
-            Bullet& bullet = pool.bullets[i];
-            bullet.prevPos = bullet.pos;
-            bullet.pos += bullet.dir * bullet.speed * dt;
-            if (!world)
-                continue;
-            const Ray ray(bullet.prevPos - bullet.dir * radius, NormalizedOrSelf(bullet.dir * 2.0f * radius));
-            Physics::RaycastHit hit;
-            if (world->SphereCast(hit, ray, radius, bullet.speed * dt + 2.0f * radius, collisionMask))
-                OnHit(pool, i, hit);
+            pool.bullets[i].timeLeft -= dt;
+            if (pool.bullets[i].timeLeft <= 0.0f)
+                RemoveAt(pool, i, owner.get());
         }
+        SweepBullets(pool, dt, fall);
     }
 
     // Lights follow the simulated position, not the drawn one.
@@ -382,11 +391,38 @@ void BulletSystem::UpdateBullets(BulletsVector& pool)
                 transform->SetPosition(pool.bullets[k].pos);
 }
 
+void BulletSystem::SweepBullets(BulletsVector& pool, float dt, float fall)
+{
+    const int collisionMask = Physics::GetLayerCollisionMask("playerBullet");
+    const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
+    const PhysicsWorld* world = current ? current->physicsWorld.get() : nullptr;
+    const float radius = pool.settings->radius;
+    // Projectiles that hits add to this pool wait for the next step; they are added in index order.
+    const size_t count = pool.bullets.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        Bullet& bullet = pool.bullets[i];
+        bullet.dir.y -= fall / bullet.speed;
+        bullet.prevPos = bullet.pos;
+        bullet.pos += bullet.dir * bullet.speed * dt;
+        if (!world)
+            continue;
+        const Ray ray(bullet.prevPos - bullet.dir * radius, NormalizedOrSelf(bullet.dir * 2.0f * radius));
+        Physics::RaycastHit hit;
+        if (world->SphereCast(hit, ray, radius, bullet.speed * dt + 2.0f * radius, collisionMask))
+            OnHit(pool, i, hit);
+    }
+}
+
 void BulletSystem::DrawBullets(BulletsVector& pool)
 {
+    // The instances are built here and swapped in, so that the list's storage is reused from
+    // draw to draw (main thread only); the projectiles need no instance ids.
+    static ke::vector<InstancedMeshRenderer::InstanceInfo> instances;
     InstancedMeshRenderer& renderer = *pool.renderer;
     const BulletSettings& kind = *pool.settings;
     renderer.Clear();
+    instances.clear();
     const float scaleMult = kind.radius * 2.0f;
     const float timeLeftToScaleMult = kind.lifeTime > 0.0f ? 1.0f / kind.lifeTime : 0.0f;
     const float interpolationT = float(Time::getRenderInterpolationFactor());
@@ -400,7 +436,8 @@ void BulletSystem::DrawBullets(BulletsVector& pool)
         const float scale = kind.lifeTimeToScale ? timeLeftToScaleMult * bullet.timeLeft * scaleMult : scaleMult;
         const ke::Vector3 size{scale, scale, scale * std::max(1.0f, bullet.speed / kStretchSpeed)};
         const ke::Vector3 position = bullet.prevPos + (bullet.pos - bullet.prevPos) * t;
-        const ke::Matrix4 matrix = ke::Matrix4::Transform(position, LookAlong(bullet.dir).ToMatrix(), size);
-        renderer.EmplaceBack(ke::Matrix4::ToAffineTransform(matrix), bullet.color);
+        const ke::Matrix4 matrix = ke::Matrix4::Transform(position, LookAlong(bullet.dir), size);
+        instances.push_back(InstancedMeshRenderer::InstanceInfo{ke::Matrix4::ToAffineTransform(matrix), bullet.color});
     }
+    renderer.SetInstances(std::move(instances));
 }

@@ -25,6 +25,7 @@ class GameObject;
 class InstancedMeshRenderer;
 class MeshRenderer;
 class Prefab;
+class Scene;
 
 namespace Physics
 {
@@ -127,9 +128,10 @@ public:
     void CreateBullet(int idx, const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
     // A player bullet.
     void CreateBullet(const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
-    // Sparks, a bullet hole and the hit sound.
+    // Sparks, a bullet hole and the hit sound; nothing without the pools. Draws the shared
+    // generator: the count, each particle's colour and spread, then the pitch.
     void CreateDamageParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
-    // Blood and the flesh-hit sound.
+    // Blood and the flesh-hit sound, drawn in the same order.
     void CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity);
 
     void UpdateBullets(BulletsVector& pool);
@@ -138,9 +140,16 @@ public:
     ReflectedTypeBase* GetType() override { return TypeOf(); }
     static ReflectedTypeBase* TypeOf();
 
+    struct ParticleSpray;
+
 private:
-    // The lifetime pass: expired projectiles leave, their lights go back to the light pool.
-    void RemoveExpired(BulletsVector& pool, float dt);
+    // 3 to 9 particles into the pool, each drawing its colour and then its spread.
+    void SprayParticles(int pool, const ParticleSpray& spray, const ke::Vector3& pos, const ke::Vector3& velocity);
+    // Moves the last projectile into the gap; the light of the removed one leaves the scene for
+    // the light pool.
+    void RemoveAt(BulletsVector& pool, size_t index, Scene* owner);
+    // Gravity, move and one sphere cast per projectile, in index order; hits respond at once.
+    void SweepBullets(BulletsVector& pool, float dt, float fall);
     // Damage, push and hit effects of pool.bullets[index].
     void OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit);
 

@@ -90,16 +90,20 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
     tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
     tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
     const ConvertSummary summary = tree.Run();
-    REQUIRE(summary.converted == 15);
+    REQUIRE(summary.converted == 19);
     REQUIRE(summary.failed == 0);
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
         "models/box.glb/MeshAsset", "models/box.glb/meta", "models/box.glb/textures/crate_checkermeta",
-        "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
+        "models/box.glb/textures/crate_checkertexture", "models/bullet.glb/MeshAsset", "models/bullet.glb/meta",
+        "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
         "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
-        "models/character.glb/MeshAsset", "models/character.glb/meta", "models/sphere.glb/MeshAsset",
+        "models/character.glb/MeshAsset", "models/character.glb/meta", "models/particleCube.glb/MeshAsset",
+        "models/particleCube.glb/meta", "models/sphere.glb/MeshAsset",
         "models/sphere.glb/meta", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
-        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/blueNoise.png/meta",
+        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/bloodSplat.png/meta",
+        "textures/bloodSplat.png/texture", "textures/bloodSplatPbr.png/meta", "textures/bloodSplatPbr.png/texture",
+        "textures/blueNoise.png/meta",
         "textures/blueNoise.png/texture", "textures/brdfLut.png/meta", "textures/brdfLut.png/texture",
         "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/bulletHole.png/meta",
         "textures/bulletHole.png/texture", "textures/bulletHolePbr.png/meta", "textures/bulletHolePbr.png/texture",
@@ -161,15 +165,15 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
 {
     Tree tree;
     WriteGeneratedContent(tree);
-    REQUIRE(tree.Run().converted == 15);
-    REQUIRE(tree.Run().upToDate == 15);
+    REQUIRE(tree.Run().converted == 19);
+    REQUIRE(tree.Run().upToDate == 19);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-        REQUIRE(summary.upToDate == 14);
+        REQUIRE(summary.upToDate == 18);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -200,7 +204,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-        REQUIRE(tree.Run(true).converted == 15);
+        REQUIRE(tree.Run(true).converted == 19);
     }
 }
 
@@ -296,7 +300,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     LogCapture log;
     const ConvertSummary summary = tree.Run();
     REQUIRE(summary.failed == 1);
-    REQUIRE(summary.upToDate == 14);
+    REQUIRE(summary.upToDate == 18);
     REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
@@ -356,7 +360,7 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
         {"through '..'", tree.assets / "models/../.", "holds the asset folder"},
         {"through a symlink", tree.folder.Path() / "link", "holds the asset folder"},
         {"a folder holding the asset folder", tree.folder.Path(), "holds the asset folder"},
-        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('blueNoise.png')"},
+        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('bloodSplat.png')"},
         {"a source folder through a symlink", tree.folder.Path() / "link/models", "holds sources ('box.glb')"},
         {"a symlink loop", tree.folder.Path() / "loop/cache", "cannot resolve the folders"},
     };
@@ -381,7 +385,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     Tree tree;
     WriteGeneratedContent(tree);
     const fs::path cache = tree.assets / "library";
-    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 15);
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 19);
     // A source named like a cache entry's files would otherwise be converted from the cache.
     const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
     tree.WriteAsset("library/textures/checker.png/copy.png", texture);
@@ -391,7 +395,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
     fs::remove(cache / "textures/checker.png/copy.png");
     const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
-    REQUIRE(again.upToDate == 15);
+    REQUIRE(again.upToDate == 19);
     REQUIRE(again.failed == 0);
 }
 

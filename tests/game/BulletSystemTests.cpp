@@ -23,41 +23,11 @@ namespace
     constexpr int kPlayer = BulletSystem::kPlayerBulletsPool;
     const Color kTracer{1.0f, 0.5f, 0.25f, 1.0f};
 
-    // The three pools and a bullet hole; the player's bullets take playerFields, both particle
-    // pools particleFields (lines of "  key: value"). With a light, player bullets carry one.
-    std::string SettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight)
-    {
-        std::string yaml = "BulletSystemSettings$0:\n"
-                           "  bulletSettings: $1\n"
-                           "  bulletDamageParticleSettings: $2\n"
-                           "  bloodParticle: $3\n"
-                           "  bulletHole: $4\n"
-                           "BulletSettings$1:\n" +
-                           playerFields + (withLight ? "  light: $6\n" : "") +
-                           "BulletSettings$2:\n" + particleFields +
-                           "BulletSettings$3:\n" + particleFields +
-                           "Prefab$4:\n"
-                           "  tag: hole\n"
-                           "  components: [$5]\n"
-                           "Transform$5: {}\n";
-        if (withLight)
-            yaml += "GameObject$6:\n"
-                    "  tag: bulletLight\n"
-                    "  components: [$7, $8]\n"
-                    "Transform$7: {}\n"
-                    "PointLight$8: {}\n";
-        return yaml;
-    }
-
-    const std::string kPlayerFields = "  radius: 0.05\n  damage: 20\n  impulse: 2\n  lifeTime: 2\n";
-    const std::string kParticleFields =
-        "  radius: 0.03\n  hasColision: false\n  applyGravity: true\n  lifeTimeToScale: true\n  lifeTime: 0.6\n";
-
     struct BulletArena
     {
-        explicit BulletArena(bool withLight = false, const std::string& playerFields = kPlayerFields,
-                             const std::string& particleFields = kParticleFields)
-            : arena(SettingsYaml(playerFields, particleFields, withLight))
+        explicit BulletArena(bool withLight = false, const std::string& playerFields = kArenaPlayerBullets,
+                             const std::string& particleFields = kArenaParticles)
+            : arena(BulletSettingsYaml(playerFields, particleFields, withLight))
         {
             system = SceneSystem<BulletSystem>::Get(arena.scene);
             REQUIRE(system);

@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include <fstream>
+#include <unistd.h>
 #include "AssetConverter.h"
 #include "ContentSet.h"
 #include "Gloamrun/Health.h"
@@ -38,18 +39,46 @@ WorkingFolder::~WorkingFolder()
 
 namespace
 {
-    // A new folder per call: a folder mounted once keeps its place in the search path, so each
-    // arena's settings go in front of every tree mounted before.
+    // A new folder per call and process: a folder mounted once keeps its place in the search path,
+    // so each arena's settings go in front of every tree mounted before, and test processes run
+    // side by side.
     void MountBulletSystemSettings(const std::string& yaml)
     {
         static int arenas = 0;
-        const std::filesystem::path tree =
-            std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("bullet-arena-" + std::to_string(++arenas));
+        const std::filesystem::path tree = std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) /
+                                           ("bullet-arena-" + std::to_string(getpid()) + "-" + std::to_string(++arenas));
         std::filesystem::remove_all(tree);
         std::filesystem::create_directories(tree / "resources");
         std::ofstream(tree / "resources/bulletSystemSettings.asset", std::ios::binary) << yaml;
         PhysfsMount(ke::string(tree.string().c_str()), ke::string("assets"));
     }
+}
+
+const char* const kArenaPlayerBullets = "  radius: 0.05\n  damage: 20\n  impulse: 2\n  lifeTime: 2\n";
+const char* const kArenaParticles =
+    "  radius: 0.03\n  hasColision: false\n  applyGravity: true\n  lifeTimeToScale: true\n  lifeTime: 0.6\n";
+
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight)
+{
+    std::string yaml = "BulletSystemSettings$0:\n"
+                       "  bulletSettings: $1\n"
+                       "  bulletDamageParticleSettings: $2\n"
+                       "  bloodParticle: $3\n"
+                       "  bulletHole: $4\n"
+                       "BulletSettings$1:\n" +
+                       playerFields + (withLight ? "  light: $6\n" : "") + "BulletSettings$2:\n" + particleFields +
+                       "BulletSettings$3:\n" + particleFields +
+                       "Prefab$4:\n"
+                       "  tag: hole\n"
+                       "  components: [$5]\n"
+                       "Transform$5: {}\n";
+    if (withLight)
+        yaml += "GameObject$6:\n"
+                "  tag: bulletLight\n"
+                "  components: [$7, $8]\n"
+                "Transform$7: {}\n"
+                "PointLight$8: {}\n";
+    return yaml;
 }
 
 Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())

@@ -31,6 +31,14 @@ private:
     std::filesystem::path previous;
 };
 
+// A "bulletSystemSettings.asset" document: the three pools and a bullet hole (a prefab tagged
+// "hole" with only a transform). The player's bullets take playerFields, both particle pools
+// particleFields (lines of "  key: value"); with a light, player bullets carry a PointLight.
+std::string BulletSettingsYaml(const std::string& playerFields, const std::string& particleFields, bool withLight);
+// Player bullets and particles as the game tunes them, without content.
+extern const char* const kArenaPlayerBullets;
+extern const char* const kArenaParticles;
+
 class Arena
 {
 public:

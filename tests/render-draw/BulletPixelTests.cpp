@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <kgfx/Png.h>
 #include "Gloamrun/BulletSystem.h"
+#include "KEngine/KTime.h"
+#include "KEngine/Render/SceneEnvironment.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 
@@ -71,6 +73,14 @@ namespace
             }
         return best;
     }
+
+    // Real time stands still while it lives: each tick runs exactly its one forced fixed step,
+    // however long the frames take.
+    struct FrozenRealTime
+    {
+        FrozenRealTime() { TimeClock::setRenderTimeScale(0.0); }
+        ~FrozenRealTime() { TimeClock::setRenderTimeScale(1.0); }
+    };
 
     void WritePng(const Image& image, const std::string& path)
     {
@@ -149,6 +159,7 @@ TEST_CASE("On OpenGL the arena shows tracers in flight, sparks and holes on the 
                  {"Health", "  amount: 100000\n"}});
     Wall(scene, "[-2, 1, 6]", "[5, 2, 0.5]");
     draw_test::WriteTree(draw_test::GlSettings(640, 360, kLayers), scene.Build(), 640, 360);
+    const FrozenRealTime frozen;
     RunningEngine running({});
     REQUIRE(running.started);
     DrawFrame(running, 2);
@@ -168,6 +179,13 @@ TEST_CASE("On OpenGL the arena shows tracers in flight, sparks and holes on the 
     DrawFrame(running, 0);
     const Image frame = DrawFrame(running, 0);
     WritePng(frame, RENDER_DRAW_GAME_TREE "/../bullet-arena.png");
+
+    // The generated dusk: its ambient is the sky colour straight up.
+    const tinystl::shared_ptr<SceneEnvironment> dusk = SceneManager::GetCurrentScene()->environment;
+    REQUIRE(dusk);
+    REQUIRE(dusk->shField);
+    CHECK(dusk->shField->forceUseFallback);
+    CHECK(dusk->shField->fallback.cAb.y + dusk->shField->fallback.cAb.w == Approx(0.26f));
 
     BulletSystem& bullets = Bullets();
     CHECK(bullets.bullets[BulletSystem::kPlayerBulletsPool].bullets.size() >= 2);
