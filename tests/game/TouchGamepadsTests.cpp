@@ -3,8 +3,7 @@
 // divisor of 0.2; the stick graphics leave the scene outside touch mode and come back in it.
 
 #include <cmath>
-#include "GameTestSupport.h"
-#include "ReplayRecord.h"
+#include "PlayerTestSupport.h"
 #include "ZombieTestSupport.h"
 #include "Gloamrun/TouchGamepads.h"
 #include "KEngine/UI/UIComponents.h"

@@ -1,33 +1,14 @@
+// The player fixtures first: the physics fixtures' Sphere() would hide the geometry's Sphere.
+#include "PlayerTestSupport.h"
 #include "ZombieTestSupport.h"
-
-#include <cmath>
 
 namespace
 {
-    bool IsFinite(const ke::Vector3& v)
-    {
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    }
-
     tinystl::shared_ptr<MeshAnimation> MakeClip(const char* name)
     {
         auto clip = tinystl::make_shared<MeshAnimation>();
         clip->name = name;
         return clip;
-    }
-
-    void CheckPosesFinite(const Scene& scene)
-    {
-        for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
-        {
-            const tinystl::shared_ptr<RigidBody> body = object->GetComponent<RigidBody>();
-            if (!body || !body->HasBody())
-                continue;
-            INFO(object->GetDbgName().c_str());
-            REQUIRE(body->GetTransform().IsFinite());
-            REQUIRE(IsFinite(body->GetLinearVelocity()));
-            REQUIRE(IsFinite(body->GetAngularVelocity()));
-        }
     }
 }
 
@@ -109,6 +90,6 @@ void StepChecked(Arena& arena, int steps)
     for (int i = 0; i < steps; ++i)
     {
         arena.Step();
-        CheckPosesFinite(*arena.scene);
+        CheckFinitePoses(*arena.scene);
     }
 }

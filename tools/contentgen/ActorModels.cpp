@@ -60,12 +60,12 @@ namespace contentgen
              {CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip}},
         };
 
-        GlbScene HumanoidScene(const char* meshName, MeshData body, const char* textureName, const Image& albedo,
-                               const Pose& restPose)
+        GlbScene HumanoidScene(const char* meshName, MeshData body, const char* materialName, const char* textureName,
+                               const Image& albedo, const Pose& restPose)
         {
             GlbScene scene;
             scene.textures.push_back({textureName, EncodePng(albedo), false, false});
-            scene.materials.push_back(GlbMaterial{meshName, {1, 1, 1, 1}, 0});
+            scene.materials.push_back(GlbMaterial{materialName, {1, 1, 1, 1}, 0});
             scene.meshes.push_back({meshName, std::move(body), 0, {}});
             GlbNode mesh;
             mesh.name = meshName;
@@ -113,7 +113,8 @@ namespace contentgen
 
     GlbScene ZombieScene()
     {
-        GlbScene scene = HumanoidScene("Zombie", MakeBlockMesh(kBody, std::size(kBody)), "zombie1", MakeZombieAlbedo(0), Pose{});
+        GlbScene scene = HumanoidScene("Zombie", MakeBlockMesh(kBody, std::size(kBody)), "ZombieSkin", "zombie1",
+                                       MakeZombieAlbedo(0), Pose{});
         scene.animations.push_back(MakeHumanoidClip("Walk", kFirstBoneNode, ZombieWalkKeys()));
         scene.animations.push_back(MakeHumanoidClip("Roll", kFirstBoneNode, ZombieRollKeys()));
         scene.animations.push_back(MakeHumanoidClip("Attack", kFirstBoneNode, ZombieAttackKeys()));
@@ -126,7 +127,8 @@ namespace contentgen
         MeshData body = MakeBlockMesh(kBody, std::size(kBody));
         for (const BlockPart& part : kPistol)
             AppendBlock(body, part);
-        GlbScene scene = HumanoidScene("Survivor", std::move(body), "survivor", MakeSurvivorAlbedo(), SurvivorHoldPose());
+        GlbScene scene = HumanoidScene("Survivor", std::move(body), "SurvivorSkin", "survivor", MakeSurvivorAlbedo(),
+                                       SurvivorHoldPose());
         scene.animations.push_back(MakeHumanoidClip("Idle", kFirstBoneNode, SurvivorIdleKeys()));
         return scene;
     }

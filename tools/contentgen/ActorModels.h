@@ -4,7 +4,9 @@
 // the pickups (textured from the props' atlas). Each model is one mesh with
 // one material, so one MeshRenderer shows it.
 //
-// Actors: node 0 is the skinned mesh, nodes 1 to 12 the bones in Bone order.
+// Actors: node 0 is the skinned mesh ("Zombie", "Survivor"), nodes 1 to 12 the
+// bones in Bone order; their materials are "ZombieSkin" and "SurvivorSkin". The
+// props' meshes share the material "Props".
 
 #include "GlbScene.h"
 
