@@ -182,14 +182,16 @@ TEST_CASE("PNG and TGA sources of one image convert to the same texture", "[conv
 TEST_CASE("Entries are converted again only when their sources change", "[converter][tool]")
 {
     Tree tree;
-
+    const int sources = WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().converted == sources);
+    REQUIRE(tree.Run().upToDate == sources);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-
+        REQUIRE(summary.upToDate == sources - 1);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -220,7 +222,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-
+        REQUIRE(tree.Run(true).converted == sources);
     }
 }
 
@@ -316,7 +318,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     LogCapture log;
     const ConvertSummary summary = tree.Run();
     REQUIRE(summary.failed == 1);
-
+    REQUIRE(summary.upToDate == sources - 1);
     REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
@@ -401,7 +403,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     Tree tree;
     const int sources = WriteGeneratedContent(tree);
     const fs::path cache = tree.assets / "library";
-
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == sources);
     // A source named like a cache entry's files would otherwise be converted from the cache.
     const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
     tree.WriteAsset("library/textures/checker.png/copy.png", texture);
@@ -411,7 +413,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
     fs::remove(cache / "textures/checker.png/copy.png");
     const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
-
+    REQUIRE(again.upToDate == sources);
     REQUIRE(again.failed == 0);
 }
 
