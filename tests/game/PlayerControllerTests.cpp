@@ -71,7 +71,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
     }
 }
 
-TEST_CASE("The player faces the cursor on the ground; on the player or above the horizon the facing stays", "[player]")
+TEST_CASE("The player faces the cursor on the ground, and keeps its facing with the cursor on it or above the horizon", "[player]")
 {
     ke::Vector2 right, onPlayer;
     {
@@ -276,7 +276,7 @@ TEST_CASE("The touch sticks steer: half a stick moves at half speed, the right o
     }
 }
 
-TEST_CASE("SetWon keeps the first win time; the win fade rises over one second", "[player]")
+TEST_CASE("SetWon keeps the first win time, and the win fade rises over one second", "[player]")
 {
     tinystl::shared_ptr<PostProcessingEffect> effect = tinystl::make_shared<PostProcessingEffect>();
     PlayerSetup setup;

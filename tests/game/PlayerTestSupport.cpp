@@ -205,6 +205,8 @@ BulletSystem& ArmBulletPools(Scene& scene, bool collide)
     BulletSystem* system = static_cast<BulletSystem*>(scene.GetSystem(BulletSystem::TypeOf()));
     REQUIRE(system);
     system->bullets.clear();
+    // Pools exist only beside their settings; these have no hole, no sounds.
+    system->settings = tinystl::make_shared<BulletSystemSettings>();
     for (int i = 0; i < 3; ++i)
     {
         BulletSystem::BulletsVector pool;
