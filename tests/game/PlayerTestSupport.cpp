@@ -53,11 +53,6 @@ std::vector<InputStep> operator+(std::vector<InputStep> first, const std::vector
     return first;
 }
 
-std::filesystem::path ArenaFolder()
-{
-    return std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena";
-}
-
 PlayerReplay::PlayerReplay(const std::vector<InputStep>& steps) : ReplayScope(steps.empty() ? std::vector<InputStep>{Idle()} : steps)
 {
 }

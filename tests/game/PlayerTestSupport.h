@@ -103,7 +103,5 @@ public:
 // player's bullets can be counted in pool 2. Colliding player bullets deal 20 damage a hit.
 BulletSystem& ArmBulletPools(Scene& scene, bool collide = false);
 
-// The folder of the arena's scene, where its input record is read.
-std::filesystem::path ArenaFolder();
 // Every body pose in the scene is finite.
 void CheckFinitePoses(Scene& scene);
