@@ -43,6 +43,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         bool playerCanDie;
         ke::Vector3 direction;
         float speed;
+        float cameraYawDegrees = 0.0f;
     };
     const float diagonal = 1.0f / std::sqrt(2.0f);
     const std::vector<Case> cases = {
@@ -52,6 +53,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         {"W and D at speed, not more", {W, D}, true, {diagonal, 0, diagonal}, 5.0f},
         {"god mode: shift sprints at three times the speed", {W, LSHIFT}, false, {0, 0, 1}, 15.0f},
         {"playerCanDie: shift does not sprint", {W, LSHIFT}, true, {0, 0, 1}, 5.0f},
+        {"W with the camera turned a quarter to the right", {W}, true, {1, 0, 0}, 5.0f, 90.0f},
     };
     for (const Case& c : cases)
     {
@@ -59,6 +61,8 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         PlayerSetup setup;
         setup.playerCanDie = c.playerCanDie;
         PlayerArena p(Repeat(Hold(c.keys), 40), setup);
+        const ke::Vector3 cameraEuler = p.camera->transform()->GetEulerAngles();
+        p.camera->transform()->SetEulerAngles({cameraEuler.x, Mathf::DegToRad(c.cameraYawDegrees), cameraEuler.z});
         p.Step(40);
         const ke::Vector3 v = p.Velocity();
         CHECK(GroundSpeed(v) == Approx(c.speed).margin(0.2));
