@@ -60,35 +60,34 @@ namespace contentgen
              {CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip, CellGunGrip}},
         };
 
-        GlbScene HumanoidScene(const char* meshName, MeshData body, const char* materialName, const char* textureName,
-                               const Image& albedo, const Pose& restPose)
+        // One mesh on one root node with one material showing the texture.
+        GlbScene TexturedMeshScene(const char* meshName, MeshData mesh, const char* materialName,
+                                   const char* textureName, const Image& albedo)
         {
             GlbScene scene;
             scene.textures.push_back({textureName, EncodePng(albedo), false, false});
             scene.materials.push_back(GlbMaterial{materialName, {1, 1, 1, 1}, 0});
-            scene.meshes.push_back({meshName, std::move(body), 0, {}});
-            GlbNode mesh;
-            mesh.name = meshName;
-            mesh.mesh = 0;
-            mesh.skin = 0;
-            scene.nodes.push_back(mesh);
+            scene.meshes.push_back({meshName, std::move(mesh), 0, {}});
+            GlbNode node;
+            node.name = meshName;
+            node.mesh = 0;
+            scene.nodes.push_back(node);
             scene.rootNodes.push_back(0);
+            return scene;
+        }
+
+        GlbScene HumanoidScene(const char* meshName, MeshData body, const char* materialName, const char* textureName,
+                               const Image& albedo, const Pose& restPose)
+        {
+            GlbScene scene = TexturedMeshScene(meshName, std::move(body), materialName, textureName, albedo);
+            scene.nodes[0].skin = 0;
             AddHumanoidSkeleton(scene, kFirstBoneNode, restPose);
             return scene;
         }
 
         GlbScene PropScene(const char* name, MeshData mesh)
         {
-            GlbScene scene;
-            scene.textures.push_back({"props", EncodePng(MakePropAtlas()), false, false});
-            scene.materials.push_back(GlbMaterial{"Props", {1, 1, 1, 1}, 0});
-            scene.meshes.push_back({name, std::move(mesh), 0, {}});
-            GlbNode node;
-            node.name = name;
-            node.mesh = 0;
-            scene.nodes.push_back(node);
-            scene.rootNodes.push_back(0);
-            return scene;
+            return TexturedMeshScene(name, std::move(mesh), "Props", "props", MakePropAtlas());
         }
 
         BlockPart PropBlock(float x, float y, float z, float sx, float sy, float sz, int cell)

@@ -16,9 +16,9 @@ namespace contentgen
     GlbScene ZombieScene();
     // A pistol in the right hand, held out in the rest pose; the clip "Idle".
     GlbScene SurvivorScene();
-    // About 0.25 high, standing on y = 0.
+    // About 0.2 high, standing on y = 0.
     GlbScene GrenadeScene();
-    // Lying on y = 0, pointing along +Z.
+    // Resting on y = 0, the barrel along +Z.
     GlbScene RiflePickupScene();
     GlbScene ShotgunPickupScene();
     // A small crate with two grenades on its lid.

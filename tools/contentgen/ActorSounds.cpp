@@ -116,7 +116,7 @@ namespace contentgen
             const float saw = 2.0f * phase - 1.0f;
             const float envelope = (i < swell ? float(i) / float(swell) : 1.0f) * (n - i < fade ? float(n - i) / float(fade) : 1.0f);
             const float v = 0.9f * voice2(voice(saw)) + 0.25f * breath(noise.Next());
-            sound.samples.push_back(ToPcm(1.6f * v * envelope));
+            sound.samples.push_back(ToPcm(0.5f * v * envelope));
         }
         return sound;
     }
@@ -125,12 +125,12 @@ namespace contentgen
     {
         Noise noise(seed), debrisNoise(seed * 2654435761u + 1);
         LowPass crackFilter{0.5f}, blast{0.2f}, rumble{0.015f}, rumble2{0.03f}, debrisFilter{0.6f};
-        Decay crack(0.05f), blastLevel(0.4f), rumbleLevel(2.0f);
+        Decay crack(0.05f), blastLevel(0.4f), rumbleLevel(1.7f);
         Tone boom{70.0f, 25.0f, 0.00015f};
         float debris = 0.0f;
         Sound sound;
         const uint32_t debrisStart = Samples(0.25f);
-        for (uint32_t i = 0, n = Samples(2.0f); i < n; ++i)
+        for (uint32_t i = 0, n = Samples(1.8f); i < n; ++i)
         {
             const float white = noise.Next();
             // Debris: rare clicks after the blast, each a tiny decaying burst.
@@ -140,7 +140,7 @@ namespace contentgen
             const float v = 0.9f * crackFilter(white) * crack() + 0.8f * blast(white) * blastLevel() +
                             (3.5f * rumble2(rumble(white)) + 0.5f * boom()) * rumbleLevel() +
                             debrisFilter(debrisNoise.Next()) * debris;
-            sound.samples.push_back(ToPcm(0.9f * v * Attack(i, 60)));
+            sound.samples.push_back(ToPcm(0.8f * v * Attack(i, 60)));
         }
         return sound;
     }

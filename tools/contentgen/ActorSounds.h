@@ -19,6 +19,6 @@ namespace contentgen
     Sound MakeZombieStep(uint32_t seed);
     // A groan: a buzzing low voice that wavers and falls, pitchHz at its start, `seconds` long.
     Sound MakeGroan(uint32_t seed, float pitchHz, float seconds);
-    // The grenade: a crack, a deep boom and falling debris, about 2 s.
+    // The grenade: a crack, a deep boom and falling debris, about 1.8 s.
     Sound MakeGrenadeExplosion(uint32_t seed);
 }

@@ -68,17 +68,19 @@ namespace contentgen
             return pose;
         }
 
-        // Lying on the back, the arms out along the ground, the head turned aside.
-        Pose ZombieLying()
+        // Sprawled face down once the corpse's body has tipped forward onto its front (see
+        // ZombieDeadKeys): straight along the model's up axis, the front brought down to the
+        // ground, one arm above the head, the head turned onto its cheek.
+        Pose ZombieSprawl()
         {
             Pose pose;
-            pose.hipsOffset[1] = -0.835f;
-            pose.hipsOffset[2] = -0.5f;
-            pose.Set(Bone::Hips, -90).Set(Bone::Spine, 3).Set(Bone::Chest, 3).Set(Bone::Head, -5, 35, 0);
-            pose.Set(Bone::LeftUpperArm, -20, 0, 72).Set(Bone::RightUpperArm, -10, 0, -58);
-            pose.SetPair(Bone::LeftLowerArm, Bone::RightLowerArm, -30);
-            pose.Set(Bone::LeftUpperLeg, -10, 0, 12).Set(Bone::RightUpperLeg, -4, 0, -8);
-            pose.Set(Bone::LeftLowerLeg, 16).Set(Bone::RightLowerLeg, 8);
+            pose.hipsOffset[2] = zombieCorpseDrop;
+            pose.Set(Bone::Head, 0, 75, 0);
+            // Raised past the head, a negative Z angle spreads the left arm outwards.
+            pose.Set(Bone::LeftUpperArm, -170, 0, -40).Set(Bone::LeftLowerArm, 10);
+            pose.Set(Bone::RightUpperArm, -15, 0, -28).Set(Bone::RightLowerArm, -20);
+            pose.Set(Bone::LeftUpperLeg, 2, 0, 10).Set(Bone::RightUpperLeg, 0, 0, -6);
+            pose.Set(Bone::LeftLowerLeg, 4).Set(Bone::RightLowerLeg, 22);
             return pose;
         }
     }
@@ -112,29 +114,32 @@ namespace contentgen
 
     std::vector<KeyPose> ZombieDeadKeys()
     {
-        Pose hit = ZombieStride(0), falling;
-        hit.hipsOffset[1] = -0.02f;
-        hit.Set(Bone::Hips, -12).Set(Bone::Chest, -18).Set(Bone::Head, -25, 0, 10);
-        hit.SetPair(Bone::LeftUpperArm, Bone::RightUpperArm, -120, 0, 25);
+        // The blow: head and arms thrown back, the knees giving way.
+        Pose hit = ZombieStride(0);
+        hit.hipsOffset[1] = -0.05f;
+        hit.Set(Bone::Chest, -10).Set(Bone::Head, -20, 0, 10);
+        hit.SetPair(Bone::LeftUpperArm, Bone::RightUpperArm, -150, 0, 30);
         hit.SetPair(Bone::LeftLowerArm, Bone::RightLowerArm, -20);
-        hit.Set(Bone::LeftUpperLeg, -10).Set(Bone::LeftLowerLeg, 10).Set(Bone::RightUpperLeg, 5);
+        hit.SetPair(Bone::LeftUpperLeg, Bone::RightUpperLeg, -15);
+        hit.SetPair(Bone::LeftLowerLeg, Bone::RightLowerLeg, 25);
 
-        falling.hipsOffset[1] = -0.38f;
-        falling.hipsOffset[2] = -0.22f;
-        falling.Set(Bone::Hips, -50).Set(Bone::Spine, -5).Set(Bone::Chest, -10).Set(Bone::Head, -15, 15, 0);
-        falling.SetPair(Bone::LeftUpperArm, Bone::RightUpperArm, -160, 0, 40);
-        falling.SetPair(Bone::LeftLowerArm, Bone::RightLowerArm, -10);
-        falling.SetPair(Bone::LeftUpperLeg, Bone::RightUpperLeg, 35);
-        falling.SetPair(Bone::LeftLowerLeg, Bone::RightLowerLeg, 25);
+        // Going down: the arms reach out to break the fall.
+        Pose falling;
+        falling.hipsOffset[1] = -0.05f;
+        falling.hipsOffset[2] = 0.15f;
+        falling.Set(Bone::Chest, 8).Set(Bone::Head, -15, 20, 0);
+        falling.SetPair(Bone::LeftUpperArm, Bone::RightUpperArm, -120, 0, 25);
+        falling.SetPair(Bone::LeftLowerArm, Bone::RightLowerArm, -15);
+        falling.SetPair(Bone::LeftUpperLeg, Bone::RightUpperLeg, -10, 0, 5);
+        falling.SetPair(Bone::LeftLowerLeg, Bone::RightLowerLeg, 30);
 
-        // The back lands just before the end of the fall; the limbs settle after it.
-        const Pose lying = ZombieLying();
-        Pose landing = lying;
-        landing.Set(Bone::Hips, -94).Set(Bone::Head, -15, 20, 0);
-        landing.SetPair(Bone::LeftUpperArm, Bone::RightUpperArm, -60, 0, 50);
-        landing.SetPair(Bone::LeftUpperLeg, Bone::RightUpperLeg, -20);
-        return {{0, ZombieStride(0)}, {0.15f, hit}, {0.45f, falling}, {0.68f, landing}, {zombieFallLength, lying},
-                {zombieDeadLength, lying}};
+        const Pose sprawl = ZombieSprawl();
+        Pose landing = sprawl;
+        landing.hipsOffset[2] = zombieCorpseDrop * 0.9f;
+        landing.Set(Bone::Head, -10, 40, 0);
+        landing.Set(Bone::LeftUpperArm, -150, 0, -20).Set(Bone::RightUpperArm, -60, 0, -30);
+        return {{0, ZombieStride(0)}, {0.15f, hit},   {0.45f, falling}, {0.68f, landing},
+                {zombieFallLength, sprawl}, {zombieDeadLength, sprawl}};
     }
 
     Pose SurvivorHoldPose()

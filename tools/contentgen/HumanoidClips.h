@@ -13,14 +13,20 @@ namespace contentgen
     constexpr float zombieFallLength = 0.8f;
     constexpr float zombieDeadLength = zombieFallLength + 3600.0f;
     constexpr float survivorIdleLength = 2.0f;
+    // How far "Dead" moves the body along the model's forward axis. At death the game moves the
+    // corpse's centre of mass a unit forward, so its sphere tips forward onto the model's front
+    // and the model's forward axis points down. For the zombies' sphere (radius 0.65 centred
+    // 0.65 above the model's origin, 0.9 times that at death) the drop brings the front of the
+    // chest (0.115 in front of the joints) onto the ground: 0.585 - 0.115.
+    constexpr float zombieCorpseDrop = 0.47f;
 
     // A lurching walk with the arms held out in front.
     std::vector<KeyPose> ZombieWalkKeys();
-    // Lying over: curled up, arms and legs flailing.
+    // Fallen over: curled up, arms and legs flailing.
     std::vector<KeyPose> ZombieRollKeys();
     // Both arms raised, then brought down at the blow.
     std::vector<KeyPose> ZombieAttackKeys();
-    // Hit, thrown back, lying on the back with the limbs spread.
+    // Hit, the knees giving way, then sprawled face down on the tipped body, the pose held.
     std::vector<KeyPose> ZombieDeadKeys();
 
     // The survivor's rest pose: a pistol held out in the right hand, the left hand under it.

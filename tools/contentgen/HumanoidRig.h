@@ -34,8 +34,9 @@ namespace contentgen
     void BoneBindPosition(Bone bone, float out[3]);
 
     // Local rotations in degrees, applied about X, then Z, then Y: about X a
-    // negative angle swings a limb forward; about Z a positive one swings the
-    // left limbs outwards. hipsOffset moves the hips from their bind place.
+    // negative angle swings a hanging limb forward; about Z a positive one
+    // swings a hanging left limb outwards. hipsOffset moves the hips from their
+    // bind place.
     struct Pose
     {
         float degrees[humanoidBoneCount][3] = {};
@@ -44,7 +45,6 @@ namespace contentgen
         Pose& Set(Bone bone, float x, float y = 0, float z = 0);
         // The same angles on both sides, the Z and Y angles mirrored on the right.
         Pose& SetPair(Bone left, Bone right, float x, float y = 0, float z = 0);
-        const float* Of(Bone bone) const { return degrees[int(bone)]; }
     };
 
     struct KeyPose
