@@ -20,6 +20,12 @@ class Health;
 // The `PhysicsSettings` of the game's own "resources/settings.asset", read from the source tree.
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings();
 
+// `base` with this process's id appended, removed when the process ends: ctest runs the cases of
+// one executable side by side, each in its own process.
+std::filesystem::path ProcessFolder(const std::filesystem::path& base);
+// The folder arenas run in (and read their input records from).
+std::filesystem::path ArenaFolder();
+
 // Makes the folder the working directory while it lives, creating it first.
 class WorkingFolder
 {
