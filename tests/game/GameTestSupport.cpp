@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <unistd.h>
 #include "AssetConverter.h"
@@ -24,6 +26,36 @@ tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings()
         loading.db.Load<PhysicsSettings>(ke::string_view("resources/settings.asset$PhysicsSettings"));
     REQUIRE(settings);
     return settings;
+}
+
+namespace
+{
+    // Removes the process's folders at exit.
+    struct ProcessFolders
+    {
+        std::vector<std::filesystem::path> folders;
+        ~ProcessFolders()
+        {
+            std::error_code ignored;
+            for (const std::filesystem::path& folder : folders)
+                std::filesystem::remove_all(folder, ignored);
+        }
+    };
+}
+
+std::filesystem::path ProcessFolder(const std::filesystem::path& base)
+{
+    static ProcessFolders owned;
+    std::filesystem::path folder = base;
+    folder += "-" + std::to_string(getpid());
+    if (std::find(owned.folders.begin(), owned.folders.end(), folder) == owned.folders.end())
+        owned.folders.push_back(folder);
+    return folder;
+}
+
+std::filesystem::path ArenaFolder()
+{
+    return ProcessFolder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena");
 }
 
 WorkingFolder::WorkingFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
@@ -79,12 +111,6 @@ std::string BulletSettingsYaml(const std::string& playerFields, const std::strin
                 "Transform$7: {}\n"
                 "PointLight$8: {}\n";
     return yaml;
-}
-
-
-std::filesystem::path ArenaFolder()
-{
-    return std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / ("arena-" + std::to_string(getpid()));
 }
 
 Arena::Arena() : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
@@ -165,7 +191,7 @@ std::filesystem::path PrepareGameAssets(const std::string& folderName,
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / folderName;
+    const fs::path copy = ProcessFolder(fs::path(KELMIR_GAME_ASSETS_COPY) / folderName);
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))

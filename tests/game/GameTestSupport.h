@@ -21,6 +21,12 @@ class Health;
 // The `PhysicsSettings` of the game's own "resources/settings.asset", read from the source tree.
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings();
 
+// `base` with this process's id appended, removed when the process ends: ctest runs the cases of
+// one executable side by side, each in its own process.
+std::filesystem::path ProcessFolder(const std::filesystem::path& base);
+// The folder arenas run in (and read their input records from).
+std::filesystem::path ArenaFolder();
+
 // Makes the folder the working directory while it lives, creating it first.
 class WorkingFolder
 {
@@ -39,10 +45,6 @@ std::string BulletSettingsYaml(const std::string& playerFields, const std::strin
 // Player bullets and particles as the game tunes them, without content.
 extern const char* const kArenaPlayerBullets;
 extern const char* const kArenaParticles;
-
-// The folder an arena runs in, one per test process (test processes run side by side): its input
-// record is read and written in it.
-std::filesystem::path ArenaFolder();
 
 class Arena
 {

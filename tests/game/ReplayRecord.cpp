@@ -1,4 +1,5 @@
 #include "ReplayRecord.h"
+#include "GameTestSupport.h"
 
 #include "GameTestSupport.h"
 
