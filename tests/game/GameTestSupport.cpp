@@ -1,5 +1,6 @@
 #include "GameTestSupport.h"
 
+#include <cctype>
 #include <fstream>
 #include <unistd.h>
 #include "AssetConverter.h"
@@ -154,12 +155,26 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
+namespace
+{
+    // Letters and digits of the running case's name, so that cases running side by side each
+    // get their own copy.
+    std::string FolderNameOfCurrentTest()
+    {
+        std::string name;
+        for (const char c : Catch::getResultCapture().getCurrentTestName())
+            if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 60)
+                name += c;
+        return name.empty() ? std::string("game") : name;
+    }
+}
+
 std::filesystem::path PrepareGameAssets(const std::string& folderName,
                                         const std::function<void(const std::filesystem::path&)>& edit)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / folderName;
+    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / (folderName.empty() ? FolderNameOfCurrentTest() : folderName);
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))

@@ -74,9 +74,10 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree named for the test (tests run side by side). `edit` may
-// change the copy's sources after generation and before conversion.
-std::filesystem::path PrepareGameAssets(const std::string& folderName = "game",
+// converted cache, as a fresh folder of the build tree named `folderName`, or after the running
+// case when empty (cases run side by side). `edit` may change the copy's sources after
+// generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& folderName = std::string(),
                                         const std::function<void(const std::filesystem::path&)>& edit = {});
 
 // Records the Error and Warning lines logged while it lives.
