@@ -100,6 +100,19 @@ namespace
         return instance && instance->GetComponent<Light>() ? instance : tinystl::shared_ptr<GameObject>();
     }
 
+    // The first field of the settings that cannot drive a projectile, or null: the sweeps need a
+    // finite radius of 0 or more, lifetimes and impulses must be finite.
+    const char* FirstBadValue(const BulletSettings& kind)
+    {
+        if (!std::isfinite(kind.radius) || kind.radius < 0.0f)
+            return "radius";
+        if (!std::isfinite(kind.lifeTime))
+            return "lifeTime";
+        if (!std::isfinite(kind.impulse))
+            return "impulse";
+        return nullptr;
+    }
+
     // The first warning of a broken optional asset; the pool or the hit runs without it.
     void WarnUnusable(const char* what, const tinystl::shared_ptr<Object>& asset)
     {
@@ -123,6 +136,15 @@ bool BulletSystem::Init()
 
     const tinystl::shared_ptr<BulletSettings> poolSettings[] = {settings->bulletDamageParticleSettings,
                                                                settings->bloodParticle, settings->bulletSettings};
+    for (const tinystl::shared_ptr<BulletSettings>& kind : poolSettings)
+    {
+        if (const char* field = FirstBadValue(*kind))
+        {
+            Log(LogLevel::Error, "BulletSystem: the %s of bullet settings '%s' is not usable; the scene runs without bullets",
+                field, kind->GetDbgName().c_str());
+            return true;
+        }
+    }
     for (const tinystl::shared_ptr<BulletSettings>& kind : poolSettings)
     {
         BulletsVector pool;
@@ -201,6 +223,14 @@ void BulletSystem::CreateBullet(int idx, const ke::Vector3& pos, const ke::Vecto
         return;
 
     BulletsVector& pool = bullets[size_t(idx)];
+    if (pool.bullets.size() >= kMaxProjectilesPerPool)
+    {
+        if (!pool.fullReported)
+            Log(LogLevel::Warning, "BulletSystem: pool %d of '%s' holds %zu projectiles; no more are made", idx,
+                pool.settings->GetDbgName().c_str(), kMaxProjectilesPerPool);
+        pool.fullReported = true;
+        return;
+    }
     pool.bullets.push_back(Bullet{pos, pos, velocity * (1.0f / speed), color, speed, pool.settings->lifeTime});
     if (!pool.light)
         return;

@@ -105,7 +105,12 @@ public:
         tinystl::shared_ptr<InstancedMeshRenderer> renderer;
         // The settings' light when its copies carry a Light, else null: the pool runs unlit.
         tinystl::shared_ptr<GameObject> light;
+        bool fullReported = false;
     };
+
+    // A pool takes no more projectiles than this (one Warning the first time): settings whose
+    // particles collide would otherwise make hits that make hits without end.
+    static constexpr size_t kMaxProjectilesPerPool = 100000;
 
     static constexpr int kDamageParticlesPool = 0;
     static constexpr int kBloodParticlesPool = 1;
@@ -124,7 +129,8 @@ public:
     void Draw(const ICamera& camera) override;
     void Term() override;
 
-    // One projectile in pool idx. Ignored without that pool or with a zero or non-finite velocity.
+    // One projectile in pool idx. Ignored without that pool, with a zero or non-finite velocity, or
+    // when the pool is full.
     void CreateBullet(int idx, const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);
     // A player bullet.
     void CreateBullet(const ke::Vector3& pos, const ke::Vector3& velocity, const Color& color);

@@ -335,6 +335,42 @@ TEST_CASE("Drawing interpolates from the last step's start, clamped to the step"
     }
 }
 
+TEST_CASE("Settings that cannot drive a projectile are refused with an error naming them, and the scene runs without bullets")
+{
+    // The loader keeps numbers finite; a negative radius is what a document can still hold.
+    CaptureSink log;
+    Arena arena(BulletSettingsYaml("  radius: -1\n", kArenaParticles, false));
+    BulletSystem* system = SceneSystem<BulletSystem>::Get(arena.scene);
+    REQUIRE(system);
+    CHECK(system->bullets.empty());
+    bool named = false;
+    for (const CaptureSink::Message& message : log.messages)
+        named = named || (message.level == LogLevel::Error && message.text.find("the radius of bullet settings") == 14);
+    CHECK(named);
+    system->CreateBullet({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, kTracer);
+    arena.Step();
+}
+
+TEST_CASE("Particles that collide make hits that make particles, up to the pool's limit")
+{
+    CaptureSink log;
+    // Sparks fall on the floor, and each one that lands throws up more.
+    BulletArena b(false, kArenaPlayerBullets, "  radius: 0.03\n  lifeTime: 100\n  applyGravity: true\n");
+    b.arena.AddWall({0.0f, 1.0f, 3.0f}, {20.0f, 20.0f, 1.0f});
+    b.arena.AddWall({0.0f, -0.5f, 0.0f}, {40.0f, 1.0f, 40.0f});
+    b.arena.Step();
+    b.system->CreateBullet({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 60.0f}, kTracer);
+    for (int step = 0; step < 600 && b.Count(kSparks) < BulletSystem::kMaxProjectilesPerPool; ++step)
+        b.arena.Step();
+    CHECK(b.Count(kSparks) == BulletSystem::kMaxProjectilesPerPool);
+    b.arena.Step();
+    CHECK(b.Count(kSparks) <= BulletSystem::kMaxProjectilesPerPool);
+    int warnings = 0;
+    for (const CaptureSink::Message& message : log.messages)
+        warnings += message.level == LogLevel::Warning && message.text.find("no more are made") != std::string::npos;
+    CHECK(warnings == 1);
+}
+
 TEST_CASE("A light prefab without a Light warns once at the start, and the pool's bullets fly unlit")
 {
     CaptureSink log;

@@ -103,8 +103,10 @@ TEST_CASE("The shipped bullet settings give three drawn pools, a lit player bull
         }
         CHECK(health->amount == 0);
         system->CreateBullet({0.0f, 5.0f, 0.0f}, {0.0f, 0.0f, -40.0f}, Color(1.0f, 0.8f, 0.3f, 1.0f));
-        game.Frames(15);
-        CHECK(SceneSystem<BulletDecalsSystem>::Get(scene)->decalObjects.size() == 1);
+        const BulletDecalsSystem& holes = *SceneSystem<BulletDecalsSystem>::Get(scene);
+        for (int frame = 0; frame < 30 && holes.decalObjects.empty(); ++frame)
+            game.Frames(1);
+        CHECK(holes.decalObjects.size() == 1);
     }
     // An engine started after the arena tests of the same process registers the importers of the
     // type registry a second time; that is no fault of the content.

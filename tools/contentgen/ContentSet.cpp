@@ -1,7 +1,7 @@
 #include "ContentSet.h"
 
-#include "BulletContent.h"
 #include "ActorContent.h"
+#include "BulletContent.h"
 #include "GlbWriter.h"
 #include "LevelScene.h"
 #include "LookupTextures.h"
