@@ -1,5 +1,6 @@
--- A box of grenades: the player walking into its trigger gains `grenadesPerPickup` grenades and
--- the box leaves the scene.
+-- A box of grenades: the player walking into its trigger gains `grenadesPerPickup` grenades.
+local Pickup = require("pickup")
+
 local GrenadePickup = {}
 GrenadePickup.__index = GrenadePickup
 
@@ -10,17 +11,10 @@ function GrenadePickup.new(module, existing)
 end
 
 function GrenadePickup:OnTriggerEnter(event)
-    local other = event.bodyB:gameObject()
-    if self.taken or other == nil or other.tag ~= "Player" then
-        return
+    local player = Pickup.TakenBy(self, event)
+    if player ~= nil then
+        player:AddGrenades(grenadesPerPickup)
     end
-    local player = other:GetComponent("PlayerController")
-    if player == nil then
-        return
-    end
-    self.taken = true
-    player:AddGrenades(grenadesPerPickup)
-    self:gameObject():GetScene():RemoveGameObject(self:gameObject())
 end
 
 return GrenadePickup

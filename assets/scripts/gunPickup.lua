@@ -1,5 +1,6 @@
--- A gun lying on the ground: the player walking into its trigger gains `gun` (or its ammo) and
--- the pick-up leaves the scene.
+-- A gun lying on the ground: the player walking into its trigger gains `gun` (or its ammo).
+local Pickup = require("pickup")
+
 local GunPickup = {}
 GunPickup.__index = GunPickup
 GunPickup.__editorInfo = { fields = { gun = Gun } }
@@ -9,17 +10,10 @@ function GunPickup.new(module, existing)
 end
 
 function GunPickup:OnTriggerEnter(event)
-    local other = event.bodyB:gameObject()
-    if self.taken or other == nil or other.tag ~= "Player" then
-        return
+    local player = Pickup.TakenBy(self, event)
+    if player ~= nil then
+        player:AddGun(self.gun)
     end
-    local player = other:GetComponent("PlayerController")
-    if player == nil then
-        return
-    end
-    self.taken = true
-    player:AddGun(self.gun)
-    self:gameObject():GetScene():RemoveGameObject(self:gameObject())
 end
 
 return GunPickup

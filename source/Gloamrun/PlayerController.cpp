@@ -145,7 +145,8 @@ void PlayerController::OnEnable()
     if (owner && !owner->GetComponent<SphereCollider>())
         WarnMissingOnce(MissingSphereCollider, "SphereCollider");
 
-    if (shootingLightPrefab && scene)
+    // One light for the controller's life, also across disable and enable.
+    if (shootingLightPrefab && scene && !shootingLight)
     {
         shootingLight = Object::Instantiate(shootingLightPrefab);
         if (shootingLight)

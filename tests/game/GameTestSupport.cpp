@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
-#include <cctype>
+#include <algorithm>
+
 #include <fstream>
 #include <unistd.h>
 #include "AssetConverter.h"
@@ -25,6 +26,36 @@ tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings()
         loading.db.Load<PhysicsSettings>(ke::string_view("resources/settings.asset$PhysicsSettings"));
     REQUIRE(settings);
     return settings;
+}
+
+namespace
+{
+    // Removes the process's folders at exit.
+    struct ProcessFolders
+    {
+        std::vector<std::filesystem::path> folders;
+        ~ProcessFolders()
+        {
+            std::error_code ignored;
+            for (const std::filesystem::path& folder : folders)
+                std::filesystem::remove_all(folder, ignored);
+        }
+    };
+}
+
+std::filesystem::path ProcessFolder(const std::filesystem::path& base)
+{
+    static ProcessFolders owned;
+    std::filesystem::path folder = base;
+    folder += "-" + std::to_string(getpid());
+    if (std::find(owned.folders.begin(), owned.folders.end(), folder) == owned.folders.end())
+        owned.folders.push_back(folder);
+    return folder;
+}
+
+std::filesystem::path ArenaFolder()
+{
+    return ProcessFolder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena");
 }
 
 WorkingFolder::WorkingFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
@@ -82,13 +113,13 @@ std::string BulletSettingsYaml(const std::string& playerFields, const std::strin
     return yaml;
 }
 
-Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+Arena::Arena() : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     StartScene();
 }
 
 Arena::Arena(const std::string& bulletSystemSettingsYaml)
-    : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+    : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     MountBulletSystemSettings(bulletSystemSettingsYaml);
     resources = std::make_unique<Resources>();
@@ -155,26 +186,20 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
-namespace
+std::filesystem::path PrepareGameAssets(const std::string& name, const std::function<void(const std::filesystem::path&)>& edit)
 {
-    // Letters and digits of the running case's name, so that cases running side by side each
-    // get their own copy.
-    std::string FolderNameOfCurrentTest()
-    {
-        std::string name;
-        for (const char c : Catch::getResultCapture().getCurrentTestName())
-            if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 60)
-                name += c;
-        return name.empty() ? std::string("game") : name;
-    }
+    return FillGameAssets(ProcessFolder(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name), edit);
 }
 
-std::filesystem::path PrepareGameAssets(const std::string& folderName,
-                                        const std::function<void(const std::filesystem::path&)>& edit)
+std::filesystem::path PrepareKeptGameAssets(const std::string& name)
+{
+    return FillGameAssets(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name, {});
+}
+
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy, const std::function<void(const std::filesystem::path&)>& edit)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / (folderName.empty() ? FolderNameOfCurrentTest() : folderName);
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))

@@ -21,6 +21,12 @@ class Health;
 // The `PhysicsSettings` of the game's own "resources/settings.asset", read from the source tree.
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings();
 
+// `base` with this process's id appended, removed when the process ends: ctest runs the cases of
+// one executable side by side, each in its own process.
+std::filesystem::path ProcessFolder(const std::filesystem::path& base);
+// The folder arenas run in (and read their input records from).
+std::filesystem::path ArenaFolder();
+
 // Makes the folder the working directory while it lives, creating it first.
 class WorkingFolder
 {
@@ -74,11 +80,16 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree named `folderName`, or after the running
-// case when empty (cases run side by side). `edit` may change the copy's sources after
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by
+// side), this process's own (ProcessFolder). `edit` may change the copy's sources after
 // generation and before conversion.
-std::filesystem::path PrepareGameAssets(const std::string& folderName = std::string(),
+std::filesystem::path PrepareGameAssets(const std::string& name = "game",
                                         const std::function<void(const std::filesystem::path&)>& edit = {});
+// The same in a folder that outlives the process, for cases that hand their copy on to the next.
+std::filesystem::path PrepareKeptGameAssets(const std::string& name);
+// Fills `copy` as PrepareGameAssets does.
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy,
+                                     const std::function<void(const std::filesystem::path&)>& edit);
 
 // Records the Error and Warning lines logged while it lives.
 class ErrorCapture : public LogHandler

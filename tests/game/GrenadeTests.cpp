@@ -74,7 +74,7 @@ namespace
     };
 
     // A floating 1 kg ball with plenty of health, its centre of mass at `at`.
-    Target AddTarget(Scene& scene, ke::Vector3 at)
+    Target AddFloatingBall(Scene& scene, ke::Vector3 at)
     {
         BodyDesc desc;
         desc.position = at;
@@ -113,9 +113,9 @@ TEST_CASE("An explosion pushes and damages with a quadratic fall-off: full at th
         PlayerArena p;
         p.Step(2);
         const ke::Vector3 centre(10.0f, 3.0f, 10.0f);
-        const Target atCentre = AddTarget(*p.arena.scene, centre);
-        const Target atHalf = AddTarget(*p.arena.scene, centre + ke::Vector3(2.0f, 0.0f, 0.0f));
-        const Target atEdge = AddTarget(*p.arena.scene, centre + ke::Vector3(0.0f, 0.0f, -4.0f));
+        const Target atCentre = AddFloatingBall(*p.arena.scene, centre);
+        const Target atHalf = AddFloatingBall(*p.arena.scene, centre + ke::Vector3(2.0f, 0.0f, 0.0f));
+        const Target atEdge = AddFloatingBall(*p.arena.scene, centre + ke::Vector3(0.0f, 0.0f, -4.0f));
         const float mass = atHalf.body->GetMass();
         // The player stands within the radius and is spared.
         p.body->SetPosition(centre + ke::Vector3(-2.0f, -3.0f, 0.0f));
@@ -180,7 +180,7 @@ TEST_CASE("A grenade without a fuse flies straight along the aim at startSpeed a
 {
     PlayerArena p;
     // 6 units ahead, low enough for the falling grenade to meet it.
-    const Target target = AddTarget(*p.arena.scene, {6.0f, 2.5f, 16.0f});
+    const Target target = AddFloatingBall(*p.arena.scene, {6.0f, 2.5f, 16.0f});
     GrenadeSetup setup;
     setup.explodeOnCollision = true;
     setup.startSpeed = 15.0f;

@@ -223,7 +223,7 @@ TEST_CASE("A gun gained before any other brings the start gun first", "[gun]")
     CHECK(p.controller->gunTemplateToAvailableGun[rifle] == p.controller->guns[1]);
 }
 
-TEST_CASE("The left button fires the current gun from the spawn height along the facing; R reloads", "[gun]")
+TEST_CASE("The left button fires the current gun from the spawn height along the facing, and R reloads", "[gun]")
 {
     InputStep fire = Idle();
     fire.mouseState = 1;

@@ -8,6 +8,7 @@
 #include "CaptureSink.h"
 #include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/PostProcessingEffect.h"
+#include "Gloamrun/TouchGamepads.h"
 #include "KEngine/Audio/AudioClip.h"
 #include "KEngine/KMath.h"
 #include "KEngine/TimeSystem.h"
@@ -23,7 +24,7 @@ namespace
         return std::sqrt(v.x * v.x + v.z * v.z);
     }
 
-    tinystl::shared_ptr<Health> AddTarget(Arena& arena, ke::Vector3 at, int amount)
+    tinystl::shared_ptr<Health> AddHealthObject(Arena& arena, ke::Vector3 at, int amount)
     {
         tinystl::shared_ptr<GameObject> object = arena.AddObject(at);
         tinystl::shared_ptr<Health> health = tinystl::make_shared<Health>();
@@ -42,6 +43,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         bool playerCanDie;
         ke::Vector3 direction;
         float speed;
+        float cameraYawDegrees = 0.0f;
     };
     const float diagonal = 1.0f / std::sqrt(2.0f);
     const std::vector<Case> cases = {
@@ -51,6 +53,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         {"W and D at speed, not more", {W, D}, true, {diagonal, 0, diagonal}, 5.0f},
         {"god mode: shift sprints at three times the speed", {W, LSHIFT}, false, {0, 0, 1}, 15.0f},
         {"playerCanDie: shift does not sprint", {W, LSHIFT}, true, {0, 0, 1}, 5.0f},
+        {"W with the camera turned a quarter to the right", {W}, true, {1, 0, 0}, 5.0f, 90.0f},
     };
     for (const Case& c : cases)
     {
@@ -58,6 +61,8 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
         PlayerSetup setup;
         setup.playerCanDie = c.playerCanDie;
         PlayerArena p(Repeat(Hold(c.keys), 40), setup);
+        const ke::Vector3 cameraEuler = p.camera->transform()->GetEulerAngles();
+        p.camera->transform()->SetEulerAngles({cameraEuler.x, Mathf::DegToRad(c.cameraYawDegrees), cameraEuler.z});
         p.Step(40);
         const ke::Vector3 v = p.Velocity();
         CHECK(GroundSpeed(v) == Approx(c.speed).margin(0.2));
@@ -70,7 +75,7 @@ TEST_CASE("The player moves with WASD relative to the camera's yaw, at speed wha
     }
 }
 
-TEST_CASE("The player faces the cursor on the ground; on the player or above the horizon the facing stays", "[player]")
+TEST_CASE("The player faces the cursor on the ground, and keeps its facing with the cursor on it or above the horizon", "[player]")
 {
     ke::Vector2 right, onPlayer;
     {
@@ -143,7 +148,7 @@ TEST_CASE("God mode: invincible, shift+K kills every other Health, SPACE jumps a
         setup.playerCanDie = c.playerCanDie;
         setup.configure = [](PlayerController& controller) { controller.jumpVelocity = 6.0f; };
         PlayerArena p(steps, setup);
-        const tinystl::shared_ptr<Health> target = AddTarget(p.arena, {10.0f, 0.0f, 10.0f}, 50);
+        const tinystl::shared_ptr<Health> target = AddHealthObject(p.arena, {10.0f, 0.0f, 10.0f}, 50);
         p.Step(2);
         p.health->DoDamage(40);
         CHECK(p.health->GetAmount() == c.playerAfterDamage);
@@ -194,7 +199,8 @@ TEST_CASE("Regeneration starts healDelay seconds after the last damage, one poin
 
 TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE presses request one restart", "[player]")
 {
-    const std::vector<InputStep> steps = Repeat(Idle(), 20) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5) +
+    // Death at step 6; SPACE seven seconds later, and again 0.1 s after that.
+    const std::vector<InputStep> steps = Repeat(Idle(), 430) + Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5) +
                                          Repeat(Press({SPACE}), 1) + Repeat(Idle(), 5);
     PlayerSetup setup;
     setup.playerCanDie = true;
@@ -215,10 +221,15 @@ TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE press
     CHECK(p.body->GetLinearDamping() == Approx(0.6f));
     CHECK(effect->intensity == 1.0f);
     CHECK(effect->intensityFromLastHit == 1.0f);
+
+    // Well past healDelay: still dead, never healed, no restart without SPACE.
+    p.Step(420);
+    CHECK(p.health->GetAmount() == 0);
+    CHECK(p.controller->isDead);
     CHECK_FALSE(p.controller->isRestarting);
 
     // The first SPACE asks for the current scene; a request made after it must survive the second.
-    p.Step(15);
+    p.Step(6);
     CHECK(p.controller->isRestarting);
     const tinystl::shared_ptr<Scene> marker = tinystl::make_shared<Scene>();
     tinystl::shared_ptr<GameObject> tagged = tinystl::make_shared<GameObject>();
@@ -226,8 +237,6 @@ TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE press
     marker->AddGameObject(tagged);
     SceneManager::LoadScene(SceneManager::LoadSceneParams(marker));
     p.Step(10);
-    CHECK(p.health->GetAmount() == 0);
-    CHECK(p.controller->isDead);
     p.arena.scene.reset();
     p.arena.manager.Update();
     p.arena.scene = SceneManager::GetCurrentScene();
@@ -235,7 +244,43 @@ TEST_CASE("A dead player becomes a ragdoll, is never healed, and two SPACE press
     CHECK(p.arena.scene->FindGameObjectByTag(ke::string("marker")));
 }
 
-TEST_CASE("SetWon keeps the first win time; the win fade rises over one second", "[player]")
+TEST_CASE("The touch sticks steer: half a stick moves at half speed, the right one aims and fires past half", "[player]")
+{
+    struct Case
+    {
+        const char* name;
+        ke::Vector2 move;
+        ke::Vector2 shoot;
+        float speed;
+        bool fires;
+    };
+    const std::vector<Case> cases = {
+        {"half the move stick forward", {0.0f, 0.5f}, {0.0f, 0.0f}, 2.5f, false},
+        {"full move stick, diagonal", {0.70710678f, 0.70710678f}, {0.0f, 0.0f}, 5.0f, false},
+        {"shoot stick to the right, at 0.4", {0.0f, 0.0f}, {0.4f, 0.0f}, 0.0f, false},
+        {"shoot stick to the right, at 0.6", {0.0f, 0.0f}, {0.6f, 0.0f}, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        INFO(c.name);
+        PlayerSetup setup;
+        setup.configure = [](PlayerController& controller) { controller.startGun = MakeGun(-1, 0.0f, 1, 60.0f); };
+        PlayerArena p(Repeat(Idle(), 40), setup);
+        BulletSystem& bullets = ArmBulletPools(*p.arena.scene);
+        TouchGamepadsSystem* sticks = SceneSystem<TouchGamepadsSystem>::Get(p.arena.scene);
+        REQUIRE(sticks);
+        sticks->enabled = true;
+        sticks->move = c.move;
+        sticks->shoot = c.shoot;
+        p.Step(40);
+        CHECK(GroundSpeed(p.Velocity()) == Approx(c.speed).margin(0.1));
+        CHECK(bullets.bullets[BulletSystem::kPlayerBulletsPool].bullets.empty() != c.fires);
+        if (c.shoot.x > 0.0f)
+            CHECK(ke::Vector3::DotProduct(p.Forward(), p.camera->transform()->GetRight()) == Approx(1.0f).margin(0.01));
+    }
+}
+
+TEST_CASE("SetWon keeps the first win time, and the win fade rises over one second", "[player]")
 {
     tinystl::shared_ptr<PostProcessingEffect> effect = tinystl::make_shared<PostProcessingEffect>();
     PlayerSetup setup;

@@ -53,11 +53,6 @@ std::vector<InputStep> operator+(std::vector<InputStep> first, const std::vector
     return first;
 }
 
-std::filesystem::path ArenaFolder()
-{
-    return std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena";
-}
-
 PlayerReplay::PlayerReplay(const std::vector<InputStep>& steps) : ReplayScope(steps.empty() ? std::vector<InputStep>{Idle()} : steps)
 {
 }
@@ -200,16 +195,20 @@ void CheckFinitePoses(Scene& scene)
     }
 }
 
-BulletSystem& ArmBulletPools(Scene& scene)
+BulletSystem& ArmBulletPools(Scene& scene, bool collide)
 {
     BulletSystem* system = static_cast<BulletSystem*>(scene.GetSystem(BulletSystem::TypeOf()));
     REQUIRE(system);
     system->bullets.clear();
+    // Pools exist only beside their settings; these have no hole, no sounds.
+    system->settings = tinystl::make_shared<BulletSystemSettings>();
     for (int i = 0; i < 3; ++i)
     {
         BulletSystem::BulletsVector pool;
         pool.settings = tinystl::make_shared<BulletSettings>();
-        pool.settings->hasColision = false;
+        // Sparks and blood never collide: they would spawn more of themselves.
+        pool.settings->hasColision = collide && i == BulletSystem::kPlayerBulletsPool;
+        pool.settings->damage = 20;
         pool.settings->lifeTime = 100.0f;
         system->bullets.push_back(pool);
     }

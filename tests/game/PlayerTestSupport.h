@@ -99,11 +99,9 @@ public:
     tinystl::shared_ptr<UIText> hudText;
 };
 
-// The scene's BulletSystem with its three pools on plain settings (no mesh, no collision, a long
-// life): the player's bullets can be counted in pool 2.
-BulletSystem& ArmBulletPools(Scene& scene);
+// The scene's BulletSystem with its three pools on plain settings (no mesh, a long life): the
+// player's bullets can be counted in pool 2. Colliding player bullets deal 20 damage a hit.
+BulletSystem& ArmBulletPools(Scene& scene, bool collide = false);
 
-// The folder of the arena's scene, where its input record is read.
-std::filesystem::path ArenaFolder();
 // Every body pose in the scene is finite.
 void CheckFinitePoses(Scene& scene);

@@ -1,4 +1,5 @@
 #include "ReplayRecord.h"
+#include "GameTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,7 @@ std::string RecordText(const std::vector<InputStep>& steps)
 
 ReplayScope::ReplayScope(const std::vector<InputStep>& steps)
 {
-    const std::filesystem::path folder = std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena" / GlobalInputsState::recordFolder;
+    const std::filesystem::path folder = ArenaFolder() / GlobalInputsState::recordFolder;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "inputs.yaml", std::ios::binary) << RecordText(steps);
     dbg_readInputsFromFile = true;

@@ -84,7 +84,7 @@ UIText$9:
 
 TEST_CASE("The shipped guns and the player's prefabs load with their parts", "[game]")
 {
-    const std::filesystem::path assets = PrepareGameAssets();
+    const std::filesystem::path assets = PrepareGameAssets("shipped-player");
     ErrorCapture log;
     {
         RunningGame game(assets);
@@ -150,7 +150,7 @@ TEST_CASE("The shipped guns and the player's prefabs load with their parts", "[g
 
 TEST_CASE("In the running game a rifle pick-up turns the HUD from the infinity sign to 30 / 270", "[game]")
 {
-    const std::filesystem::path assets = PrepareGameAssets();
+    const std::filesystem::path assets = PrepareGameAssets("shipped-player");
     std::ofstream(assets / "scenes/pickupTest.asset", std::ios::binary) << pickupScene;
     ErrorCapture log;
     {
