@@ -186,12 +186,20 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
-std::filesystem::path PrepareGameAssets(const std::string& folderName,
-                                        const std::function<void(const std::filesystem::path&)>& edit)
+std::filesystem::path PrepareGameAssets(const std::string& name, const std::function<void(const std::filesystem::path&)>& edit)
+{
+    return FillGameAssets(ProcessFolder(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name), edit);
+}
+
+std::filesystem::path PrepareKeptGameAssets(const std::string& name)
+{
+    return FillGameAssets(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name, {});
+}
+
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy, const std::function<void(const std::filesystem::path&)>& edit)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = ProcessFolder(fs::path(KELMIR_GAME_ASSETS_COPY) / folderName);
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))

@@ -80,10 +80,16 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree named for the test (tests run side by side). `edit` may
-// change the copy's sources after generation and before conversion.
-std::filesystem::path PrepareGameAssets(const std::string& folderName = "game",
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by
+// side), this process's own (ProcessFolder). `edit` may change the copy's sources after
+// generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& name = "game",
                                         const std::function<void(const std::filesystem::path&)>& edit = {});
+// The same in a folder that outlives the process, for cases that hand their copy on to the next.
+std::filesystem::path PrepareKeptGameAssets(const std::string& name);
+// Fills `copy` as PrepareGameAssets does.
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy,
+                                     const std::function<void(const std::filesystem::path&)>& edit);
 
 // Records the Error and Warning lines logged while it lives.
 class ErrorCapture : public LogHandler

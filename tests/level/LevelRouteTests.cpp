@@ -218,7 +218,7 @@ namespace
 
 TEST_CASE("The route through the level is played and recorded", "[.route-record]")
 {
-    const fs::path folder = PrepareGameAssets(routeFolder);
+    const fs::path folder = PrepareKeptGameAssets(routeFolder);
     ErrorCapture log;
     RouteObserver observer;
     {
