@@ -24,7 +24,8 @@ namespace contentgen
             constexpr const char* indoorCamera = "scenes/levelCameras.asset$indoor";
             constexpr const char* outdoorCamera = "scenes/levelCameras.asset$outdoor";
             constexpr const char* drops = "resources/drops.asset$0";
-            constexpr const char* white = "runtime/textures/white";
+            constexpr const char* stickBase = "textures/stickBase.png$texture";
+            constexpr const char* stickKnob = "textures/stickKnob.png$texture";
             constexpr const char* survivorModel = "models/survivor.glb$FullMeshAsset";
             constexpr const char* startGun = "resources/guns/pistol.asset$0";
             constexpr const char* rifle = "resources/guns/rifle.asset$0";
@@ -195,14 +196,21 @@ namespace contentgen
             int transform;
         };
 
-        StickIds AddStick(SceneDocument& doc, const char* tag, float across)
+        // A stick's base image at the bottom of the view, `across` of its width, with its knob as
+        // a child. A rectangle spans anchor + offsetMin to anchor - offsetMax.
+        StickIds AddStick(SceneDocument& doc, const std::string& tag, float across)
         {
+            const int knob = doc.Object(tag + "Knob", false,
+                                        {{"UITransform", "  pivotMin: [0.3, 0.3]\n  pivotMax: [0.7, 0.7]\n"},
+                                         {"UIImage", std::string("  sprite:\n    texture: ") + Assets::stickKnob +
+                                                         "\n  tint: " + Rgba(1, 1, 1, 0.6f) + "\n  keepAspectRatio: true\n"}},
+                                        {}, false);
             const int object = doc.Object(tag, false,
                                           {{"UITransform", "  pivotMin: [" + Num(across) + ", 0]\n  pivotMax: [" + Num(across) +
-                                                               ", 0]\n  offsetMin: [-60, 40]\n  offsetMax: [60, 160]\n"},
-                                           {"UIImage", std::string("  sprite:\n    texture: ") + Assets::white +
-                                                           "\n  tint: " + Rgba(1, 1, 1, 0.25f) + "\n"}},
-                                          {}, false);
+                                                               ", 0]\n  offsetMin: [-70, 30]\n  offsetMax: [-70, -170]\n"},
+                                           {"UIImage", std::string("  sprite:\n    texture: ") + Assets::stickBase +
+                                                           "\n  tint: " + Rgba(1, 1, 1, 0.4f) + "\n  keepAspectRatio: true\n"}},
+                                          {knob}, false);
             return {object, doc.lastComponentIds[0]};
         }
 
@@ -211,7 +219,7 @@ namespace contentgen
         {
             const int counter = doc.Object("PlayerBulletsUIText", false,
                                            {{"UITransform", "  pivotMin: [1, 1]\n  pivotMax: [1, 1]\n  offsetMin: [-160, -40]\n"
-                                                            "  offsetMax: [-12, -8]\n"},
+                                                            "  offsetMax: [12, 8]\n"},
                                             {"UIText", "  text: \"\"\n  size: 24\n  color: " + Rgba(1, 0.9f, 0.7f, 1) +
                                                            "\n  horizontalAlign: 2\n  verticalAlign: 0\n"}},
                                            {}, false);
