@@ -4,6 +4,11 @@
 // cluster, the spherical-harmonic ambient (probe grid or fallback), the lightmap and the
 // environment cube map weighted by the BRDF lookup table; ambient terms are darkened by the
 // screen-space ambient occlusion.
+//
+// SIMPLE_LIGHTING leaves out what a draw may not need: the cluster's lights and decals, the probe
+// grid (the fallback coefficients are used), the lightmap and the emissive term. The engine picks
+// that variant only where the left-out paths would add nothing, so both draw the same picture; it
+// exists because a software rasteriser runs both sides of a branch.
 
 #include "shadow.sh"
 
@@ -88,6 +93,7 @@ float rangeAttenuation(float distance, float radius)
     return window * window / (distance * distance + 1.0);
 }
 
+#ifndef SIMPLE_LIGHTING
 vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
 {
     ivec2 cell = clamp(ivec2(screenUv * vec2(CLUSTERS_X, CLUSTERS_Y)), ivec2(0), ivec2(CLUSTERS_X - 1, CLUSTERS_Y - 1));
@@ -119,6 +125,7 @@ vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
     }
     return result;
 }
+#endif
 
 // The seven packed coefficient vectors evaluated for a normal.
 vec3 evaluateSh(vec4 c[7], vec3 n)
@@ -133,6 +140,10 @@ vec3 evaluateSh(vec4 c[7], vec3 n)
 vec3 ambientIrradiance(vec3 worldPos, vec3 n)
 {
     vec4 c[7];
+#ifdef SIMPLE_LIGHTING
+    for (int i = 0; i < 7; ++i)
+        c[i] = u_shFallbackC[i];
+#else
     if (u_shParams3.y > 0.5)
     {
         for (int i = 0; i < 7; ++i)
@@ -147,6 +158,7 @@ vec3 ambientIrradiance(vec3 worldPos, vec3 n)
         for (int i = 0; i < 7; ++i)
             c[i] = texelFetch(s_texSH, ivec2(t % width + i, t / width), 0);
     }
+#endif
     return evaluateSh(c, n) * u_shParams3.x;
 }
 
@@ -154,12 +166,16 @@ vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv)
 {
     vec2 screenUv = (gl_FragCoord.xy - u_viewRect.xy) / max(u_viewRect.zw, vec2(1.0));
     vec3 color = shadeLight(s, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(worldPos, s.normal));
+#ifndef SIMPLE_LIGHTING
     color += shadeClusterLights(s, worldPos, screenUv);
+#endif
 
     float occlusion = texture(s_texSceneAO, screenUv).r;
     vec3 irradiance = ambientIrradiance(worldPos, s.normal);
+#ifndef SIMPLE_LIGHTING
     if (u_objectMask.y > 0.5)
         irradiance += texture(s_lightmap, lightmapUv * u_lightmapOffset.xy + u_lightmapOffset.zw).rgb;
+#endif
     float nDotV = max(dot(s.normal, s.toEye), 1e-4);
     vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
     vec2 brdf = texture(s_brdfLut, vec2(nDotV, s.roughness)).rg;
