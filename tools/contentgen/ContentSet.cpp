@@ -82,6 +82,14 @@ namespace contentgen
             files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
         }
 
+        // Option file of a one-colour texture: every filter reads the same colour, so it is read
+        // by point without mips, which spares the anisotropic filtering of the default mode.
+        void AddSolidTextureOptions(std::vector<GeneratedFile>& files, const char* path)
+        {
+            const std::string text = "TextureMeta:\n  hasMips: false\n  samplingMode: 1\n";
+            files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
+        }
+
         Image MakeSolid(uint32_t size, const uint8_t color[4])
         {
             Image image{size, size, {}};
@@ -198,20 +206,24 @@ namespace contentgen
         AddSound(files, "sounds/hit.wav", MakeHit(2));
         AddSound(files, "sounds/footstep.wav", MakeFootstep(3));
         AddSound(files, "sounds/explosion.wav", MakeExplosion(4));
-        return AddModel(files, "models/box.glb", BoxScene(), error) &&
-               AddModel(files, "models/sphere.glb", SphereScene(), error) &&
-               AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
-               AddModel(files, "models/character.glb", CharacterScene(), error) &&
-               AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
-               AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
-               AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
-               AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
-               AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
-               AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) &&
-               AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
-               AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
-               AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
-               AddLookupTextures(files, error);
+        const bool added = AddModel(files, "models/box.glb", BoxScene(), error) &&
+                           AddModel(files, "models/sphere.glb", SphereScene(), error) &&
+                           AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
+                           AddModel(files, "models/character.glb", CharacterScene(), error) &&
+                           AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
+                           AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
+                           AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
+                           AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
+                           AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
+                           AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) &&
+                           AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
+                           AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
+                           AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
+                           AddLookupTextures(files, error);
+        if (!added)
+            return false;
+        AddSolidTextureOptions(files, "textures/white.png");
+        return true;
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)
