@@ -1,6 +1,9 @@
 #include "ContentSet.h"
 
+#include "ActorContent.h"
+#include "BulletContent.h"
 #include "GlbWriter.h"
+#include "LevelScene.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
@@ -27,6 +30,8 @@ namespace contentgen
         constexpr uint8_t kMortar[4] = {200, 200, 190, 255};
         constexpr uint8_t kTeal[4] = {20, 160, 150, 255};
         constexpr uint8_t kAmber[4] = {240, 170, 30, 255};
+        // Wet: not metallic, smooth.
+        constexpr uint8_t kBloodPbr[4] = {0, 0, 80, 255};
 
         GlbScene SingleMesh(const char* name, MeshData data, GlbMaterial material)
         {
@@ -82,20 +87,24 @@ namespace contentgen
             files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
         }
 
-        // Option file of a one-colour texture: every filter reads the same colour, so it is read
-        // by point without mips, which spares the anisotropic filtering of the default mode.
-        void AddSolidTextureOptions(std::vector<GeneratedFile>& files, const char* path)
-        {
-            const std::string text = "TextureMeta:\n  hasMips: false\n  samplingMode: 1\n";
-            files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
-        }
-
         Image MakeSolid(uint32_t size, const uint8_t color[4])
         {
             Image image{size, size, {}};
             for (uint32_t i = 0; i < size * size; ++i)
                 image.rgba.insert(image.rgba.end(), color, color + 4);
             return image;
+        }
+
+        // A one-colour texture and its option file: every filter reads the same colour, so it is
+        // read by point without mips, which spares the anisotropic filtering of the default mode.
+        bool AddSolidTexture(std::vector<GeneratedFile>& files, const char* path, uint32_t size, const uint8_t color[4],
+                             std::string& error)
+        {
+            if (!AddTexture(files, path, MakeSolid(size, color), error))
+                return false;
+            const std::string text = "TextureMeta:\n  hasMips: false\n  samplingMode: 1\n";
+            files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
+            return true;
         }
 
         void AddSound(std::vector<GeneratedFile>& files, const char* path, const Sound& sound)
@@ -206,24 +215,32 @@ namespace contentgen
         AddSound(files, "sounds/hit.wav", MakeHit(2));
         AddSound(files, "sounds/footstep.wav", MakeFootstep(3));
         AddSound(files, "sounds/explosion.wav", MakeExplosion(4));
-        const bool added = AddModel(files, "models/box.glb", BoxScene(), error) &&
-                           AddModel(files, "models/sphere.glb", SphereScene(), error) &&
-                           AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
-                           AddModel(files, "models/character.glb", CharacterScene(), error) &&
-                           AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
-                           AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
-                           AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
-                           AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
-                           AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
-                           AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) &&
-                           AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
-                           AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
-                           AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
-                           AddLookupTextures(files, error);
-        if (!added)
-            return false;
-        AddSolidTextureOptions(files, "textures/white.png");
-        return true;
+        AddSound(files, "sounds/bulletWallHit.wav", MakeWallHit(11));
+        AddSound(files, "sounds/bulletFleshHit.wav", MakeFleshHit(12));
+        const std::string dusk = DuskEnvironmentText();
+        files.push_back({"environments/dusk.asset", std::vector<uint8_t>(dusk.begin(), dusk.end())});
+        return AddModel(files, "models/box.glb", BoxScene(), error) &&
+               AddModel(files, "models/sphere.glb", SphereScene(), error) &&
+               AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
+               AddModel(files, "models/character.glb", CharacterScene(), error) &&
+               AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
+               AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
+               // Unit diameter, so that a bullet pool draws it at twice its radius.
+               AddModel(files, "models/bullet.glb",
+                        SingleMesh("Bullet", MakeSphere(0.5f, 12, 6), GlbMaterial{"Bullet", {1, 1, 1, 1}, -1}), error) &&
+               AddModel(files, "models/particleCube.glb",
+                        SingleMesh("ParticleCube", MakeBox(1, 1, 1), GlbMaterial{"Particle", {1, 1, 1, 1}, -1}), error) &&
+               AddActorContent(files, error) &&
+               AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
+               AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
+               AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
+               AddSolidTexture(files, "textures/white.png", 4, kWhite, error) &&
+               AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
+               AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
+               AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
+               AddTexture(files, "textures/bloodSplat.png", MakeBloodSplat(64, 7), error) &&
+               AddTexture(files, "textures/bloodSplatPbr.png", MakeSolid(64, kBloodPbr), error) &&
+               AddLookupTextures(files, error) && AddLevel(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)
