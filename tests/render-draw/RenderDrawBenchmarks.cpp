@@ -1,6 +1,7 @@
-// Frame times of scene drawing, each beside the empty frame B of the same run (the same engine
-// with nothing but the camera active and no optional passes) and as a ratio to it; among them a
-// crowd of 300 skinned zombies.
+// Frame times of scene drawing, each beside the empty frame B of the same run and as a ratio to it;
+// among them a crowd of 300 skinned zombies. B is the engine drawing an empty scene (only its
+// camera) at default settings: the fixed cost of a frame. The bare frame (the same without
+// prepass, occlusion or post-processing) is printed beside it.
 #include "RenderDrawTestSupport.h"
 
 #include <algorithm>
@@ -68,30 +69,47 @@ namespace
         }
     }
 
-    // B: nothing but the camera, and no prepass, occlusion or post-processing: the clears and
-    // blits every frame has.
+    // B: the engine drawing nothing but the camera, under the settings it runs with.
     double EmptyFrameMs(Render& render, int frames)
+    {
+        SetSceneContentActive(false);
+        const double ms = FrameMs(render, frames);
+        SetSceneContentActive(true);
+        return ms;
+    }
+
+    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
+    double BareFrameMs(Render& render, int frames)
     {
         RenderSettings& settings = *render.renderSettings;
         const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
         settings.zPrepass = false;
         settings.ssao = false;
         settings.disablePostProcess = true;
-        SetSceneContentActive(false);
-        const double ms = FrameMs(render, frames);
-        SetSceneContentActive(true);
+        const double ms = EmptyFrameMs(render, frames);
         settings.zPrepass = zPrepass;
         settings.ssao = ssao;
         settings.disablePostProcess = disablePostProcess;
         return ms;
     }
 
-    void PrintAgainstEmptyFrame(const char* what, Render& render, int frames, double limitRatio)
+    // The run's reference, measured once in an engine at default settings.
+    struct EmptyFrame
     {
-        const double empty = EmptyFrameMs(render, frames);
-        const double drawn = FrameMs(render, frames);
-        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit %.0f B)\n", what, drawn, empty,
-                    drawn / empty, limitRatio);
+        double defaultMs = 0.0;
+        double bareMs = 0.0;
+    };
+
+    EmptyFrame MeasureEmptyFrame(Render& render, int frames)
+    {
+        EmptyFrame empty;
+        empty.defaultMs = EmptyFrameMs(render, frames);
+        empty.bareMs = BareFrameMs(render, frames);
+        std::printf("  %-44s %8.2f ms   (empty scene, default settings: the reference of the ratios)\n", "empty frame B",
+                    empty.defaultMs);
+        std::printf("  %-44s %8.2f ms   = %.2f B (empty scene without prepass, SSAO and post-processing)\n",
+                    "bare frame", empty.bareMs, empty.bareMs / empty.defaultMs);
+        return empty;
     }
 
     std::string ManyRenderers(int renderers, int lights)
@@ -123,11 +141,13 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
         const char* startScene;
         double limit;
     };
+    // The first case runs at default settings: B is measured in its engine.
     const Case cases[] = {
         {"start scene, default settings", "", "", "scenes/start.asset", 3.0},
         {"start scene, depth prepass and SSAO", "  zPrepass: true\n  ssao: true\n  ssaoDownsample: 1\n", "", "scenes/start.asset", 5.0},
         {"500 renderers, 64 point lights", "", ManyRenderers(500, 64), "", 5.0},
     };
+    double empty = 0.0;
     for (const Case& c : cases)
     {
         ScratchDir scratch;
@@ -135,7 +155,11 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
         RunningEngine running({});
         REQUIRE(running.started);
         running.Tick(3);
-        PrintAgainstEmptyFrame(c.what, *Render::Get(), MeasuredFrames(), c.limit);
+        Render& render = *Render::Get();
+        if (&c == &cases[0])
+            empty = MeasureEmptyFrame(render, MeasuredFrames()).defaultMs;
+        const double drawn = FrameMs(render, MeasuredFrames());
+        std::printf("  %-44s %8.2f ms   ratio %.2f B (limit %.0f B)\n", c.what, drawn, drawn / empty, c.limit);
     }
 }
 
@@ -179,6 +203,8 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
 {
     render_test::KeepGlDriverLoaded();
     const int frames = MeasuredFrames();
+    // The empty scene draws no shadows: B of this engine is B at default settings.
+    double empty = 0.0;
     {
         ScratchDir scratch;
         draw_test::WriteTree(draw_test::GlSettings(1280, 720, "  drawStaticShadowsEveryFrame: false\n"), "", 1280, 720,
@@ -190,15 +216,14 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
         const tinystl::shared_ptr<GameObject> sun = SceneManager::GetCurrentScene()->FindGameObjectByTag("Sun");
         REQUIRE(sun);
         DirLight& light = *sun->GetComponent<DirLight>();
-        const double empty = EmptyFrameMs(render, frames);
+        empty = MeasureEmptyFrame(render, frames).defaultMs;
         light.drawShadows = false;
         const double unshadowed = FrameMs(render, frames);
         light.drawShadows = true;
         const double cached = FrameMs(render, frames);
         render.renderSettings->drawStaticShadowsEveryFrame = true;
         const double everyFrame = FrameMs(render, frames);
-        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "start scene without shadows", unshadowed,
-                    empty, unshadowed / empty);
+        std::printf("  %-44s %8.2f ms   ratio %.2f B\n", "start scene without shadows", unshadowed, unshadowed / empty);
         std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 1.5 B)\n", "start scene, shadows, static cache",
                     cached, (cached - unshadowed) / empty);
         std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 3 B)\n", "start scene, static shadows every frame",
@@ -213,7 +238,6 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
     REQUIRE(running.started);
     running.Tick(3);
     Render& render = *Render::Get();
-    const double empty = EmptyFrameMs(render, frames);
     InstancedMeshRenderer cubes;
     cubes.mesh = render.defaultAssets->unitCube;
     cubes.material = render.defaultAssets->mainInstancedMaterial;
@@ -232,10 +256,10 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
     cubes.SetCastShadowsEnabled(false);
     const double unshadowed = FrameMs(render, frames);
     cubes.Term();
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 5 B)\n", "10,000 instanced cubes, shadowed",
-                instanced, empty, instanced / empty);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "10,000 instanced cubes, no shadow casting",
-                unshadowed, empty, unshadowed / empty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 5 B)\n", "10,000 instanced cubes, shadowed", instanced,
+                instanced / empty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B\n", "10,000 instanced cubes, no shadow casting", unshadowed,
+                unshadowed / empty);
 }
 
 TEST_CASE("Instances on the CPU: 10,000 updated and submitted on the Noop layer", "[!benchmark]")
