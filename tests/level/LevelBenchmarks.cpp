@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include "KEngine/Render/Camera.h"
+#include "KEngine/Render/Light.h"
 #include "LevelStateDigest.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
@@ -73,26 +74,116 @@ namespace
         });
     }
 
-    // B: the same engine drawing nothing but its camera, without the optional passes.
+    // Everything but the main camera goes inactive (the empty frame) or active again.
+    void SetSceneContentActive(bool active)
+    {
+        const tinystl::shared_ptr<Scene> scene = CurrentScene();
+        // A copy: changing activity may reorder the scene's set.
+        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
+        for (const tinystl::shared_ptr<GameObject>& object : objects)
+            if (!object->GetParent() && !object->GetComponent<Camera>())
+                scene->SetGameObjectActive(object, active);
+    }
+
+    // B: the engine drawing nothing but the level's camera, under the game's settings.
     double EmptyFrameMs(Render& render, int frames)
+    {
+        SetSceneContentActive(false);
+        const double ms = FrameMs(render, frames);
+        SetSceneContentActive(true);
+        return ms;
+    }
+
+    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
+    double BareFrameMs(Render& render, int frames)
     {
         RenderSettings& settings = *render.renderSettings;
         const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
         settings.zPrepass = settings.ssao = false;
         settings.disablePostProcess = true;
-        const tinystl::shared_ptr<Scene> scene = CurrentScene();
-        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
-        for (const tinystl::shared_ptr<GameObject>& object : objects)
-            if (!object->GetParent() && !object->GetComponent<Camera>())
-                scene->SetGameObjectActive(object, false);
-        const double ms = FrameMs(render, frames);
-        for (const tinystl::shared_ptr<GameObject>& object : objects)
-            if (!object->GetParent() && !object->GetComponent<Camera>())
-                scene->SetGameObjectActive(object, true);
+        const double ms = EmptyFrameMs(render, frames);
         settings.zPrepass = zPrepass;
         settings.ssao = ssao;
         settings.disablePostProcess = disablePostProcess;
         return ms;
+    }
+
+    // The run's reference, measured once: the empty frame at the game's settings, with the bare
+    // frame printed beside it.
+    double MeasureEmptyFrame(Render& render, int frames)
+    {
+        const double empty = EmptyFrameMs(render, frames);
+        const double bare = BareFrameMs(render, frames);
+        std::printf("  %-44s %8.2f ms   (empty scene, the game's settings: the reference of the ratios)\n", "empty frame B",
+                    empty);
+        std::printf("  %-44s %8.2f ms   = %.2f B (empty scene without prepass, SSAO and post-processing)\n", "bare frame",
+                    bare, bare / empty);
+        return empty;
+    }
+
+    // One part of the frame switched off and back on, to show what it costs.
+    struct FramePart
+    {
+        const char* what;
+        std::function<void(bool on)> set;
+    };
+
+    void SetTagActive(const char* tag, bool on)
+    {
+        const tinystl::shared_ptr<Scene> scene = CurrentScene();
+        for (const tinystl::shared_ptr<GameObject>& object : scene->FindAllGameObjectByTag(ke::string(tag)))
+            scene->SetGameObjectActive(object, on);
+    }
+
+    std::vector<FramePart> FrameParts()
+    {
+        return {
+            {"the sun's shadows", [](bool on) {
+                 for (DirLight* light : CurrentScene()->dirLights)
+                     light->drawShadows = on;
+             }},
+            {"the door lamps", [](bool on) {
+                 const ke::vector<PointLight*> lights = CurrentScene()->pointLights;
+                 for (PointLight* light : lights)
+                     light->SetEnabled(on);
+             }},
+            {"the level geometry", [](bool on) { SetTagActive("Level", on); }},
+            {"the doors", [](bool on) {
+                 for (const char* tag : {"door1", "door2", "door3", "door4", "door5"})
+                     SetTagActive(tag, on);
+             }},
+            {"the hide plane", [](bool on) { SetTagActive("indoorHidePlane", on); }},
+            {"the player", [](bool on) { SetTagActive("Player", on); }},
+            {"the zombies", [](bool on) {
+                 for (const tinystl::shared_ptr<GameObject>& zombie : Zombies(*CurrentScene()))
+                     CurrentScene()->SetGameObjectActive(zombie, on);
+             }},
+            {"the HUD", [](bool on) { SetTagActive("Hud", on); }},
+            {"the screen effect", [](bool on) { SetTagActive("ScreenEffect", on); }},
+            {"post-processing", [](bool on) { Render::Get()->renderSettings->disablePostProcess = !on; }},
+        };
+    }
+
+    // What each part of the frame costs: frames with and without it in turn, so that the load of a
+    // shared machine falls on both alike.
+    void PrintFrameParts(Render& render, int frames, double empty)
+    {
+        const int rounds = ke::test::SkipBenchmarks() ? 1 : 5;
+        for (const FramePart& part : FrameParts())
+        {
+            std::vector<double> with, without;
+            for (int round = 0; round < rounds; ++round)
+            {
+                with.push_back(FrameMs(render, std::max(frames / rounds, 1)));
+                part.set(false);
+                without.push_back(FrameMs(render, std::max(frames / rounds, 1)));
+                part.set(true);
+            }
+            const double withMs = *std::min_element(with.begin(), with.end());
+            const double withoutMs = *std::min_element(without.begin(), without.end());
+            std::printf("    %-42s %8.2f ms   with it %8.2f ms: it costs %.2f B\n", (std::string("without ") + part.what).c_str(),
+                        withoutMs, withMs, (withMs - withoutMs) / empty);
+        }
     }
 
     void SetTriggered(Scenario& scenario, std::initializer_list<const char*> steps)
@@ -118,10 +209,10 @@ TEST_CASE("Level frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
     game.Frames(3);
     Render& render = *Render::Get();
     const int frames = Samples(30);
+    const double empty = MeasureEmptyFrame(render, frames);
     const double start = FrameMs(render, frames);
-    const double empty = EmptyFrameMs(render, frames);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 3 B)\n", "the start view", start, empty,
-                start / empty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 3 B)\n", "the start view", start, start / empty);
+    PrintFrameParts(render, frames, empty);
 
     // The yard's 300 around the player.
     Scenario& scenario = *FindScenario(*CurrentScene());
@@ -135,9 +226,8 @@ TEST_CASE("Level frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
     game.Frames(Samples(90));
     CHECK(LivingZombies(*CurrentScene()) == 300);
     const double yard = FrameMs(render, frames);
-    const double yardEmpty = EmptyFrameMs(render, frames);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 5 B)\n", "the yard's 300 zombies", yard,
-                yardEmpty, yard / yardEmpty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 5 B)\n", "the yard's 300 zombies", yard, yard / empty);
+    PrintFrameParts(render, frames, empty);
 }
 
 TEST_CASE("A fixed step of the last three waves, the level's load and the digest, headless", "[!benchmark]")

@@ -130,8 +130,9 @@ namespace contentgen
 
         int AddSun(SceneDocument& doc)
         {
-            // Dusk: a low, warm sun from the south-west.
-            return doc.Object("Sun", false,
+            // Dusk: a low, warm sun from the south-west. It never moves: the shadows of the static
+            // geometry are drawn once and kept.
+            return doc.Object("Sun", true,
                               {{"Transform", "  euler: [28, 35, 0]\n"},
                                {"DirLight", "  color: " + Rgba(1, 0.62f, 0.42f, 1) +
                                                 "\n  intensity: 0.9\n  drawShadows: true\n  shadowDrawingMode: 3\n"}});
@@ -147,7 +148,8 @@ namespace contentgen
         void AddDoor(SceneDocument& doc, const LevelDoor& door)
         {
             const LevelVec3 size = door.box.Size();
-            doc.Object(door.tag, true,
+            // Not static: an opened door leaves the scene, and with it its shadow.
+            doc.Object(door.tag, false,
                        {{"Transform", Position(door.box.Center()) + "  scale: " + Vec(size) + "\n"},
                         {"MeshRenderer", std::string("  mesh: ") + Assets::unitCube + "\n  material: " + Assets::doorMaterial + "\n"},
                         {"BoxCollider", "  size: [1, 1, 1]\n"},
