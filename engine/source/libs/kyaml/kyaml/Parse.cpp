@@ -2,6 +2,7 @@
 
 #include "kyaml/Error.h"
 #include "kyaml/Scanner.h"
+#include "kyaml/SingleQuoted.h"
 #include "kyaml/TreeBuilder.h"
 
 #include <libfyaml.h>
@@ -60,6 +61,17 @@ namespace kyaml
                 if (c == '\n' || c == '\r')
                     return {};
             return source;
+        }
+
+        // What stands between a single-quoted scalar's quotes; libfyaml's
+        // marks hold it. Empty when the marks do not lie inside the input.
+        std::string_view SingleQuotedSource(fy_token* value, std::string_view input)
+        {
+            const fy_mark* start = fy_token_start_mark(value);
+            const fy_mark* end = fy_token_end_mark(value);
+            if (!start || !end || end->input_pos < start->input_pos || end->input_pos > input.size())
+                return {};
+            return input.substr(start->input_pos, end->input_pos - start->input_pos);
         }
 
         bool IsStringStyle(fy_token* value)
@@ -148,8 +160,8 @@ namespace kyaml
     class Parser
     {
     public:
-        Parser(Tree& tree, std::string_view text, std::string_view fileName)
-            : m_tree(tree), m_text(text), m_fileName(fileName),
+        Parser(Tree& tree, std::string_view text, std::string_view fileName, detail::SingleQuotedReading singleQuoted)
+            : m_tree(tree), m_text(text), m_fileName(fileName), m_singleQuoted(singleQuoted),
               m_aliasBudget(text.size() * ALIAS_NODES_PER_BYTE + ALIAS_NODES_MIN)
         {
         }
@@ -175,6 +187,7 @@ namespace kyaml
         bool OnKey(fy_event* e);
         id_type ValueTarget();
         void OnScalar(fy_event* e, id_type id, bool isKey);
+        std::string_view ReadSingleQuoted(fy_token* value);
         void SetText(id_type id, bool isKey, std::string_view text, bool isString);
         void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
         bool CopyAlias(fy_event* e, id_type target);
@@ -187,6 +200,8 @@ namespace kyaml
         Tree& m_tree;
         std::string_view m_text;
         std::string_view m_fileName;
+        detail::SingleQuotedReading m_singleQuoted;
+        std::string m_unquoted;
         std::vector<Frame> m_stack;
         std::unordered_map<std::string, Anchor> m_anchors;
         id_type m_document = NONE;  // node of the open document
@@ -320,11 +335,27 @@ namespace kyaml
     void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
     {
         fy_token* value = e->scalar.value;
-        std::string_view text = PlainScalarSource(value, m_text);
-        if (text.empty())
-            text = TokenText(value);
+        std::string_view text;
+        if (fy_token_scalar_style(value) == FYSS_SINGLE_QUOTED)
+            text = ReadSingleQuoted(value);
+        else
+        {
+            text = PlainScalarSource(value, m_text);
+            if (text.empty())
+                text = TokenText(value);
+        }
         SetText(id, isKey, text, IsStringStyle(value));
         Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
+    }
+
+    std::string_view Parser::ReadSingleQuoted(fy_token* value)
+    {
+        std::string_view source = SingleQuotedSource(value, m_text);
+        if (m_singleQuoted == detail::SingleQuotedReading::LIBFYAML_WHERE_SOUND &&
+            source.find("''") == std::string_view::npos && source.find('\r') == std::string_view::npos)
+            return TokenText(value);
+        detail::UnfoldSingleQuoted(source, m_unquoted);
+        return m_unquoted;
     }
 
     void Parser::SetText(id_type id, bool isKey, std::string_view text, bool isString)
@@ -477,7 +508,7 @@ namespace kyaml
         }
     }
 
-    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName)
+    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName, SingleQuotedReading singleQuoted)
     {
         size_t invalidAt = 0;
         if (const char* reason = FindInvalidText(text, invalidAt))
@@ -486,7 +517,7 @@ namespace kyaml
             ReportError(reason, LocationOfOffset(text, invalidAt, fileName));
             return false;
         }
-        Parser parser(tree, text, fileName);
+        Parser parser(tree, text, fileName, singleQuoted);
         return parser.Run();
     }
 
