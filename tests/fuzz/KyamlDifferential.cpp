@@ -40,10 +40,10 @@ namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    using kyaml::detail::SingleQuotedReading;
+    using kyaml::detail::ScalarReading;
     const std::string_view text = fuzz::Text(data, size);
     const Outcome reference = Run([&](kyaml::Tree& tree) {
-        return kyaml::detail::ParseEvents(tree, text, "fuzz.yaml", SingleQuotedReading::LIBFYAML_WHERE_SOUND);
+        return kyaml::detail::ParseEvents(tree, text, "fuzz.yaml", ScalarReading::LIBFYAML_WHERE_SOUND);
     });
     const Outcome full = Run([&](kyaml::Tree& tree) { return kyaml::detail::ParseEvents(tree, text, "fuzz.yaml"); });
     if (!(full == reference))

@@ -68,7 +68,7 @@ namespace
     {
         return Run(
             [](Tree& t, std::string_view s) {
-                return detail::ParseEvents(t, s, "doc.yaml", detail::SingleQuotedReading::LIBFYAML_WHERE_SOUND);
+                return detail::ParseEvents(t, s, "doc.yaml", detail::ScalarReading::LIBFYAML_WHERE_SOUND);
             },
             text);
     }

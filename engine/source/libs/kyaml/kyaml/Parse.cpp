@@ -2,7 +2,7 @@
 
 #include "kyaml/Error.h"
 #include "kyaml/Scanner.h"
-#include "kyaml/SingleQuoted.h"
+#include "kyaml/ScalarSource.h"
 #include "kyaml/TreeBuilder.h"
 
 #include <libfyaml.h>
@@ -46,32 +46,57 @@ namespace kyaml
             return out;
         }
 
-        // A plain scalar on one line reads as its source text, so it needs
-        // none of libfyaml's text formatting (which copies every scalar).
-        std::string_view PlainScalarSource(fy_token* value, std::string_view input)
-        {
-            if (fy_token_scalar_style(value) != FYSS_PLAIN)
-                return {};
-            const fy_mark* start = fy_token_start_mark(value);
-            const fy_mark* end = fy_token_end_mark(value);
-            if (!start || !end || end->input_pos <= start->input_pos || end->input_pos > input.size() || end->line != start->line)
-                return {};
-            std::string_view source = input.substr(start->input_pos, end->input_pos - start->input_pos);
-            for (char c : source)
-                if (c == '\n' || c == '\r')
-                    return {};
-            return source;
-        }
-
-        // What stands between a single-quoted scalar's quotes; libfyaml's
-        // marks hold it. Empty when the marks do not lie inside the input.
-        std::string_view SingleQuotedSource(fy_token* value, std::string_view input)
+        // A scalar's source as libfyaml's marks hold it: a plain scalar from
+        // its first character to its last, what stands between the quotes,
+        // a block scalar's lines after its header. Empty when the marks do not
+        // lie inside the input.
+        std::string_view ScalarSource(fy_token* value, std::string_view input)
         {
             const fy_mark* start = fy_token_start_mark(value);
             const fy_mark* end = fy_token_end_mark(value);
             if (!start || !end || end->input_pos < start->input_pos || end->input_pos > input.size())
                 return {};
             return input.substr(start->input_pos, end->input_pos - start->input_pos);
+        }
+
+        bool IsOneLine(std::string_view source) { return source.find_first_of("\r\n") == std::string_view::npos; }
+
+        // Where libfyaml's own text of a scalar is right: not for "''" or a CR
+        // in single quotes, not for double quotes over several lines, never for
+        // block scalars (ScalarSource.h).
+        bool LibfyamlTextIsSound(fy_scalar_style style, std::string_view source)
+        {
+            switch (style)
+            {
+            case FYSS_PLAIN: return true;
+            case FYSS_SINGLE_QUOTED: return source.find("''") == std::string_view::npos && source.find('\r') == std::string_view::npos;
+            case FYSS_DOUBLE_QUOTED: return IsOneLine(source);
+            default: return false;
+            }
+        }
+
+        // A block scalar's header: its indicator and the rest of its line,
+        // which ends where the body starts. The indicator is the first '|' or
+        // '>' after a blank (or at the line's start) on that line from where
+        // the previous event ended: keys, tags and anchors stand before it,
+        // and its comment after it.
+        std::string_view BlockHeader(std::string_view input, size_t previousEnd, size_t bodyStart)
+        {
+            size_t lineEnd = bodyStart;
+            if (lineEnd > 0 && input[lineEnd - 1] == '\n')
+                --lineEnd;
+            if (lineEnd > 0 && input[lineEnd - 1] == '\r')
+                --lineEnd;
+            size_t lineStart = lineEnd;
+            while (lineStart > 0 && input[lineStart - 1] != '\n' && input[lineStart - 1] != '\r')
+                --lineStart;
+            for (size_t at = previousEnd > lineStart && previousEnd <= lineEnd ? previousEnd : lineStart; at < lineEnd; ++at)
+            {
+                const char c = input[at];
+                if ((c == '|' || c == '>') && (at == lineStart || input[at - 1] == ' ' || input[at - 1] == '\t'))
+                    return input.substr(at, lineEnd - at);
+            }
+            return {};
         }
 
         bool IsStringStyle(fy_token* value)
@@ -160,8 +185,8 @@ namespace kyaml
     class Parser
     {
     public:
-        Parser(Tree& tree, std::string_view text, std::string_view fileName, detail::SingleQuotedReading singleQuoted)
-            : m_tree(tree), m_text(text), m_fileName(fileName), m_singleQuoted(singleQuoted),
+        Parser(Tree& tree, std::string_view text, std::string_view fileName, detail::ScalarReading reading)
+            : m_tree(tree), m_text(text), m_fileName(fileName), m_reading(reading),
               m_aliasBudget(text.size() * ALIAS_NODES_PER_BYTE + ALIAS_NODES_MIN)
         {
         }
@@ -173,6 +198,7 @@ namespace kyaml
         {
             id_type node;
             bool isMap;
+            long indent;  // column of the collection's entries
             id_type pending = NONE;  // map child whose value comes next
             std::unique_ptr<std::unordered_set<std::string_view>> keys;
         };
@@ -187,7 +213,7 @@ namespace kyaml
         bool OnKey(fy_event* e);
         id_type ValueTarget();
         void OnScalar(fy_event* e, id_type id, bool isKey);
-        std::string_view ReadSingleQuoted(fy_token* value);
+        std::string_view ScalarText(fy_token* value);
         void SetText(id_type id, bool isKey, std::string_view text, bool isString);
         void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
         bool CopyAlias(fy_event* e, id_type target);
@@ -195,13 +221,15 @@ namespace kyaml
         id_type BeginDocument();
         bool Fail(std::string_view msg, fy_event* e);
         Location LocationOf(fy_event* e) const;
+        static long CollectionIndent(fy_event* e);
         size_t ReportDiagnostics(fy_diag* diag) const;
 
         Tree& m_tree;
         std::string_view m_text;
         std::string_view m_fileName;
-        detail::SingleQuotedReading m_singleQuoted;
-        std::string m_unquoted;
+        detail::ScalarReading m_reading;
+        std::string m_scalarText;
+        size_t m_previousEnd = 0;  // where the previous event ended
         std::vector<Frame> m_stack;
         std::unordered_map<std::string, Anchor> m_anchors;
         id_type m_document = NONE;  // node of the open document
@@ -209,6 +237,12 @@ namespace kyaml
         size_t m_aliasBudget;
         size_t m_streamEnd = std::string_view::npos;  // where libfyaml ended the stream
     };
+
+    long Parser::CollectionIndent(fy_event* e)
+    {
+        const fy_mark* start = fy_event_start_mark(e);
+        return start ? long(start->column) : 0;
+    }
 
     Location Parser::LocationOf(fy_event* e) const
     {
@@ -277,6 +311,8 @@ namespace kyaml
         while (fy_event* e = fy_parser_parse(parser.get()))
         {
             ok = OnEvent(e);
+            if (const fy_mark* end = fy_event_end_mark(e))
+                m_previousEnd = end->input_pos;
             fy_parser_event_free(parser.get(), e);
             if (!ok)
                 break;
@@ -335,27 +371,38 @@ namespace kyaml
     void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
     {
         fy_token* value = e->scalar.value;
-        std::string_view text;
-        if (fy_token_scalar_style(value) == FYSS_SINGLE_QUOTED)
-            text = ReadSingleQuoted(value);
-        else
-        {
-            text = PlainScalarSource(value, m_text);
-            if (text.empty())
-                text = TokenText(value);
-        }
-        SetText(id, isKey, text, IsStringStyle(value));
+        SetText(id, isKey, ScalarText(value), IsStringStyle(value));
         Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
     }
 
-    std::string_view Parser::ReadSingleQuoted(fy_token* value)
+    // kyaml reads every scalar from its source; a plain scalar on one line is
+    // its source. The reference mode takes libfyaml's text where it is sound.
+    std::string_view Parser::ScalarText(fy_token* value)
     {
-        std::string_view source = SingleQuotedSource(value, m_text);
-        if (m_singleQuoted == detail::SingleQuotedReading::LIBFYAML_WHERE_SOUND &&
-            source.find("''") == std::string_view::npos && source.find('\r') == std::string_view::npos)
+        const fy_scalar_style style = fy_token_scalar_style(value);
+        const std::string_view source = ScalarSource(value, m_text);
+        if (style == FYSS_PLAIN && (source.empty() || IsOneLine(source)))
+            return source;
+        if (m_reading == detail::ScalarReading::LIBFYAML_WHERE_SOUND && LibfyamlTextIsSound(style, source))
             return TokenText(value);
-        detail::UnfoldSingleQuoted(source, m_unquoted);
-        return m_unquoted;
+        switch (style)
+        {
+        case FYSS_PLAIN: detail::UnfoldPlain(source, m_scalarText); break;
+        case FYSS_SINGLE_QUOTED: detail::UnfoldSingleQuoted(source, m_scalarText); break;
+        case FYSS_DOUBLE_QUOTED: detail::UnfoldDoubleQuoted(source, m_scalarText); break;
+        case FYSS_LITERAL:
+        case FYSS_FOLDED:
+        {
+            if (!source.data())
+                return {};
+            const size_t bodyStart = size_t(source.data() - m_text.data());
+            const long parentIndent = m_stack.empty() ? 0 : m_stack.back().indent;
+            detail::ReadBlockScalar(BlockHeader(m_text, m_previousEnd, bodyStart), source, parentIndent, m_scalarText);
+            break;
+        }
+        default: return TokenText(value);
+        }
+        return m_scalarText;
     }
 
     void Parser::SetText(id_type id, bool isKey, std::string_view text, bool isString)
@@ -496,19 +543,19 @@ namespace kyaml
         case FYET_MAPPING_START:
             m_tree.AddType(target, MAP);
             Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
-            m_stack.push_back(Frame{target, true, NONE, nullptr});
+            m_stack.push_back(Frame{target, true, CollectionIndent(e), NONE, nullptr});
             return true;
         case FYET_SEQUENCE_START:
             m_tree.AddType(target, SEQ);
             Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
-            m_stack.push_back(Frame{target, false, NONE, nullptr});
+            m_stack.push_back(Frame{target, false, CollectionIndent(e), NONE, nullptr});
             return true;
         default:
             return true;
         }
     }
 
-    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName, SingleQuotedReading singleQuoted)
+    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName, ScalarReading reading)
     {
         size_t invalidAt = 0;
         if (const char* reason = FindInvalidText(text, invalidAt))
@@ -517,7 +564,7 @@ namespace kyaml
             ReportError(reason, LocationOfOffset(text, invalidAt, fileName));
             return false;
         }
-        Parser parser(tree, text, fileName, singleQuoted);
+        Parser parser(tree, text, fileName, reading);
         return parser.Run();
     }
 

@@ -3,7 +3,7 @@
 // edit by hand is read by kyaml's own scanner; anything else, and anything
 // malformed, by libfyaml's event parser, which also gives every diagnostic.
 // Both paths build the same tree (Scanner.h); single-quoted scalars are read
-// by kyaml on both (SingleQuoted.h).
+// by kyaml on both (ScalarSource.h).
 //
 // The tree's old content is replaced. Scalars are stored unescaped; quoted
 // scalars get the VAL_STR / KEY_STR mark. Tags and anchors are kept as marks

@@ -1,7 +1,7 @@
 #include "kyaml/Scanner.h"
 
 #include "kyaml/Error.h"
-#include "kyaml/SingleQuoted.h"
+#include "kyaml/ScalarSource.h"
 #include "kyaml/TreeBuilder.h"
 
 #include <array>
@@ -782,7 +782,7 @@ namespace kyaml
 
     // A single-quoted scalar, whose lines after the first are indented deeper
     // than lineIndent and are no document marker (the full parser reports
-    // those). Its text is read as the full path reads it (SingleQuoted.h).
+    // those). Its text is read as the full path reads it (ScalarSource.h).
     bool Scanner::ReadSingleQuoted(Scalar& s, Indent lineIndent)
     {
         const char* start = ++m_p;

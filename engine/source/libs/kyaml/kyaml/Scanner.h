@@ -12,11 +12,11 @@
 // their locations are the ones ParseEvents gives for the same text.
 //
 // ParseEvents is libfyaml's event parser: all of YAML, with its diagnostics.
-// Single-quoted scalars are read from their source by kyaml (SingleQuoted.h)
-// unless the tests ask for libfyaml's own text, to compare kyaml's reading
-// with. libfyaml's is wrong, and leaks, when "''" escapes are inside, and it
-// keeps a lone CR LF before a blank last line as a line feed where the break
-// folds to a space; scalars with "''" or a CR are read by kyaml in either mode.
+// kyaml reads the scalars' texts from their source (ScalarSource.h) unless
+// the tests ask for libfyaml's own texts, to compare kyaml's reading with;
+// where libfyaml's text is known to be wrong (single quotes with "''" or a CR,
+// double quotes over several lines, block scalars) kyaml reads it in either
+// mode.
 
 #include "kyaml/Tree.h"
 
@@ -25,13 +25,13 @@
 
 namespace kyaml::detail
 {
-    enum class SingleQuotedReading : uint8_t
+    enum class ScalarReading : uint8_t
     {
         KYAML,
-        LIBFYAML_WHERE_SOUND,  // libfyaml's text for scalars without "''" or a CR
+        LIBFYAML_WHERE_SOUND,
     };
 
     bool ScanSubset(Tree& tree, std::string_view text, std::string_view fileName);
     bool ParseEvents(Tree& tree, std::string_view text, std::string_view fileName,
-                     SingleQuotedReading singleQuoted = SingleQuotedReading::KYAML);
+                     ScalarReading reading = ScalarReading::KYAML);
 }
