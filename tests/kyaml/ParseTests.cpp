@@ -123,6 +123,40 @@ TEST_CASE("Anchors and aliases are resolved by copying, tags are kept", "[kyaml]
     CHECK(tree.KeyAnchor(root["key"].Id()) == "ka");
 }
 
+TEST_CASE("Tags are read as written with their %XX escapes decoded", "[kyaml][parse]")
+{
+    // libfyaml's decoded tag ends at an escaped NUL and turns a '%' that starts no escape into
+    // other bytes; kyaml reads the tag from the text instead. Every tag reads back from Emit.
+    Tree tree;
+    test::ErrorCapture errors;
+    REQUIRE(Parse(tree, std::string("a: !x%21y%00z 1\nb: !<tag:a%2Cb> 2\nc: !!str%20x 3\n")));
+    CHECK(tree.ValTag(tree.Root()["a"].Id()) == std::string_view("!x!y\0z", 6));
+    CHECK(tree.ValTag(tree.Root()["b"].Id()) == "!<tag:a,b>");
+    CHECK(tree.ValTag(tree.Root()["c"].Id()) == "!!str x");
+    Tree reparsed;
+    REQUIRE(Parse(reparsed, Emit(tree)));
+    CHECK(Emit(reparsed) == Emit(tree));
+    // A named handle is written with its '!' escaped (no %TAG directive is written) and reads
+    // back as the same text.
+    REQUIRE(Parse(tree, "%TAG !e! tag:e,2000:\n---\na: !e!x 1\n"));
+    CHECK(tree.ValTag(tree.Root()["a"].Id()) == "!e!x");
+    REQUIRE(Parse(reparsed, Emit(tree)));
+    CHECK(reparsed.ValTag(reparsed.Root()["a"].Id()) == "!e!x");
+    CHECK(errors.Empty());
+
+    REQUIRE_FALSE(Parse(tree, "!!%00%!!%00%+0000"));
+    REQUIRE(errors.Errors().size() == 1);
+    CHECK(errors.Errors()[0].msg == "a '%' in a tag must start a %XX escape");
+    CHECK(errors.Errors()[0].line == 1);
+    CHECK(errors.Errors()[0].col == 1);
+    errors.Clear();
+    REQUIRE_FALSE(Parse(tree, "a: 1\nb: !%00%eab 2\n"));
+    REQUIRE(errors.Errors().size() == 1);
+    CHECK(errors.Errors()[0].msg == "the %XX escapes of a tag must spell UTF-8");
+    CHECK(errors.Errors()[0].line == 2);
+    CHECK(errors.Errors()[0].col == 4);
+}
+
 TEST_CASE("An anchored key can be used as a key or a value", "[kyaml][parse]")
 {
     Tree tree;

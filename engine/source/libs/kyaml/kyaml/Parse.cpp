@@ -32,31 +32,71 @@ namespace kyaml
             return text ? std::string_view(text, len) : std::string_view();
         }
 
-        // Tags as written: "!foo", "!!str", "!<verbatim>".
-        std::string TagText(fy_token* tag)
+        // A token's text as written, from its marks; empty when they do not
+        // lie inside the input.
+        std::string_view TokenSource(fy_token* token, std::string_view input)
         {
-            size_t handleLen = 0, suffixLen = 0;
-            const char* handle = fy_tag_token_handle(tag, &handleLen);
-            const char* suffix = fy_tag_token_suffix(tag, &suffixLen);
-            std::string out;
-            if (handleLen == 0)
-                out.append("!<").append(suffix ? suffix : "", suffixLen).append(">");
-            else
-                out.append(handle, handleLen).append(suffix ? suffix : "", suffixLen);
-            return out;
+            const fy_mark* start = fy_token_start_mark(token);
+            const fy_mark* end = fy_token_end_mark(token);
+            if (!start || !end || end->input_pos < start->input_pos || end->input_pos > input.size())
+                return {};
+            return input.substr(start->input_pos, end->input_pos - start->input_pos);
+        }
+
+        int HexValue(char c)
+        {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return -1;
+        }
+
+        // A tag as written with its %XX escapes decoded: "!foo", "!!str",
+        // "!h!x", "!<verbatim>". It is read from the tag's marks: libfyaml's
+        // decoded suffix turns a '%' that starts no escape into other bytes
+        // and ends at an escaped NUL. False for such a '%'.
+        bool TagText(fy_token* tag, std::string_view input, std::string& out)
+        {
+            size_t handleLen = 0;
+            fy_tag_token_handle(tag, &handleLen);
+            const std::string_view written = TokenSource(tag, input);
+            const bool verbatim = handleLen == 0;
+            if (verbatim ? written.size() < 3 || written.substr(0, 2) != "!<" || written.back() != '>'
+                         : written.size() < handleLen)
+                return false;
+            const size_t prefix = verbatim ? 2 : handleLen;
+            const std::string_view suffix = written.substr(prefix, written.size() - prefix - (verbatim ? 1 : 0));
+            out.assign(written.substr(0, prefix));
+            for (size_t i = 0; i < suffix.size(); ++i)
+            {
+                if (suffix[i] != '%')
+                {
+                    out += suffix[i];
+                    continue;
+                }
+                if (i + 2 >= suffix.size())
+                    return false;
+                const int high = HexValue(suffix[i + 1]);
+                const int low = HexValue(suffix[i + 2]);
+                if (high < 0 || low < 0)
+                    return false;
+                out += char(high << 4 | low);
+                i += 2;
+            }
+            if (verbatim)
+                out += '>';
+            return true;
         }
 
         // A scalar's source as libfyaml's marks hold it: a plain scalar from
         // its first character to its last, what stands between the quotes,
-        // a block scalar's lines after its header. Empty when the marks do not
-        // lie inside the input.
+        // a block scalar's lines after its header.
         std::string_view ScalarSource(fy_token* value, std::string_view input)
         {
-            const fy_mark* start = fy_token_start_mark(value);
-            const fy_mark* end = fy_token_end_mark(value);
-            if (!start || !end || end->input_pos < start->input_pos || end->input_pos > input.size())
-                return {};
-            return input.substr(start->input_pos, end->input_pos - start->input_pos);
+            return TokenSource(value, input);
         }
 
         bool IsOneLine(std::string_view source) { return source.find_first_of("\r\n") == std::string_view::npos; }
@@ -142,6 +182,18 @@ namespace kyaml
             return length;
         }
 
+        bool IsUtf8(std::string_view text)
+        {
+            for (size_t at = 0; at < text.size();)
+            {
+                const size_t length = Utf8SequenceLength(text, at);
+                if (length == 0)
+                    return false;
+                at += length;
+            }
+            return true;
+        }
+
         // libfyaml ends the stream without an error at a NUL byte or at some
         // malformed UTF-8, so the text is checked first. Returns the reason
         // and sets at, or returns null for a valid text.
@@ -212,15 +264,16 @@ namespace kyaml
         bool OnEvent(fy_event* e);
         bool OnKey(fy_event* e);
         id_type ValueTarget();
-        void OnScalar(fy_event* e, id_type id, bool isKey);
+        bool OnScalar(fy_event* e, id_type id, bool isKey);
         std::string_view ScalarText(fy_token* value);
         void SetText(id_type id, bool isKey, std::string_view text, bool isString);
-        void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
+        bool Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
         bool CopyAlias(fy_event* e, id_type target);
         void CheckDuplicate(Frame& frame, id_type child, fy_event* e);
         id_type BeginDocument();
         bool Fail(std::string_view msg, fy_event* e);
         Location LocationOf(fy_event* e) const;
+        Location LocationOf(const fy_mark* mark) const;
         static long CollectionIndent(fy_event* e);
         size_t ReportDiagnostics(fy_diag* diag) const;
 
@@ -246,9 +299,13 @@ namespace kyaml
 
     Location Parser::LocationOf(fy_event* e) const
     {
+        return LocationOf(e ? fy_event_start_mark(e) : nullptr);
+    }
+
+    Location Parser::LocationOf(const fy_mark* mark) const
+    {
         Location loc;
         loc.name = m_fileName;
-        const fy_mark* mark = e ? fy_event_start_mark(e) : nullptr;
         if (mark)
         {
             loc.line = size_t(mark->line) + 1;
@@ -368,11 +425,11 @@ namespace kyaml
         return target;
     }
 
-    void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
+    bool Parser::OnScalar(fy_event* e, id_type id, bool isKey)
     {
         fy_token* value = e->scalar.value;
         SetText(id, isKey, ScalarText(value), IsStringStyle(value));
-        Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
+        return Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
     }
 
     // kyaml reads every scalar from its source; a plain scalar on one line is
@@ -413,11 +470,19 @@ namespace kyaml
             isString ? m_tree.SetValString(id, text) : m_tree.SetVal(id, text);
     }
 
-    void Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
+    bool Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
     {
         if (tag)
         {
-            std::string text = TagText(tag);
+            std::string text;
+            const char* fault = !TagText(tag, m_text, text) ? "a '%' in a tag must start a %XX escape"
+                                : !IsUtf8(text)                ? "the %XX escapes of a tag must spell UTF-8"
+                                                               : nullptr;
+            if (fault)
+            {
+                ReportError(fault, LocationOf(fy_token_start_mark(tag)));
+                return false;
+            }
             isKey ? m_tree.SetKeyTag(id, text) : m_tree.SetValTag(id, text);
         }
         if (anchor)
@@ -426,6 +491,7 @@ namespace kyaml
             isKey ? m_tree.SetKeyAnchor(id, name) : m_tree.SetValAnchor(id, name);
             m_anchors[std::string(name)] = Anchor{id, isKey};
         }
+        return true;
     }
 
     void Parser::CheckDuplicate(Frame& frame, id_type child, fy_event* e)
@@ -457,7 +523,8 @@ namespace kyaml
         id_type child = m_tree.AppendChild(frame.node);
         if (e->type == FYET_SCALAR)
         {
-            OnScalar(e, child, true);
+            if (!OnScalar(e, child, true))
+                return false;
         }
         else if (e->type == FYET_ALIAS)
         {
@@ -534,22 +601,17 @@ namespace kyaml
         switch (e->type)
         {
         case FYET_SCALAR:
-        {
-            OnScalar(e, target, false);
-            return true;
-        }
+            return OnScalar(e, target, false);
         case FYET_ALIAS:
             return CopyAlias(e, target);
         case FYET_MAPPING_START:
             m_tree.AddType(target, MAP);
-            Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
             m_stack.push_back(Frame{target, true, CollectionIndent(e), NONE, nullptr});
-            return true;
+            return Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
         case FYET_SEQUENCE_START:
             m_tree.AddType(target, SEQ);
-            Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
             m_stack.push_back(Frame{target, false, CollectionIndent(e), NONE, nullptr});
-            return true;
+            return Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
         default:
             return true;
         }
