@@ -1,7 +1,8 @@
 // kyaml's two parse paths against each other. The reference is libfyaml's event parser taking its
-// own text of single-quoted scalars where that is sound (no "''" or CR inside): the full path as
-// Parse runs it must give the same result, and a text the scanner reads must give the same tree,
-// reports and tree memory. A text the scanner leaves must leave the tree empty, nothing reported.
+// own scalar texts where they are sound (Scanner.h): the full path as Parse runs it, which reads
+// every scalar's text itself, must give the same result, and a text the scanner reads must give
+// the same tree, reports and tree memory. A text the scanner leaves must leave the tree empty,
+// nothing reported.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

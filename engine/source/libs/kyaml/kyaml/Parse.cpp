@@ -43,17 +43,6 @@ namespace kyaml
             return input.substr(start->input_pos, end->input_pos - start->input_pos);
         }
 
-        int HexValue(char c)
-        {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        }
-
         // A tag as written with its %XX escapes decoded: "!foo", "!!str",
         // "!h!x", "!<verbatim>". It is read from the tag's marks: libfyaml's
         // decoded suffix turns a '%' that starts no escape into other bytes
@@ -79,8 +68,8 @@ namespace kyaml
                 }
                 if (i + 2 >= suffix.size())
                     return false;
-                const int high = HexValue(suffix[i + 1]);
-                const int low = HexValue(suffix[i + 2]);
+                const int high = detail::HexDigit(suffix[i + 1]);
+                const int low = detail::HexDigit(suffix[i + 2]);
                 if (high < 0 || low < 0)
                     return false;
                 out += char(high << 4 | low);

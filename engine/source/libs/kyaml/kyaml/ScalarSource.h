@@ -10,11 +10,17 @@
 // spaces and tabs. The sources are assumed well formed (the parser checked
 // them); other bytes, UTF-8 included, are copied. Each function replaces out.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kyaml::detail
 {
+    // The value of a hexadecimal digit, -1 for another character.
+    int HexDigit(char c);
+    // Appends a code point (at most U+10FFFF) as UTF-8.
+    void AppendUtf8(std::string& out, uint32_t cp);
+
     // A plain scalar's source, from its first character to its last: lines
     // fold as in UnfoldSingleQuoted.
     void UnfoldPlain(std::string_view source, std::string& out);

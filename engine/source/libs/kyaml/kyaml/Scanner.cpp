@@ -135,34 +135,6 @@ namespace kyaml
         constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 
         bool IsIndicator(char c) { return kCharClasses[uint8_t(c)] & INDICATOR; }
-
-        int HexDigit(char c)
-        {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        }
-
-        void AppendUtf8(std::string& out, uint32_t cp)
-        {
-            if (cp < 0x80)
-                out += char(cp);
-            else if (cp < 0x800)
-            {
-                out += char(0xC0 | cp >> 6);
-                out += char(0x80 | (cp & 0x3F));
-            }
-            else
-            {
-                out += char(0xE0 | cp >> 12);
-                out += char(0x80 | (cp >> 6 & 0x3F));
-                out += char(0x80 | (cp & 0x3F));
-            }
-        }
     }
 
     // Reads the subset line by line into the tree. Block structure follows
@@ -761,14 +733,14 @@ namespace kyaml
                 uint32_t cp = 0;
                 for (int d = 0; d < digits; ++d)
                 {
-                    int v = HexDigit(At(q++));
+                    int v = detail::HexDigit(At(q++));
                     if (v < 0)
                         return false;
                     cp = cp << 4 | uint32_t(v);
                 }
                 if (cp >= 0xD800 && cp <= 0xDFFF)
                     return false;
-                AppendUtf8(m_unescaped, cp);
+                detail::AppendUtf8(m_unescaped, cp);
                 break;
             }
             default:
