@@ -73,39 +73,59 @@ namespace
         return files;
     }
 
-    void WriteGeneratedContent(const Tree& tree)
+    // Returns the number of model and image sources among the files, each one cache entry.
+    int WriteGeneratedContent(const Tree& tree)
     {
         std::vector<contentgen::GeneratedFile> files;
         std::string error;
         int written = 0;
         REQUIRE(contentgen::GenerateContent(files, error));
         REQUIRE(contentgen::WriteContent(tree.assets, files, written, error));
+        return int(std::count_if(files.begin(), files.end(), [](const contentgen::GeneratedFile& file) {
+            const std::string extension = fs::path(file.path).extension().string();
+            return extension == ".glb" || extension == ".png";
+        }));
     }
 }
 
 TEST_CASE("The converter writes every cache entry with its meta record", "[converter][tool]")
 {
     Tree tree;
-    WriteGeneratedContent(tree);
+    const int sources = WriteGeneratedContent(tree);
     tree.WriteAsset("notes/readme.txt", std::string("not an asset"));
     tree.WriteAsset(".hidden/secret.png", std::string("skipped"));
     const ConvertSummary summary = tree.Run();
-    REQUIRE(summary.converted == 15);
+    REQUIRE(summary.converted == sources);
     REQUIRE(summary.failed == 0);
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
         "models/box.glb/MeshAsset", "models/box.glb/meta", "models/box.glb/textures/crate_checkermeta",
         "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
         "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
-        "models/character.glb/MeshAsset", "models/character.glb/meta", "models/sphere.glb/MeshAsset",
-        "models/sphere.glb/meta", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
-        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "textures/blueNoise.png/meta",
-        "textures/blueNoise.png/texture", "textures/brdfLut.png/meta", "textures/brdfLut.png/texture",
-        "textures/bricks.png/meta", "textures/bricks.png/texture", "textures/bulletHole.png/meta",
-        "textures/bulletHole.png/texture", "textures/bulletHolePbr.png/meta", "textures/bulletHolePbr.png/texture",
-        "textures/checker.png/meta", "textures/checker.png/texture", "textures/gradient.png/meta",
-        "textures/gradient.png/texture", "textures/smoke.png/meta", "textures/smoke.png/texture",
-        "textures/white.png/meta", "textures/white.png/texture"});
+        "models/character.glb/MeshAsset", "models/character.glb/meta", "models/grenade.glb/MeshAsset",
+        "models/grenade.glb/meta", "models/grenade.glb/textures/propsmeta",
+        "models/grenade.glb/textures/propstexture", "models/grenadeBox.glb/MeshAsset", "models/grenadeBox.glb/meta",
+        "models/grenadeBox.glb/textures/propsmeta", "models/grenadeBox.glb/textures/propstexture",
+        "models/riflePickup.glb/MeshAsset", "models/riflePickup.glb/meta",
+        "models/riflePickup.glb/textures/propsmeta", "models/riflePickup.glb/textures/propstexture",
+        "models/shotgunPickup.glb/MeshAsset", "models/shotgunPickup.glb/meta",
+        "models/shotgunPickup.glb/textures/propsmeta", "models/shotgunPickup.glb/textures/propstexture",
+        "models/sphere.glb/MeshAsset", "models/sphere.glb/meta", "models/survivor.glb/MeshAsset",
+        "models/survivor.glb/meta", "models/survivor.glb/textures/survivormeta",
+        "models/survivor.glb/textures/survivortexture", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
+        "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "models/zombie.glb/MeshAsset",
+        "models/zombie.glb/meta", "models/zombie.glb/textures/zombie1meta",
+        "models/zombie.glb/textures/zombie1texture", "textures/blueNoise.png/meta", "textures/blueNoise.png/texture",
+        "textures/brdfLut.png/meta", "textures/brdfLut.png/texture", "textures/bricks.png/meta",
+        "textures/bricks.png/texture", "textures/bulletHole.png/meta", "textures/bulletHole.png/texture",
+        "textures/bulletHolePbr.png/meta", "textures/bulletHolePbr.png/texture", "textures/checker.png/meta",
+        "textures/checker.png/texture", "textures/gradient.png/meta", "textures/gradient.png/texture",
+        "textures/smoke.png/meta", "textures/smoke.png/texture", "textures/stickBase.png/meta",
+        "textures/stickBase.png/texture", "textures/stickKnob.png/meta", "textures/stickKnob.png/texture",
+        "textures/survivor.png/meta", "textures/survivor.png/texture", "textures/white.png/meta",
+        "textures/white.png/texture", "textures/zombie1.png/meta", "textures/zombie1.png/texture",
+        "textures/zombie2.png/meta", "textures/zombie2.png/texture", "textures/zombie3.png/meta",
+        "textures/zombie3.png/texture"});
 
     LibraryMeshMeta meshMeta;
     REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meshMeta));
@@ -160,16 +180,16 @@ TEST_CASE("PNG and TGA sources of one image convert to the same texture", "[conv
 TEST_CASE("Entries are converted again only when their sources change", "[converter][tool]")
 {
     Tree tree;
-    WriteGeneratedContent(tree);
-    REQUIRE(tree.Run().converted == 15);
-    REQUIRE(tree.Run().upToDate == 15);
+    const int sources = WriteGeneratedContent(tree);
+    REQUIRE(tree.Run().converted == sources);
+    REQUIRE(tree.Run().upToDate == sources);
 
     SECTION("a new option file")
     {
         tree.WriteAsset("textures/bricks.png.meta", std::string("TextureMeta:\n  formatEnum: 0\n  hasMips: false\n"));
         const ConvertSummary summary = tree.Run();
         REQUIRE(summary.converted == 1);
-        REQUIRE(summary.upToDate == 14);
+        REQUIRE(summary.upToDate == sources - 1);
         const std::vector<uint8_t> dds = Decompressed(tree.cache / "textures/bricks.png/texture");
         DdsImage image;
         std::string error;
@@ -200,7 +220,7 @@ TEST_CASE("Entries are converted again only when their sources change", "[conver
     }
     SECTION("forced")
     {
-        REQUIRE(tree.Run(true).converted == 15);
+        REQUIRE(tree.Run(true).converted == sources);
     }
 }
 
@@ -242,7 +262,7 @@ TEST_CASE("Sources that cannot be converted are reported and leave no entry", "[
 TEST_CASE("A broken source keeps the entry of its last good version", "[converter][tool]")
 {
     Tree tree;
-    WriteGeneratedContent(tree);
+    const int sources = WriteGeneratedContent(tree);
     REQUIRE(tree.Run().failed == 0);
     const std::vector<uint8_t> before = ReadBytes(tree.cache / "textures/checker.png/texture");
     const fs::path source = tree.assets / "textures/checker.png";
@@ -296,7 +316,7 @@ TEST_CASE("A broken source keeps the entry of its last good version", "[converte
     LogCapture log;
     const ConvertSummary summary = tree.Run();
     REQUIRE(summary.failed == 1);
-    REQUIRE(summary.upToDate == 14);
+    REQUIRE(summary.upToDate == sources - 1);
     REQUIRE(log.Has(LogLevel::Error, {"Failed to convert 'textures/checker.png'", reason}));
     REQUIRE(ReadBytes(tree.cache / "textures/checker.png/texture") == before);
     // No staging or old folders are left beside the entry.
@@ -379,9 +399,9 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
 TEST_CASE("A cache folder inside the asset folder is left out of the sources", "[converter][tool]")
 {
     Tree tree;
-    WriteGeneratedContent(tree);
+    const int sources = WriteGeneratedContent(tree);
     const fs::path cache = tree.assets / "library";
-    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == 15);
+    REQUIRE(AssetConverter({tree.assets, cache, false}).Run().converted == sources);
     // A source named like a cache entry's files would otherwise be converted from the cache.
     const std::vector<uint8_t> texture = ReadBytes(tree.assets / "textures/checker.png");
     tree.WriteAsset("library/textures/checker.png/copy.png", texture);
@@ -391,7 +411,7 @@ TEST_CASE("A cache folder inside the asset folder is left out of the sources", "
     REQUIRE(std::none_of(listed.begin(), listed.end(), [](const std::string& path) { return path.rfind("library", 0) == 0; }));
     fs::remove(cache / "textures/checker.png/copy.png");
     const ConvertSummary again = AssetConverter({tree.assets, cache, false}).Run();
-    REQUIRE(again.upToDate == 15);
+    REQUIRE(again.upToDate == sources);
     REQUIRE(again.failed == 0);
 }
 

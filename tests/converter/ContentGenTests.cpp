@@ -1,13 +1,19 @@
-// The content generator: stable output, untouched files, sound geometry.
+// The content generator: stable output, untouched files, mesh winding, the actors' skins, clips
+// and sounds.
 
 #include "ConverterTestSupport.h"
 
+#include "ActorModels.h"
+#include "ActorSounds.h"
+#include "ActorTextures.h"
 #include "ContentSet.h"
+#include "HumanoidClips.h"
 #include "ProceduralMeshes.h"
 
 #include "TestSupport.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <utime.h>
 
 using namespace contentgen;
@@ -80,14 +86,14 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     std::string error;
     REQUIRE(GenerateContent(first, error));
     REQUIRE(GenerateContent(second, error));
-    REQUIRE(first.size() == 21);
+    REQUIRE(first.size() == 45);
     for (size_t i = 0; i < first.size(); ++i)
         REQUIRE(first[i].bytes == second[i].bytes);
 
     ScratchFolder folder;
     int written = 0;
     REQUIRE(WriteContent(folder.Path(), first, written, error));
-    REQUIRE(written == 21);
+    REQUIRE(written == 45);
     const fs::path box = folder.Path() / "models/box.glb";
     const std::vector<uint8_t> boxBytes = ReadBytes(box);
     const utimbuf old{1000000, 1000000};
@@ -106,4 +112,128 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     REQUIRE(written == 1);
     REQUIRE(ReadBytes(box) == boxBytes);
     CHECK(ReadBytes(folder.Path() / "victim") == std::vector<uint8_t>{'k', 'e', 'p', 't'});
+}
+
+TEST_CASE("The actors and props face outwards and each actor vertex follows one of the twelve bones", "[contentgen]")
+{
+    const struct { const char* name; GlbScene scene; bool skinned; } models[] = {
+        {"zombie", ZombieScene(), true},          {"survivor", SurvivorScene(), true},
+        {"grenade", GrenadeScene(), false},       {"rifle", RiflePickupScene(), false},
+        {"shotgun", ShotgunPickupScene(), false}, {"grenade box", GrenadeBoxScene(), false},
+    };
+    for (const auto& model : models)
+    {
+        CAPTURE(model.name);
+        REQUIRE(model.scene.meshes.size() == 1);
+        const MeshData& mesh = model.scene.meshes[0].data;
+        RequireOutwardWinding(mesh);
+        for (const float uv : mesh.uvs)
+            REQUIRE((uv > 0.0f && uv < 1.0f));
+        if (!model.skinned)
+        {
+            REQUIRE(mesh.joints.empty());
+            continue;
+        }
+        REQUIRE(model.scene.skins.size() == 1);
+        REQUIRE(model.scene.skins[0].joints.size() == humanoidBoneCount);
+        REQUIRE(mesh.joints.size() == mesh.VertexCount() * 4);
+        for (size_t v = 0; v < mesh.VertexCount(); ++v)
+        {
+            REQUIRE(mesh.joints[v * 4] < humanoidBoneCount);
+            REQUIRE(mesh.weights[v * 4] == 1.0f);
+        }
+    }
+}
+
+TEST_CASE("The actors' clips key every bone up to their lengths and loop where they cycle", "[contentgen]")
+{
+    const GlbScene zombie = ZombieScene(), survivor = SurvivorScene();
+    const struct { const GlbAnimation& clip; const char* name; float length; bool cycles; } clips[] = {
+        {zombie.animations[0], "Walk", zombieWalkLength, true},
+        {zombie.animations[1], "Roll", zombieRollLength, true},
+        {zombie.animations[2], "Attack", 0.7f, true},
+        {zombie.animations[3], "Dead", 3600.8f, false},
+        {survivor.animations[0], "Idle", survivorIdleLength, true},
+    };
+    REQUIRE(zombie.animations.size() == 4);
+    REQUIRE(survivor.animations.size() == 1);
+    for (const auto& c : clips)
+    {
+        CAPTURE(c.name);
+        REQUIRE(c.clip.name == c.name);
+        // The hips' translation and every bone's rotation: each channel is as long as the clip.
+        REQUIRE(c.clip.channels.size() == humanoidBoneCount + 1);
+        for (const GlbChannel& channel : c.clip.channels)
+        {
+            REQUIRE(channel.times.front() == 0.0f);
+            REQUIRE(channel.times.back() == c.length);
+            const size_t width = channel.path == "rotation" ? 4 : 3;
+            REQUIRE(channel.values.size() == channel.times.size() * width);
+            const std::vector<float> first(channel.values.begin(), channel.values.begin() + long(width));
+            const std::vector<float> last(channel.values.end() - long(width), channel.values.end());
+            if (c.cycles)
+                REQUIRE(first == last);
+        }
+    }
+
+    // The attack has a key at its blow; the fall ends at 0.8 s and that pose is held.
+    const std::vector<float>& attackTimes = zombie.animations[2].channels[0].times;
+    CHECK(std::find(attackTimes.begin(), attackTimes.end(), zombieAttackBlow) != attackTimes.end());
+    for (const GlbChannel& channel : zombie.animations[3].channels)
+    {
+        const size_t width = channel.path == "rotation" ? 4 : 3, keys = channel.times.size();
+        REQUIRE(channel.times[keys - 2] == zombieFallLength);
+        for (size_t i = 0; i < width; ++i)
+            REQUIRE(channel.values[(keys - 2) * width + i] == channel.values[(keys - 1) * width + i]);
+    }
+}
+
+TEST_CASE("The actors' sounds are heard, start and end quietly, and differ between seeds", "[contentgen]")
+{
+    const struct { const char* name; Sound sound; float seconds; } sounds[] = {
+        {"pistol", MakePistolShot(1), 0.3f},         {"rifle", MakeRifleShot(1), 0.4f},
+        {"shotgun", MakeShotgunShot(1), 0.7f},       {"step", MakeStep(1), 0.18f},
+        {"zombie step", MakeZombieStep(1), 0.4f},    {"groan", MakeGroan(1, 100.0f, 1.3f), 1.3f},
+        {"explosion", MakeGrenadeExplosion(1), 1.8f},
+    };
+    for (const auto& s : sounds)
+    {
+        CAPTURE(s.name);
+        const std::vector<int16_t>& samples = s.sound.samples;
+        REQUIRE(s.sound.sampleRate == soundSampleRate);
+        REQUIRE(samples.size() == size_t(s.seconds * float(soundSampleRate)));
+        int peak = 0;
+        for (const int16_t sample : samples)
+            peak = std::max(peak, std::abs(int(sample)));
+        CHECK(peak > 32767 / 5);
+        // No click at either end: it starts from silence and its last 5 ms have faded.
+        CHECK(std::abs(int(samples[0])) <= peak / 50);
+        const size_t edge = soundSampleRate / 200;
+        for (size_t i = 0; i < edge; ++i)
+            REQUIRE(std::abs(int(samples[samples.size() - 1 - i])) <= peak / 4 + 1);
+    }
+    CHECK(MakeStep(111).samples != MakeStep(112).samples);
+    CHECK(MakeZombieStep(121).samples != MakeZombieStep(122).samples);
+    CHECK(MakeGroan(131, 105.0f, 1.3f).samples == MakeGroan(131, 105.0f, 1.3f).samples);
+}
+
+TEST_CASE("The zombie textures differ on one layout and the touch sticks are see-through around them", "[contentgen]")
+{
+    const Image zombies[] = {MakeZombieAlbedo(0), MakeZombieAlbedo(1), MakeZombieAlbedo(2)};
+    for (int a = 0; a < 3; ++a)
+    {
+        REQUIRE(zombies[a].width == actorAtlasSize);
+        REQUIRE(zombies[a].height == actorAtlasSize);
+        for (int b = a + 1; b < 3; ++b)
+            CHECK(zombies[a].rgba != zombies[b].rgba);
+    }
+
+    const auto alpha = [](const Image& image, uint32_t x, uint32_t y) { return image.rgba[(y * image.width + x) * 4 + 3]; };
+    const Image base = MakeStickBase(128), knob = MakeStickKnob(128);
+    CHECK(alpha(base, 0, 0) == 0);
+    CHECK(alpha(base, 64, 64) > 30);
+    CHECK(alpha(base, 64, 64) < 90);   // a faint disc inside
+    CHECK(alpha(base, 64, 5) > 200);   // the ring
+    CHECK(alpha(knob, 0, 0) == 0);
+    CHECK(alpha(knob, 64, 64) > 200);
 }

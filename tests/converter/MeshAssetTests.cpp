@@ -3,7 +3,9 @@
 
 #include "ConverterTestSupport.h"
 
+#include "ActorModels.h"
 #include "ContentSet.h"
+#include "HumanoidClips.h"
 #include "DdsFile.h"
 #include "MeshAssetReader.h"
 #include "MeshAssetWriter.h"
@@ -308,6 +310,61 @@ TEST_CASE("The skinned character keeps its bones, node tree and walk keys", "[co
         for (int c = 0; c < 4; ++c)
             RequireNear(chest.keyframes[k].rotation[c], sway.values[k * 4 + c], 1e-6f);
         REQUIRE(chest.keyframes[k].scale[0] == 1.0f);
+    }
+}
+
+TEST_CASE("The zombie and the survivor convert to one twelve-bone skin with their clips", "[converter][mesh]")
+{
+    const MeshAssetContent zombie = RoundTrip(ConvertScene(contentgen::ZombieScene()).content);
+    const MeshAssetContent survivor = RoundTrip(ConvertScene(contentgen::SurvivorScene()).content);
+    for (const MeshAssetContent* model : {&zombie, &survivor})
+    {
+        REQUIRE(model->meshes.size() == 1);
+        REQUIRE(model->textures.size() == 1);
+        const std::vector<BoneRecord>& bones = model->meshes[0].bones;
+        REQUIRE(bones.size() == contentgen::humanoidBoneCount);
+        REQUIRE(bones[0].name == "Hips");
+        for (const BoneRecord& record : bones)
+        {
+            // The joint index is the bone's place in the rig.
+            CAPTURE(record.name);
+            REQUIRE((record.idx >= 0 && record.idx < contentgen::humanoidBoneCount));
+            const contentgen::Bone bone = contentgen::Bone(record.idx);
+            REQUIRE(record.name == contentgen::BoneName(bone));
+            REQUIRE(record.parentBoneIdx == contentgen::BoneParent(bone));
+            // The bind pose is the same on both: the offset only moves the joint to the origin.
+            float bind[3];
+            contentgen::BoneBindPosition(bone, bind);
+            for (int i = 0; i < 3; ++i)
+                REQUIRE(record.offset.m[12 + i] == -bind[i]);
+        }
+    }
+    // The survivor's rest pose holds the gun arm out; the zombie rests in its bind pose.
+    const auto armOf = [](const MeshAssetContent& model) {
+        return *std::find_if(model.meshes[0].bones.begin(), model.meshes[0].bones.end(),
+                             [](const BoneRecord& bone) { return bone.name == "RightUpperArm"; });
+    };
+    CHECK(armOf(zombie).initialLocal.m[5] == 1.0f);
+    CHECK(armOf(survivor).initialLocal.m[5] < 0.2f);
+
+    const struct { const MeshAssetContent& model; size_t index; const char* name; float length; } clips[] = {
+        {zombie, 0, "Walk", contentgen::zombieWalkLength},
+        {zombie, 1, "Roll", contentgen::zombieRollLength},
+        {zombie, 2, "Attack", 0.7f},
+        {zombie, 3, "Dead", 3600.8f},
+        {survivor, 0, "Idle", contentgen::survivorIdleLength},
+    };
+    REQUIRE(zombie.animations.size() == 4);
+    REQUIRE(survivor.animations.size() == 1);
+    for (const auto& c : clips)
+    {
+        CAPTURE(c.name);
+        const AnimationRecord& clip = c.model.animations[c.index];
+        REQUIRE(clip.name == c.name);
+        // One channel per bone, each as long as the clip.
+        REQUIRE(clip.channels.size() == size_t(contentgen::humanoidBoneCount));
+        for (const AnimationChannel& channel : clip.channels)
+            REQUIRE(channel.keyframes.back().time == c.length);
     }
 }
 

@@ -26,8 +26,8 @@ TEST_CASE("The engine registers its systems, scene systems and types in its sour
         "AudioSystem", "AudioSystemInternal", "PhysicsSystem", "MeshColliderStorageSystem", "ImGuiTestSystem", "LuaSystem", "UIDebugTextSystem", "SceneEnvironmentSystem",
         "StringsStorageSystem", "ShadowmapBufferSystem",
         "SceneManager",
-        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "Input", "Graphics", "GlobalScheduler", "Engine", "DecalSystem", "DbgVarsSystem",
-        "CompressionSystem", "Cmd", "AssetDatabase", "VertexLayoutSystem"};
+        "Time", "Resources", "RenderEvents", "Render", "ParticleSystemLayout", "VertexLayoutSystem", "Input", "Graphics", "GlobalScheduler", "Engine", "DecalSystem", "DbgVarsSystem",
+        "CompressionSystem", "Cmd", "AssetDatabase"};
     CHECK(FirstNames(EngineStorage().systemRegistrators, systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 

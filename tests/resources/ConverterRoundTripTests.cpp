@@ -3,6 +3,7 @@
 
 #include <string.h>
 #include "GlbWriter.h"
+#include "ActorModels.h"
 #include "ContentSet.h"
 #include "GltfImporter.h"
 #include "MeshAssetWriter.h"
@@ -11,6 +12,7 @@
 #include "KEngine/Resources/Mesh.h"
 #include "KEngine/Resources/MeshAssetReader.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Transform.h"
 #include "ResourceTestSupport.h"
 
 namespace
@@ -127,42 +129,187 @@ TEST_CASE("Generated models converted to the cache read back equal", "[resources
     }
 }
 
+namespace
+{
+    void ReadConverted(const contentgen::GlbScene& scene, const char* path, FullMeshAsset& asset)
+    {
+        const kconvert::ConvertedModel model = ConvertScene(scene);
+        std::vector<uint8_t> file;
+        std::string error;
+        REQUIRE(kconvert::WriteMeshAssetFile(model.content, file, error));
+        BinaryBuffer buffer;
+        buffer.Write(file.data(), file.size());
+        REQUIRE(ReadMeshAssetFile(buffer, asset, path));
+    }
+
+    // A converted model's skinned mesh on a game object of its own, posed by an animator.
+    struct AnimatedModel
+    {
+        FullMeshAsset asset;
+        tinystl::shared_ptr<Mesh> skinned;
+        tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
+        tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
+        tinystl::shared_ptr<Animator> animator = tinystl::make_shared<Animator>();
+
+        AnimatedModel(const contentgen::GlbScene& scene, const char* path)
+        {
+            ReadConverted(scene, path, asset);
+            for (const tinystl::shared_ptr<Mesh>& mesh : asset.meshes)
+                if (!mesh->bones.empty())
+                    skinned = mesh;
+            REQUIRE(skinned);
+            renderer->mesh = skinned;
+            go->AddComponent(tinystl::make_shared<Transform>());
+            go->AddComponent(renderer);
+            go->AddComponent(animator);
+            if (!asset.animations.empty())
+                animator->defaultAnimation = asset.animations[0];
+            animator->OnEnable();
+        }
+
+        tinystl::shared_ptr<MeshAnimation> Clip(const char* name) const
+        {
+            for (const tinystl::shared_ptr<MeshAnimation>& clip : asset.animations)
+                if (clip->name == name)
+                    return clip;
+            FAIL("no clip " << name);
+            return nullptr;
+        }
+
+        // The clip's pose at the time t.
+        void PoseAt(const char* clip, float t)
+        {
+            animator->SetAnimation(Clip(clip));
+            animator->currentTime = t;
+            animator->Step(0.0);
+        }
+
+        ke::Vector3 Joint(const char* bone) const
+        {
+            for (const Mesh::BoneInfo& b : skinned->bones)
+                if (b.name == bone)
+                {
+                    const ke::Vector4 at = renderer->bonesWorldMatrices[size_t(b.idx)].GetColumn(3);
+                    return ke::Vector3(at.x, at.y, at.z);
+                }
+            FAIL("no bone " << bone);
+            return ke::Vector3(0, 0, 0);
+        }
+
+        float LargestChangeSince(const ke::vector<ke::Matrix4>& before) const
+        {
+            float largest = 0.0f;
+            for (size_t b = 0; b < before.size(); ++b)
+                for (int i = 0; i < 16; ++i)
+                    largest = std::max(largest, fabsf(renderer->bonesFinalMatrices[b](i) - before[b](i)));
+            return largest;
+        }
+    };
+}
+
 TEST_CASE("The generated character's walk poses its skeleton", "[resources][convert]")
 {
-    const kconvert::ConvertedModel model = ConvertScene(contentgen::CharacterScene());
-    std::vector<uint8_t> file;
-    std::string error;
-    REQUIRE(kconvert::WriteMeshAssetFile(model.content, file, error));
-    BinaryBuffer buffer;
-    buffer.Write(file.data(), file.size());
-    FullMeshAsset asset;
-    REQUIRE(ReadMeshAssetFile(buffer, asset, "models/character.glb"));
-    REQUIRE_FALSE(asset.animations.empty());
-    tinystl::shared_ptr<Mesh> skinned;
-    for (const tinystl::shared_ptr<Mesh>& mesh : asset.meshes)
-        if (!mesh->bones.empty())
-            skinned = mesh;
-    REQUIRE(skinned);
-
-    tinystl::shared_ptr<GameObject> go = tinystl::make_shared<GameObject>();
-    tinystl::shared_ptr<MeshRenderer> renderer = tinystl::make_shared<MeshRenderer>();
-    renderer->mesh = skinned;
-    go->AddComponent(renderer);
-    tinystl::shared_ptr<Animator> animatorPtr = tinystl::make_shared<Animator>();
-    go->AddComponent(animatorPtr);
-    Animator& animator = *animatorPtr;
-    animator.defaultAnimation = asset.animations[0];
-    animator.OnEnable();
+    AnimatedModel model(contentgen::CharacterScene(), "models/character.glb");
     // In the rest pose every skinning matrix is the identity.
-    for (size_t b = 0; b < skinned->bones.size(); ++b)
-        for (int i = 0; i < 16; ++i)
-            CHECK(renderer->bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) ==
-                  Approx(ke::Matrix4::Identity()(i)).margin(1e-4));
-    animator.Step(0.25);
-    bool moved = false;
-    for (size_t b = 0; b < skinned->bones.size(); ++b)
-        for (int i = 0; i < 16; ++i)
-            moved |= fabsf(renderer->bonesFinalMatrices[size_t(skinned->bones[b].idx)](i) -
-                           ke::Matrix4::Identity()(i)) > 1e-3f;
-    CHECK(moved);
+    const ke::vector<ke::Matrix4> identities(model.skinned->bones.size(), ke::Matrix4::Identity());
+    CHECK(model.LargestChangeSince(identities) < 1e-4f);
+    model.animator->Step(0.25);
+    CHECK(model.LargestChangeSince(identities) > 1e-3f);
+}
+
+TEST_CASE("The zombie's clips pose its twelve bones in the engine", "[resources][convert]")
+{
+    AnimatedModel zombie(contentgen::ZombieScene(), "models/zombie.glb");
+    REQUIRE(zombie.skinned->bones.size() == 12);
+    CHECK(zombie.animator->currentAnimation == zombie.Clip("Walk"));
+    const struct { const char* name; float length; } clips[] = {{"Walk", 1.0f}, {"Roll", 1.0f}, {"Attack", 0.7f}, {"Dead", 3600.8f}};
+    REQUIRE(zombie.asset.animations.size() == 4);
+    for (size_t c = 0; c < 4; ++c)
+    {
+        const MeshAnimation& clip = *zombie.asset.animations[c];
+        CAPTURE(clips[c].name);
+        CHECK(clip.name == clips[c].name);
+        REQUIRE(clip.channelNames.size() == 12);
+        for (const ke::vector<AnimationKeyframe>& keys : clip.channelKeyframes)
+            CHECK(keys.back().time == clips[c].length);
+    }
+
+    SECTION("the walk swings the legs in turn and holds the arms out in front")
+    {
+        zombie.PoseAt("Walk", 0.25f);
+        const ke::Vector3 leftKnee = zombie.Joint("LeftLowerLeg"), rightKnee = zombie.Joint("RightLowerLeg");
+        CHECK(zombie.Joint("LeftLowerArm").z > 0.2f);
+        CHECK(zombie.Joint("RightLowerArm").z > 0.2f);
+        const ke::vector<ke::Matrix4> quarter = zombie.renderer->bonesFinalMatrices;
+        zombie.PoseAt("Walk", 0.75f);
+        CHECK(leftKnee.z - zombie.Joint("LeftLowerLeg").z > 0.25f);
+        CHECK(zombie.Joint("RightLowerLeg").z - rightKnee.z > 0.15f);
+        // One cycle later the pose is the same.
+        zombie.PoseAt("Walk", 1.25f);
+        CHECK(zombie.LargestChangeSince(quarter) < 1e-4f);
+    }
+    SECTION("the attack raises the arms, then brings them down in front at the blow")
+    {
+        zombie.PoseAt("Attack", 0.2f);
+        const float raised = zombie.Joint("LeftLowerArm").y;
+        CHECK(raised > 1.6f);
+        zombie.PoseAt("Attack", 0.4f);
+        CHECK(raised - zombie.Joint("LeftLowerArm").y > 0.3f);
+        CHECK(zombie.Joint("LeftLowerArm").z > 0.15f);
+        CHECK(zombie.Joint("RightLowerArm").z > 0.15f);
+    }
+    SECTION("the fall ends at 0.8 s sprawled on the tipped corpse, and the pose then holds")
+    {
+        zombie.PoseAt("Dead", 0.8f);
+        const ke::vector<ke::Matrix4> sprawl = zombie.renderer->bonesFinalMatrices;
+        for (const float t : {1.0f, 60.0f, 3599.0f})
+        {
+            CAPTURE(t);
+            zombie.PoseAt("Dead", t);
+            CHECK(zombie.LargestChangeSince(sprawl) < 1e-4f);
+        }
+        // The corpse's body comes to rest tipped forward about its sphere's centre (0.585 up):
+        // the model's forward axis points down, its up axis forward. Every joint then lies
+        // low, the hips as high as the front of the chest is deep.
+        zombie.go->transform()->SetPosition(ke::Vector3(0.0f, 0.585f, 0.0f));
+        zombie.go->transform()->SetRotation(ke::Quaternion::FromAngleAxis(1.5707963f, ke::Vector3(1.0f, 0.0f, 0.0f)));
+        zombie.PoseAt("Dead", 2.0f);
+        CHECK(zombie.Joint("Hips").y == Approx(0.115f).margin(0.03f));
+        for (const Mesh::BoneInfo& bone : zombie.skinned->bones)
+        {
+            CAPTURE(bone.name.c_str());
+            CHECK(zombie.Joint(bone.name.c_str()).y > 0.0f);
+            CHECK(zombie.Joint(bone.name.c_str()).y < 0.35f);
+        }
+    }
+    SECTION("rolling keeps the knees drawn up")
+    {
+        for (const float t : {0.0f, 0.3f, 0.6f, 0.9f})
+        {
+            CAPTURE(t);
+            zombie.PoseAt("Roll", t);
+            CHECK(zombie.Joint("LeftLowerLeg").z > 0.15f);
+            CHECK(zombie.Joint("RightLowerLeg").z > 0.15f);
+        }
+    }
+}
+
+TEST_CASE("The survivor holds its gun out in its rest pose and idles around it", "[resources][convert]")
+{
+    AnimatedModel survivor(contentgen::SurvivorScene(), "models/survivor.glb");
+    REQUIRE(survivor.skinned->bones.size() == 12);
+    REQUIRE(survivor.asset.animations.size() == 1);
+    CHECK(survivor.asset.animations[0]->name == "Idle");
+    // Without a clip the rest pose shows: the gun arm held out at shoulder height.
+    survivor.animator->defaultAnimation = nullptr;
+    survivor.animator->OnEnable();
+    const ke::Vector3 hand = survivor.Joint("RightLowerArm");
+    CHECK(hand.z > 0.2f);
+    CHECK(hand.y > 1.35f);
+    survivor.PoseAt("Idle", 0.0f);
+    const ke::vector<ke::Matrix4> start = survivor.renderer->bonesFinalMatrices;
+    survivor.PoseAt("Idle", 0.5f);
+    CHECK(survivor.LargestChangeSince(start) > 1e-3f);
+    survivor.PoseAt("Idle", 2.0f);
+    CHECK(survivor.LargestChangeSince(start) < 1e-4f);
 }

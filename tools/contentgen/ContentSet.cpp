@@ -1,5 +1,6 @@
 #include "ContentSet.h"
 
+#include "ActorContent.h"
 #include "GlbWriter.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
@@ -204,6 +205,7 @@ namespace contentgen
                AddModel(files, "models/character.glb", CharacterScene(), error) &&
                AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
                AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
+               AddActorContent(files, error) &&
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
                AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&

@@ -85,6 +85,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Render/RenderEvents.cpp                 # RenderEvents
   ${KENGINE_DIR}/Render/Render.cpp                       # Render
   ${KENGINE_DIR}/Render/ParticleSystem.cpp               # scene system ParticleSystem; ParticleSystemLayout
+  ${KENGINE_DIR}/Resources/VertexLayouts.cpp             # VertexLayoutSystem
   ${KENGINE_DIR}/Input/InputMappings.cpp
   ${KENGINE_DIR}/Input/Input.cpp                         # Input
   ${KENGINE_DIR}/Input/SceneInput.cpp                    # scene system SceneInput
@@ -121,8 +122,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Prefab.cpp
   ${KENGINE_DIR}/Scene.cpp
 
-  # Meshes, vertex layouts, animations, textures, atlases and their cache-file readers.
-  ${KENGINE_DIR}/Resources/VertexLayouts.cpp             # VertexLayoutSystem
+  # Meshes, animations, textures, atlases and their cache-file readers.
   ${KENGINE_DIR}/Resources/Texture.cpp
   ${KENGINE_DIR}/Resources/Mesh.cpp
   ${KENGINE_DIR}/Resources/MeshAssetReader.cpp
