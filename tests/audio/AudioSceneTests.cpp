@@ -57,7 +57,7 @@ TEST_CASE("The generated sounds import as playable mono clips", "[audio][scene]"
         CHECK(clip->bufferDuration > 0.1f);
         CHECK(clip->bufferDuration < 2.0f);
     }
-    CHECK(sounds == 16);
+    CHECK(sounds == 18);
     CHECK(tree.log.messages.empty());
     CHECK(contentgen::EncodeWav(contentgen::MakeExplosion(4)) == contentgen::EncodeWav(contentgen::MakeExplosion(4)));
     CHECK(contentgen::EncodeWav(contentgen::MakeShot(1)) != contentgen::EncodeWav(contentgen::MakeShot(2)));

@@ -100,13 +100,17 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
 
     REQUIRE(FilesUnder(tree.cache) == std::vector<std::string>{
         "models/box.glb/MeshAsset", "models/box.glb/meta", "models/box.glb/textures/crate_checkermeta",
-        "models/box.glb/textures/crate_checkertexture", "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
+        "models/box.glb/textures/crate_checkertexture", "models/bullet.glb/MeshAsset", "models/bullet.glb/meta",
+        "models/capsule.glb/MeshAsset", "models/capsule.glb/meta",
         "models/capsule.glb/textures/capsule_gradientmeta", "models/capsule.glb/textures/capsule_gradienttexture",
         "models/character.glb/MeshAsset", "models/character.glb/meta", "models/grenade.glb/MeshAsset",
         "models/grenade.glb/meta", "models/grenade.glb/textures/propsmeta",
         "models/grenade.glb/textures/propstexture", "models/grenadeBox.glb/MeshAsset", "models/grenadeBox.glb/meta",
         "models/grenadeBox.glb/textures/propsmeta", "models/grenadeBox.glb/textures/propstexture",
-        "models/riflePickup.glb/MeshAsset", "models/riflePickup.glb/meta",
+        "models/level.glb/MeshAsset", "models/level.glb/meta", "models/level.glb/textures/level_bricksmeta",
+        "models/level.glb/textures/level_brickstexture", "models/level.glb/textures/level_stonemeta",
+        "models/level.glb/textures/level_stonetexture", "models/particleCube.glb/MeshAsset",
+        "models/particleCube.glb/meta", "models/riflePickup.glb/MeshAsset", "models/riflePickup.glb/meta",
         "models/riflePickup.glb/textures/propsmeta", "models/riflePickup.glb/textures/propstexture",
         "models/shotgunPickup.glb/MeshAsset", "models/shotgunPickup.glb/meta",
         "models/shotgunPickup.glb/textures/propsmeta", "models/shotgunPickup.glb/textures/propstexture",
@@ -115,17 +119,18 @@ TEST_CASE("The converter writes every cache entry with its meta record", "[conve
         "models/survivor.glb/textures/survivortexture", "models/unitCube.glb/MeshAsset", "models/unitCube.glb/meta",
         "models/unitSphere.glb/MeshAsset", "models/unitSphere.glb/meta", "models/zombie.glb/MeshAsset",
         "models/zombie.glb/meta", "models/zombie.glb/textures/zombie1meta",
-        "models/zombie.glb/textures/zombie1texture", "textures/blueNoise.png/meta", "textures/blueNoise.png/texture",
-        "textures/brdfLut.png/meta", "textures/brdfLut.png/texture", "textures/bricks.png/meta",
-        "textures/bricks.png/texture", "textures/bulletHole.png/meta", "textures/bulletHole.png/texture",
-        "textures/bulletHolePbr.png/meta", "textures/bulletHolePbr.png/texture", "textures/checker.png/meta",
-        "textures/checker.png/texture", "textures/gradient.png/meta", "textures/gradient.png/texture",
-        "textures/smoke.png/meta", "textures/smoke.png/texture", "textures/stickBase.png/meta",
-        "textures/stickBase.png/texture", "textures/stickKnob.png/meta", "textures/stickKnob.png/texture",
-        "textures/survivor.png/meta", "textures/survivor.png/texture", "textures/white.png/meta",
-        "textures/white.png/texture", "textures/zombie1.png/meta", "textures/zombie1.png/texture",
-        "textures/zombie2.png/meta", "textures/zombie2.png/texture", "textures/zombie3.png/meta",
-        "textures/zombie3.png/texture"});
+        "models/zombie.glb/textures/zombie1texture", "textures/bloodSplat.png/meta",
+        "textures/bloodSplat.png/texture", "textures/bloodSplatPbr.png/meta", "textures/bloodSplatPbr.png/texture",
+        "textures/blueNoise.png/meta", "textures/blueNoise.png/texture", "textures/brdfLut.png/meta",
+        "textures/brdfLut.png/texture", "textures/bricks.png/meta", "textures/bricks.png/texture",
+        "textures/bulletHole.png/meta", "textures/bulletHole.png/texture", "textures/bulletHolePbr.png/meta",
+        "textures/bulletHolePbr.png/texture", "textures/checker.png/meta", "textures/checker.png/texture",
+        "textures/gradient.png/meta", "textures/gradient.png/texture", "textures/smoke.png/meta",
+        "textures/smoke.png/texture", "textures/stickBase.png/meta", "textures/stickBase.png/texture",
+        "textures/stickKnob.png/meta", "textures/stickKnob.png/texture", "textures/survivor.png/meta",
+        "textures/survivor.png/texture", "textures/white.png/meta", "textures/white.png/texture",
+        "textures/zombie1.png/meta", "textures/zombie1.png/texture", "textures/zombie2.png/meta",
+        "textures/zombie2.png/texture", "textures/zombie3.png/meta", "textures/zombie3.png/texture"});
 
     LibraryMeshMeta meshMeta;
     REQUIRE(ReadMetaYaml(Text(tree.cache / "models/box.glb/meta"), meshMeta));
@@ -376,7 +381,7 @@ TEST_CASE("A cache folder that would replace sources is refused before anything 
         {"through '..'", tree.assets / "models/../.", "holds the asset folder"},
         {"through a symlink", tree.folder.Path() / "link", "holds the asset folder"},
         {"a folder holding the asset folder", tree.folder.Path(), "holds the asset folder"},
-        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('blueNoise.png')"},
+        {"a source folder inside the asset folder", tree.assets / "textures", "holds sources ('bloodSplat.png')"},
         {"a source folder through a symlink", tree.folder.Path() / "link/models", "holds sources ('box.glb')"},
         {"a symlink loop", tree.folder.Path() / "loop/cache", "cannot resolve the folders"},
     };

@@ -6,14 +6,16 @@
 #include "ActorModels.h"
 #include "ActorSounds.h"
 #include "ActorTextures.h"
+#include "BulletContent.h"
 #include "ContentSet.h"
 #include "HumanoidClips.h"
 #include "ProceduralMeshes.h"
 
 #include "TestSupport.h"
 
-#include <sys/stat.h>
 #include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace contentgen;
@@ -86,14 +88,14 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     std::string error;
     REQUIRE(GenerateContent(first, error));
     REQUIRE(GenerateContent(second, error));
-    REQUIRE(first.size() == 45);
+    REQUIRE(first.size() == 55);
     for (size_t i = 0; i < first.size(); ++i)
         REQUIRE(first[i].bytes == second[i].bytes);
 
     ScratchFolder folder;
     int written = 0;
     REQUIRE(WriteContent(folder.Path(), first, written, error));
-    REQUIRE(written == 45);
+    REQUIRE(written == 55);
     const fs::path box = folder.Path() / "models/box.glb";
     const std::vector<uint8_t> boxBytes = ReadBytes(box);
     const utimbuf old{1000000, 1000000};
@@ -236,4 +238,45 @@ TEST_CASE("The zombie textures differ on one layout and the touch sticks are see
     CHECK(alpha(base, 64, 5) > 200);   // the ring
     CHECK(alpha(knob, 0, 0) == 0);
     CHECK(alpha(knob, 64, 64) > 200);
+}
+
+TEST_CASE("The bullets' content: hemisphere ambient, audible mono hits, a splat with alpha", "[contentgen]")
+{
+    // The packed vectors evaluated as the lit shaders do, for the normal (0, y, 0).
+    const HemisphereLight light{{0.2f, 0.3f, 0.5f}, {0.1f, 0.05f, 0.0f}};
+    float sh[7][4];
+    HemisphereSH(light, sh);
+    for (int channel = 0; channel < 3; ++channel)
+    {
+        INFO("channel " << channel);
+        CHECK(sh[channel][1] + sh[channel][3] == Approx(light.sky[channel]));
+        CHECK(-sh[channel][1] + sh[channel][3] == Approx(light.ground[channel]));
+        CHECK(sh[channel][0] == 0.0f);
+        CHECK(sh[channel][2] == 0.0f);
+    }
+    for (int i = 3; i < 7; ++i)
+        for (int c = 0; c < 4; ++c)
+            CHECK(sh[i][c] == 0.0f);
+    CHECK(DuskEnvironmentText().find("SHField$ambient:") != std::string::npos);
+
+    for (const Sound& sound : {MakeWallHit(11), MakeFleshHit(12)})
+    {
+        const std::vector<uint8_t> wav = EncodeWav(sound);
+        REQUIRE(wav.size() > 44);
+        CHECK(wav[22] == 1);  // one channel
+        int peak = 0;
+        for (const int16_t sample : sound.samples)
+            peak = std::max(peak, std::abs(int(sample)));
+        CHECK(peak > 8000);
+        CHECK(std::abs(int(sound.samples.back())) < 200);
+    }
+    CHECK(EncodeWav(MakeWallHit(11)) != EncodeWav(MakeFleshHit(11)));
+
+    const Image splat = MakeBloodSplat(64, 7);
+    REQUIRE(splat.rgba.size() == 64u * 64u * 4u);
+    const auto alphaAt = [&splat](uint32_t x, uint32_t y) { return splat.rgba[(size_t(y) * 64 + x) * 4 + 3]; };
+    CHECK(alphaAt(32, 32) == 255);
+    CHECK(alphaAt(0, 0) == 0);
+    CHECK(alphaAt(63, 63) == 0);
+    CHECK(splat.rgba[(32 * 64 + 32) * 4] > splat.rgba[(32 * 64 + 32) * 4 + 1] * 4);
 }

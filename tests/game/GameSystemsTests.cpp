@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 #include "GameTestSupport.h"
+#include "Gloamrun/BulletDecal.h"
+#include "Gloamrun/BulletSystem.h"
 #include "Gloamrun/CorpseRemoveSystem.h"
 #include "Gloamrun/EnvironmentSetter.h"
 #include "Gloamrun/GloamrunGame.h"
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 namespace
 {
     const char* arenaScene = R"(Scene$0:
-  gameObjects: [$1, $4]
+  gameObjects: [$1, $4, $8]
 GameObject$1:
   tag: Dummy
   components: [$2, $3]
@@ -40,6 +42,12 @@ TopDownCameraRig$6:
   lerpT: 4
   offset: [0, 16, -9]
 EnvironmentSetter$7: {}
+GameObject$8:
+  tag: Hole
+  components: [$9, $10]
+Transform$9:
+  pos: [0, 0, 2]
+BulletDecal$10: {}
 )";
 
     void Write(const fs::path& path, const std::string& text)
@@ -51,7 +59,7 @@ EnvironmentSetter$7: {}
     // A folder in the build tree holding a configuration without `libraries` and the arena scene.
     fs::path WriteGameFolder()
     {
-        const fs::path folder = fs::path(KELMIR_GAME_TEST_SCRATCH) / "engine";
+        const fs::path folder = ProcessFolder(fs::path(KELMIR_GAME_TEST_SCRATCH) / "engine");
         fs::remove_all(folder);
         Write(folder / "config.yaml", "mountAssets: [assets]\nscene: scenes/arena.asset\n");
         Write(folder / "assets/scenes/arena.asset", arenaScene);
@@ -104,6 +112,11 @@ TEST_CASE("Without the game library listed, the game's systems live with the eng
             const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
             REQUIRE(scene);
             CHECK(SceneSystem<CorpseRemoveSystem>::Get(scene) != nullptr);
+            // Without "bulletSystemSettings.asset" the bullet system has no pools.
+            REQUIRE(SceneSystem<BulletSystem>::Get(scene) != nullptr);
+            CHECK(SceneSystem<BulletSystem>::Get(scene)->bullets.empty());
+            REQUIRE(SceneSystem<BulletDecalsSystem>::Get(scene) != nullptr);
+            CHECK(SceneSystem<BulletDecalsSystem>::Get(scene)->decalObjects.size() == 1);
             const tinystl::shared_ptr<GameObject> dummy = scene->FindGameObjectByTag(ke::string("Dummy"));
             const tinystl::shared_ptr<GameObject> camera = scene->FindGameObjectByTag(ke::string("Camera"));
             REQUIRE(dummy);

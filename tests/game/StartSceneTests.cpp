@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "AssetConverter.h"
-#include "ContentSet.h"
-#include "TestSupport.h"
-#include "KEngine/Engine.h"
+#include "GameTestSupport.h"
 #include "KEngine/GameObject.h"
-#include "KEngine/Logging.h"
 #include "KEngine/Physics/PhysicsWorld.h"
 #include "KEngine/Physics/PrimitiveColliders.h"
 #include "KEngine/Physics/RigidBody.h"
@@ -26,80 +22,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    // The game's asset tree without what a run writes into it, with its generated models and
-    // textures and their converted cache, as a fresh folder.
-    fs::path PrepareGameAssets()
-    {
-        const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-        const fs::path copy = KELMIR_GAME_ASSETS_COPY;
-        fs::remove_all(copy);
-        fs::create_directories(copy);
-        for (const fs::directory_entry& entry : fs::directory_iterator(source))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name != "library" && name != "temp" && name != "settings.yaml" && name != "dbgvars.yaml")
-                fs::copy(entry.path(), copy / name, fs::copy_options::recursive);
-        }
-
-        std::vector<contentgen::GeneratedFile> files;
-        std::string error;
-        int written = 0;
-        INFO(error);
-        REQUIRE(contentgen::GenerateContent(files, error));
-        REQUIRE(contentgen::WriteContent(copy, files, written, error));
-
-        kconvert::ConvertOptions options;
-        options.assetsRoot = copy;
-        options.cacheRoot = copy / "library";
-        const kconvert::ConvertSummary summary = kconvert::AssetConverter(options).Run();
-        REQUIRE(summary.failed == 0);
-        REQUIRE(summary.converted > 0);
-        return copy;
-    }
-
-    class ErrorCapture : public LogHandler
-    {
-    public:
-        ErrorCapture() { logHandlers.push_back(this); }
-        ~ErrorCapture()
-        {
-            for (size_t i = 0; i < logHandlers.size(); ++i)
-                if (logHandlers[i] == this)
-                    logHandlers.erase(logHandlers.begin() + i);
-        }
-        void Log(LogLevel level, const char* text) override
-        {
-            if (level == LogLevel::Error)
-                errors.push_back(text);
-        }
-        std::vector<std::string> errors;
-    };
-
-    class RunningGame
-    {
-    public:
-        explicit RunningGame(const fs::path& folder) : previous(fs::current_path())
-        {
-            fs::current_path(folder);
-            const char* argv[] = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
-            started = engine.Initialize(5, argv);
-        }
-        ~RunningGame()
-        {
-            engine.Terminate();
-            fs::current_path(previous);
-        }
-        void Frames(int count)
-        {
-            for (int i = 0; i < count; ++i)
-                engine.MainLoopTick(true);
-        }
-
-        fs::path previous;
-        Engine engine;
-        bool started = false;
-    };
-
     tinystl::shared_ptr<BlenderSceneLoader> LoaderOf(Scene& scene, const char* tag)
     {
         tinystl::shared_ptr<GameObject> object = scene.FindGameObjectByTag(ke::string(tag));
@@ -114,10 +36,11 @@ namespace
 
 TEST_CASE("The start scene loads its models, walks its character and simulates its bodies", "[game]")
 {
-    const fs::path assets = PrepareGameAssets();
+    const fs::path assets = PrepareGameAssets("start-scene");
     ErrorCapture log;
     {
-        RunningGame game(assets);
+        // The game's configuration starts on the level: this test names its scene.
+        RunningGame game(assets, {"scene=scenes/start.asset"});
         REQUIRE(game.started);
         game.Frames(2);
         tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();

@@ -166,12 +166,14 @@ TEST_CASE("Instanced renderers draw once per view with all their instances, and 
     REQUIRE(assets.mainInstancedMaterial);
     REQUIRE(assets.unitCube);
 
+    // The game's bullet pools are listed already.
+    const size_t listedBefore = scene->enabledInstancedMeshRenderers.size();
     InstancedMeshRenderer crowd;
     crowd.mesh = assets.unitCube;
     crowd.material = assets.mainInstancedMaterial;
     REQUIRE(crowd.Init(scene));
     REQUIRE(crowd.Init(scene));
-    CHECK(scene->enabledInstancedMeshRenderers.size() == 1);
+    CHECK(scene->enabledInstancedMeshRenderers.size() == listedBefore + 1);
     for (int i = 0; i < 10000; ++i)
         crowd.EmplaceBack(At(float(i % 100) * 0.2f - 10.0f, 0.5f, 5.0f + float(i / 100) * 0.2f));
 
@@ -234,9 +236,9 @@ TEST_CASE("Instanced renderers draw once per view with all their instances, and 
     InstancedMeshRenderer empty;
     empty.hasTransform = false;
     CHECK_FALSE(empty.Init(scene));
-    CHECK(scene->enabledInstancedMeshRenderers.size() == 1);
+    CHECK(scene->enabledInstancedMeshRenderers.size() == listedBefore + 1);
     CHECK(log.LinesStartingWith({"Instanced mesh renderer: neither transform nor colour"}).size() == 1);
     crowd.Term();
     crowd.Term();
-    CHECK(scene->enabledInstancedMeshRenderers.empty());
+    CHECK(scene->enabledInstancedMeshRenderers.size() == listedBefore);
 }

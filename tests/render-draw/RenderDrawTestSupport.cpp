@@ -47,14 +47,26 @@ namespace draw_test
     SceneText& SceneText::Object(const std::string& tag, const std::string& transform, const std::string& componentType,
                                  const std::string& componentFields, bool isStatic)
     {
+        return Object(tag, transform, {{componentType, componentFields}}, isStatic);
+    }
+
+    SceneText& SceneText::Object(const std::string& tag, const std::string& transform,
+                                 const std::vector<std::pair<std::string, std::string>>& components, bool isStatic)
+    {
         const int object = nextId++;
         const int transformId = nextId++;
-        const int component = nextId++;
         roots.push_back(object);
+        std::string list = "$" + std::to_string(transformId);
+        std::string componentsText;
+        for (const auto& [type, fields] : components)
+        {
+            const int component = nextId++;
+            list += ", $" + std::to_string(component);
+            componentsText += type + "$" + std::to_string(component) + ":\n" + fields;
+        }
         objects += "GameObject$" + std::to_string(object) + ":\n  tag: " + tag + "\n" + (isStatic ? "  isStatic: true\n" : "") +
-                   "  components: [$" + std::to_string(transformId) + ", $" + std::to_string(component) + "]\n";
-        objects += "Transform$" + std::to_string(transformId) + ":\n" + transform;
-        objects += componentType + "$" + std::to_string(component) + ":\n" + componentFields;
+                   "  components: [" + list + "]\n";
+        objects += "Transform$" + std::to_string(transformId) + ":\n" + transform + componentsText;
         return *this;
     }
 

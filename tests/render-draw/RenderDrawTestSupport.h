@@ -4,6 +4,7 @@
 // frame as an image.
 
 #include <string>
+#include <utility>
 #include <vector>
 #include "RenderSystemTestSupport.h"
 #include "KEngine/Render/Render.h"
@@ -45,6 +46,9 @@ namespace draw_test
         // An object with a Transform and one component of the type, given its fields as YAML lines.
         SceneText& Object(const std::string& tag, const std::string& transform, const std::string& componentType,
                           const std::string& componentFields, bool isStatic = false);
+        // The same with several components, each a type and its YAML lines, in order.
+        SceneText& Object(const std::string& tag, const std::string& transform,
+                          const std::vector<std::pair<std::string, std::string>>& components, bool isStatic = false);
         std::string Build() const;
 
     private:

@@ -1,7 +1,9 @@
 #include "ContentSet.h"
 
 #include "ActorContent.h"
+#include "BulletContent.h"
 #include "GlbWriter.h"
+#include "LevelScene.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
@@ -28,6 +30,8 @@ namespace contentgen
         constexpr uint8_t kMortar[4] = {200, 200, 190, 255};
         constexpr uint8_t kTeal[4] = {20, 160, 150, 255};
         constexpr uint8_t kAmber[4] = {240, 170, 30, 255};
+        // Wet: not metallic, smooth.
+        constexpr uint8_t kBloodPbr[4] = {0, 0, 80, 255};
 
         GlbScene SingleMesh(const char* name, MeshData data, GlbMaterial material)
         {
@@ -199,12 +203,21 @@ namespace contentgen
         AddSound(files, "sounds/hit.wav", MakeHit(2));
         AddSound(files, "sounds/footstep.wav", MakeFootstep(3));
         AddSound(files, "sounds/explosion.wav", MakeExplosion(4));
+        AddSound(files, "sounds/bulletWallHit.wav", MakeWallHit(11));
+        AddSound(files, "sounds/bulletFleshHit.wav", MakeFleshHit(12));
+        const std::string dusk = DuskEnvironmentText();
+        files.push_back({"environments/dusk.asset", std::vector<uint8_t>(dusk.begin(), dusk.end())});
         return AddModel(files, "models/box.glb", BoxScene(), error) &&
                AddModel(files, "models/sphere.glb", SphereScene(), error) &&
                AddModel(files, "models/capsule.glb", CapsuleScene(), error) &&
                AddModel(files, "models/character.glb", CharacterScene(), error) &&
                AddModel(files, "models/unitCube.glb", UnitCubeScene(), error) &&
                AddModel(files, "models/unitSphere.glb", UnitSphereScene(), error) &&
+               // Unit diameter, so that a bullet pool draws it at twice its radius.
+               AddModel(files, "models/bullet.glb",
+                        SingleMesh("Bullet", MakeSphere(0.5f, 12, 6), GlbMaterial{"Bullet", {1, 1, 1, 1}, -1}), error) &&
+               AddModel(files, "models/particleCube.glb",
+                        SingleMesh("ParticleCube", MakeBox(1, 1, 1), GlbMaterial{"Particle", {1, 1, 1, 1}, -1}), error) &&
                AddActorContent(files, error) &&
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
@@ -213,7 +226,9 @@ namespace contentgen
                AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
                AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
                AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
-               AddLookupTextures(files, error);
+               AddTexture(files, "textures/bloodSplat.png", MakeBloodSplat(64, 7), error) &&
+               AddTexture(files, "textures/bloodSplatPbr.png", MakeSolid(64, kBloodPbr), error) &&
+               AddLookupTextures(files, error) && AddLevel(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)
