@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include "KEngine/GameObject.h"
-#include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/SceneEnvironment.h"
@@ -372,7 +372,8 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
     }
     {
         // A point light (and likewise a decal) in the light list needs the cluster loop.
-        DrawEngine engine(SceneText().Box("[0, 0, 5]", "[1, 1, 1]").PointLight("[0, 1, 4]", 3.0f, 1.0f).Camera("[0, 0, 0]", "[0, 0, 0]").Build());
+        DrawEngine engine(
+            SceneText().Box("[0, 0, 5]", "[1, 1, 1]").PointLight("[0, 1, 4]", 3.0f, 1.0f).Camera("[0, 0, 0]", "[0, 0, 0]").Build());
         CHECK(geometryProgram() == engine.render->defaultAssets->mainShader->program.idx);
     }
 }
