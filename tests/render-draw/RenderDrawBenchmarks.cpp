@@ -2,6 +2,7 @@
 // with nothing but the camera active and no optional passes) and as a ratio to it.
 #include "RenderDrawTestSupport.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,19 +36,46 @@ namespace
         return ke::test::SkipBenchmarks() ? 1 : 30;
     }
 
-    // Median time of a whole rendered frame (begin, draw, submit), after a warm-up.
+    int WarmUpFrames(int frames)
+    {
+        return frames > 1 ? 5 : 0;
+    }
+
+    // Seconds of one whole rendered frame (begin, draw, submit).
+    double OneFrameSeconds(Render& render)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        render.BeginFrame();
+        render.DrawMain();
+        render.SubmitFrame();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Seconds of one whole rendered frame until the driver has drawn it: the driver draws behind
+    // the frame loop, and a frame timed without waiting pays for an earlier one.
+    double OneFinishedFrameSeconds(Render& render)
+    {
+        using FinishFunction = void (*)();
+        static const FinishFunction finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
+        REQUIRE(finish);
+        const auto start = std::chrono::steady_clock::now();
+        render.BeginFrame();
+        render.DrawMain();
+        render.SubmitFrame();
+        finish();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Median time of a whole rendered frame, after a warm-up.
     double FrameMs(Render& render, int frames)
     {
-        const int warmUp = frames > 1 ? 5 : 0;
+        const int warmUp = WarmUpFrames(frames);
         std::vector<double> times;
         for (int i = 0; i < frames + warmUp; ++i)
         {
-            const auto start = std::chrono::steady_clock::now();
-            render.BeginFrame();
-            render.DrawMain();
-            render.SubmitFrame();
+            const double seconds = OneFrameSeconds(render);
             if (i >= warmUp)
-                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                times.push_back(seconds);
         }
         return MedianMs(times);
     }
@@ -66,21 +94,37 @@ namespace
         }
     }
 
+    // The optional passes as they were before B turned them off.
+    struct OptionalPasses
+    {
+        bool zPrepass, ssao, disablePostProcess;
+    };
+
+    OptionalPasses TurnOffOptionalPasses(RenderSettings& settings)
+    {
+        const OptionalPasses saved{settings.zPrepass, settings.ssao, settings.disablePostProcess};
+        settings.zPrepass = false;
+        settings.ssao = false;
+        settings.disablePostProcess = true;
+        return saved;
+    }
+
+    void RestoreOptionalPasses(RenderSettings& settings, const OptionalPasses& saved)
+    {
+        settings.zPrepass = saved.zPrepass;
+        settings.ssao = saved.ssao;
+        settings.disablePostProcess = saved.disablePostProcess;
+    }
+
     // B: nothing but the camera, and no prepass, occlusion or post-processing: the clears and
     // blits every frame has.
     double EmptyFrameMs(Render& render, int frames)
     {
-        RenderSettings& settings = *render.renderSettings;
-        const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
-        settings.zPrepass = false;
-        settings.ssao = false;
-        settings.disablePostProcess = true;
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
         SetSceneContentActive(false);
         const double ms = FrameMs(render, frames);
         SetSceneContentActive(true);
-        settings.zPrepass = zPrepass;
-        settings.ssao = ssao;
-        settings.disablePostProcess = disablePostProcess;
+        RestoreOptionalPasses(*render.renderSettings, saved);
         return ms;
     }
 
@@ -306,17 +350,43 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
     PostProcessingEffect& effect = *object->GetComponent<PostProcessingEffect>();
     effect.intensity = 0.5f;
     effect.winScreenFade = 0.5f;
-    const double empty = EmptyFrameMs(render, frames);
-    effect.enabled = false;
-    const double without = FrameMs(render, frames);
-    effect.enabled = true;
-    const double with = FrameMs(render, frames);
-    effect.enabled = false;
     // Reference: the engine's plain copy blit of the game view, added at the same point of the frame.
-    const GameEventHandle copy = RenderEvents::Get()->onGameViewRendered.Subscribe(
-        [&render](Render&) { Graphics::BlitGameView(render.defaultAssets->simpleBlitMat); });
-    const double withCopy = FrameMs(render, frames);
+    bool copyOn = false;
+    const GameEventHandle copy = RenderEvents::Get()->onGameViewRendered.Subscribe([&render, &copyOn](Render&) {
+        if (copyOn)
+            Graphics::BlitGameView(render.defaultAssets->simpleBlitMat);
+    });
+    // The four kinds of frame in turn, so that a change of the machine's load falls on all alike,
+    // each timed until it is drawn. B's frames only turn the optional passes off: the effect, off
+    // in them, is the scene's content.
+    std::vector<double> emptyTimes, withoutTimes, withTimes, copyTimes;
+    for (int i = 0; i < 2 * frames + WarmUpFrames(frames); ++i)
+    {
+        const bool measured = i >= WarmUpFrames(frames);
+        effect.enabled = false;
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
+        const double emptyFrame = OneFinishedFrameSeconds(render);
+        RestoreOptionalPasses(*render.renderSettings, saved);
+        const double plainFrame = OneFinishedFrameSeconds(render);
+        effect.enabled = true;
+        const double effectFrame = OneFinishedFrameSeconds(render);
+        effect.enabled = false;
+        copyOn = true;
+        const double copyFrame = OneFinishedFrameSeconds(render);
+        copyOn = false;
+        if (measured)
+        {
+            emptyTimes.push_back(emptyFrame);
+            withoutTimes.push_back(plainFrame);
+            withTimes.push_back(effectFrame);
+            copyTimes.push_back(copyFrame);
+        }
+    }
     RenderEvents::Get()->onGameViewRendered.Unsubscribe(copy);
+    const double empty = MedianMs(emptyTimes), without = MedianMs(withoutTimes), with = MedianMs(withTimes),
+                 withCopy = MedianMs(copyTimes);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "frame without the effect", without,
+                empty, without / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 0.3 B)\n",
                 "screen effect blit (frame with - without)", with - without, empty, (with - without) / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B; effect / copy %.2f\n",
