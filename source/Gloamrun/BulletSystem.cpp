@@ -123,8 +123,8 @@ namespace
 
     // Lifetime, gravity and move of every projectile, with the same arithmetic per component as
     // `dir.y -= fall / speed; prevPos = pos; pos += dir * speed * dt`. The stores go in field
-    // order, so each one's spare fourth float is overwritten by the next, and dir's leaves the
-    // colour's red as it was (minus zero). True when some projectile's time is up.
+    // order, so each one's spare fourth float is overwritten by the next; dir's fourth is the
+    // colour's red less zero, which is the same value. True when some projectile's time is up.
     bool MoveAll(ke::vector<BulletSystem::Bullet>& bullets, float dt, float fall)
     {
         using Bullet = BulletSystem::Bullet;
