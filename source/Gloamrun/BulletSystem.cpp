@@ -360,7 +360,7 @@ void BulletSystem::CreateDamageParticle(const ke::Vector3& pos, const ke::Vector
         holeTransform->SetRotation(ke::Quaternion::FromMatrix(LookAlong(NormalizedOrSelf(velocity))));
         current->AddGameObject(hole);
     }
-    PlayHitSound(settings->bulletHitSound, pos, 1.0f, 0.8f, 1.2f);
+    PlayHitSound(settings ? settings->bulletHitSound : nullptr, pos, 1.0f, 0.8f, 1.2f);
 }
 
 void BulletSystem::CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3& velocity)
@@ -368,7 +368,7 @@ void BulletSystem::CreateBloodParticle(const ke::Vector3& pos, const ke::Vector3
     if (bullets.empty())
         return;
     SprayParticles(kBloodParticlesPool, kBlood, pos, velocity);
-    PlayHitSound(settings->bulletEnemyHitSound, pos, 0.25f, 0.9f, 1.1f);
+    PlayHitSound(settings ? settings->bulletEnemyHitSound : nullptr, pos, 0.25f, 0.9f, 1.1f);
 }
 
 void BulletSystem::RemoveAt(BulletsVector& pool, size_t index, Scene* owner)

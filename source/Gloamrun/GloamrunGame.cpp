@@ -1,5 +1,6 @@
 #include "Gloamrun/GloamrunGame.h"
 
+#include "Gloamrun/GameplaySceneScenario.h"
 #include "KEngine/Config.h"
 
 static SystemRegistrator<GameEvents> gameEventsRegistrator("GameEvents");
@@ -10,4 +11,9 @@ bool GloamrunGame::IsGodMode() const
     bool playerCanDie = false;
     CfgTryGet(ke::string("playerCanDie"), playerCanDie);
     return !playerCanDie;
+}
+
+GloamrunGame::~GloamrunGame()
+{
+    GameplaySceneScenario::ForgetCheckpoint();
 }

@@ -21,6 +21,9 @@ public:
 class GloamrunGame : public GameSystem<GloamrunGame>
 {
 public:
+    // The level's saved checkpoint lives as long as the engine does.
+    ~GloamrunGame() override;
+
     // True unless the configuration's `playerCanDie` is present and true; read on every call.
     bool IsGodMode() const;
 };

@@ -59,7 +59,7 @@ BulletDecal$10: {}
     // A folder in the build tree holding a configuration without `libraries` and the arena scene.
     fs::path WriteGameFolder()
     {
-        const fs::path folder = fs::path(KELMIR_GAME_TEST_SCRATCH) / "engine";
+        const fs::path folder = ProcessFolder(fs::path(KELMIR_GAME_TEST_SCRATCH) / "engine");
         fs::remove_all(folder);
         Write(folder / "config.yaml", "mountAssets: [assets]\nscene: scenes/arena.asset\n");
         Write(folder / "assets/scenes/arena.asset", arenaScene);

@@ -1,5 +1,7 @@
 #include "GameTestSupport.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <unistd.h>
 #include "AssetConverter.h"
@@ -24,6 +26,36 @@ tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings()
         loading.db.Load<PhysicsSettings>(ke::string_view("resources/settings.asset$PhysicsSettings"));
     REQUIRE(settings);
     return settings;
+}
+
+namespace
+{
+    // Removes the process's folders at exit.
+    struct ProcessFolders
+    {
+        std::vector<std::filesystem::path> folders;
+        ~ProcessFolders()
+        {
+            std::error_code ignored;
+            for (const std::filesystem::path& folder : folders)
+                std::filesystem::remove_all(folder, ignored);
+        }
+    };
+}
+
+std::filesystem::path ProcessFolder(const std::filesystem::path& base)
+{
+    static ProcessFolders owned;
+    std::filesystem::path folder = base;
+    folder += "-" + std::to_string(getpid());
+    if (std::find(owned.folders.begin(), owned.folders.end(), folder) == owned.folders.end())
+        owned.folders.push_back(folder);
+    return folder;
+}
+
+std::filesystem::path ArenaFolder()
+{
+    return ProcessFolder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena");
 }
 
 WorkingFolder::WorkingFolder(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
@@ -81,13 +113,13 @@ std::string BulletSettingsYaml(const std::string& playerFields, const std::strin
     return yaml;
 }
 
-Arena::Arena() : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+Arena::Arena() : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     StartScene();
 }
 
 Arena::Arena(const std::string& bulletSystemSettingsYaml)
-    : folder(std::filesystem::path(KELMIR_GAME_TEST_SCRATCH) / "arena"), physics(LoadShippedPhysicsSettings())
+    : folder(ArenaFolder()), physics(LoadShippedPhysicsSettings())
 {
     MountBulletSystemSettings(bulletSystemSettingsYaml);
     resources = std::make_unique<Resources>();
@@ -154,11 +186,20 @@ tinystl::shared_ptr<Health> Arena::AddDummy(ke::Vector3 center, int32_t amount)
     return health;
 }
 
-std::filesystem::path PrepareGameAssets(const char* name)
+std::filesystem::path PrepareGameAssets(const std::string& name, const std::function<void(const std::filesystem::path&)>& edit)
+{
+    return FillGameAssets(ProcessFolder(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name), edit);
+}
+
+std::filesystem::path PrepareKeptGameAssets(const std::string& name)
+{
+    return FillGameAssets(std::filesystem::path(KELMIR_GAME_ASSETS_COPY) / name, {});
+}
+
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy, const std::function<void(const std::filesystem::path&)>& edit)
 {
     namespace fs = std::filesystem;
     const fs::path source = KELMIR_GAME_ASSETS_SOURCE;
-    const fs::path copy = fs::path(KELMIR_GAME_ASSETS_COPY) / name;
     fs::remove_all(copy);
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(source))
@@ -174,6 +215,8 @@ std::filesystem::path PrepareGameAssets(const char* name)
     INFO(error);
     REQUIRE(contentgen::GenerateContent(files, error));
     REQUIRE(contentgen::WriteContent(copy, files, written, error));
+    if (edit)
+        edit(copy);
 
     kconvert::ConvertOptions options;
     options.assetsRoot = copy;
@@ -200,23 +243,49 @@ void ErrorCapture::Log(LogLevel level, const char* text)
 {
     if (level == LogLevel::Error)
         errors.push_back(text);
+    else if (level == LogLevel::Warning)
+        warnings.push_back(text);
 }
 
-RunningGame::RunningGame(const std::filesystem::path& folder) : previous(std::filesystem::current_path())
+namespace
+{
+    uint64_t FrozenTicks()
+    {
+        return 1000;
+    }
+}
+
+RunningGame::RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys, bool frozen)
+    : previous(std::filesystem::current_path()), frozenClock(frozen)
 {
     std::filesystem::current_path(folder);
-    const char* argv[] = {"Kelmir", "headless=true", "--setcfg", "enableSettingsSave", "false"};
-    started = engine.Initialize(5, argv);
+    if (frozenClock)
+        TimeClock::SetTickSource(FrozenTicks);
+    // The engine reads key=value arguments only before the first switch.
+    std::vector<const char*> argv = {"Kelmir", "headless=true"};
+    for (const std::string& key : keys)
+        argv.push_back(key.c_str());
+    argv.insert(argv.end(), {"--setcfg", "enableSettingsSave", "false"});
+    // The engine fills the registry itself and empties it when it terminates; the fixtures of
+    // earlier tests may have filled it already (a second fill registers every importer twice).
+    GameLibraryStaticStorage::Get().Term();
+    started = engine.Initialize(int(argv.size()), argv.data());
 }
 
 RunningGame::~RunningGame()
 {
     engine.Terminate();
+    // Back as the fixtures of later tests expect it.
+    GameLibraryStaticStorage::Get().Init();
+    if (frozenClock)
+        TimeClock::SetTickSource(nullptr);
     std::filesystem::current_path(previous);
 }
 
 void RunningGame::Frames(int count)
 {
+    // An engine whose start failed is never stepped.
+    REQUIRE(started);
     for (int i = 0; i < count; ++i)
         engine.MainLoopTick(true);
 }

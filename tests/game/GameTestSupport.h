@@ -4,6 +4,7 @@
 // the game itself running on a converted copy of its asset tree.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ class Health;
 
 // The `PhysicsSettings` of the game's own "resources/settings.asset", read from the source tree.
 tinystl::shared_ptr<PhysicsSettings> LoadShippedPhysicsSettings();
+
+// `base` with this process's id appended, removed when the process ends: ctest runs the cases of
+// one executable side by side, each in its own process.
+std::filesystem::path ProcessFolder(const std::filesystem::path& base);
+// The folder arenas run in (and read their input records from).
+std::filesystem::path ArenaFolder();
 
 // Makes the folder the working directory while it lives, creating it first.
 class WorkingFolder
@@ -73,10 +80,18 @@ private:
 };
 
 // The game's asset tree without what a run writes into it, with its generated content and its
-// converted cache, as a fresh folder of the build tree named for the test (tests run side by side).
-std::filesystem::path PrepareGameAssets(const char* name);
+// converted cache, as a fresh folder of the build tree named for the test (tests run side by
+// side), this process's own (ProcessFolder). `edit` may change the copy's sources after
+// generation and before conversion.
+std::filesystem::path PrepareGameAssets(const std::string& name = "game",
+                                        const std::function<void(const std::filesystem::path&)>& edit = {});
+// The same in a folder that outlives the process, for cases that hand their copy on to the next.
+std::filesystem::path PrepareKeptGameAssets(const std::string& name);
+// Fills `copy` as PrepareGameAssets does.
+std::filesystem::path FillGameAssets(const std::filesystem::path& copy,
+                                     const std::function<void(const std::filesystem::path&)>& edit);
 
-// Records the Error lines logged while it lives.
+// Records the Error and Warning lines logged while it lives.
 class ErrorCapture : public LogHandler
 {
 public:
@@ -85,18 +100,22 @@ public:
     void Log(LogLevel level, const char* text) override;
 
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
 };
 
 // The engine started headless in the folder with the game's own configuration, as `make run`
-// starts it; terminated at scope end.
+// starts it, and the given "key=value" arguments; terminated at scope end. Nothing steps an
+// engine whose start failed. With a frozen clock every frame runs exactly one fixed step.
 class RunningGame
 {
 public:
-    explicit RunningGame(const std::filesystem::path& folder);
+    explicit RunningGame(const std::filesystem::path& folder, const std::vector<std::string>& keys = {},
+                         bool frozenClock = false);
     ~RunningGame();
     void Frames(int count);
 
     std::filesystem::path previous;
     Engine engine;
     bool started = false;
+    bool frozenClock = false;
 };

@@ -17,14 +17,15 @@ TEST_CASE("The game registers its systems, scene systems, types and library befo
     CHECK(FirstNames(storage.GetSystemRegistrators(), systems.size(),
                      [](SystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) == systems);
 
-    const std::vector<std::string> sceneSystems = {"CorpseRemoveSystem", "BulletSystem", "BulletDecalsSystem",
-                                                   "UISystem"};
+    const std::vector<std::string> sceneSystems = {"TouchGamepadsSystem", "CorpseRemoveSystem", "BulletSystem",
+                                                   "BulletDecalsSystem", "UISystem"};
     CHECK(FirstNames(storage.GetSceneSystemRegistrators(), sceneSystems.size(),
                      [](SceneSystemRegistratorBase* registrator) { return std::string(registrator->systemName); }) ==
           sceneSystems);
 
-    const std::vector<std::string> types = {"TopDownCameraRig", "PrefabWithWeight", "RandomObjectSpawner",
-                                            "PostProcessingEffect", "Health", "EnvironmentSetter",
+    const std::vector<std::string> types = {"TouchGamepads", "TopDownCameraRig", "PrefabWithWeight",
+                                            "RandomObjectSpawner", "PostProcessingEffect", "PlayerController",
+                                            "Health", "Gun", "Grenade", "CheckpointAmmo", "GameplaySceneScenario", "EnvironmentSetter", "EnemyCreepController",
                                             "CorpseRemoveSystem", "BulletSystem", "BulletSettings",
                                             "BulletSystemSettings", "BulletDecalsSystem", "BulletDecal", "Test"};
     CHECK(FirstNames(storage.GetRegisteredTypes(), types.size(),

@@ -39,7 +39,8 @@ TEST_CASE("The start scene loads its models, walks its character and simulates i
     const fs::path assets = PrepareGameAssets("start-scene");
     ErrorCapture log;
     {
-        RunningGame game(assets);
+        // The game's configuration starts on the level: this test names its scene.
+        RunningGame game(assets, {"scene=scenes/start.asset"});
         REQUIRE(game.started);
         game.Frames(2);
         tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();

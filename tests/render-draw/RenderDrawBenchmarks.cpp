@@ -1,5 +1,6 @@
 // Frame times of scene drawing, each beside the empty frame B of the same run (the same engine
-// with nothing but the camera active and no optional passes) and as a ratio to it.
+// with nothing but the camera active and no optional passes) and as a ratio to it; among them a
+// crowd of 300 skinned zombies.
 #include "RenderDrawTestSupport.h"
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include "KEngine/Render/Graphics.h"
 #include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Light.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/RenderEvents.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
@@ -392,4 +394,45 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B; effect / copy %.2f\n",
                 "plain copy blit of the game view", withCopy - without, empty, (withCopy - without) / empty,
                 (with - without) / (withCopy - without));
+}
+
+TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
+{
+    render_test::KeepGlDriverLoaded();
+    SceneText scene;
+    scene.Camera("[0, 30, -30]", "[45, 0, 0]").ShadowedDirLight("[22, 65, 0]", 1.5f).Box("[0, -0.5, 0]", "[60, 1, 60]", "ground");
+    // A crowd of 20 x 15 walking on the spot, 1.6 m apart, facing the camera.
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string pos = "[" + std::to_string(float(i % 20) * 1.6f - 15.2f) + ", 0, " + std::to_string(float(i / 20) * 1.6f - 11.2f) + "]";
+        scene.Object("zombie", "  pos: " + pos + "\n  euler: [0, 180, 0]\n",
+                     {{"MeshRenderer", "  mesh: models/zombie.glb$Zombie\n  material: resources/materials/zombie.asset$0\n"},
+                      {"Animator", "  defaultAnimation: models/zombie.glb$Walk\n"}});
+    }
+    ScratchDir scratch;
+    draw_test::WriteTree(draw_test::GlSettings(1280, 720), scene.Build(), 1280, 720);
+    RunningEngine running({});
+    REQUIRE(running.started);
+    running.Tick(3);
+    const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
+    REQUIRE(current);
+    int posed = 0;
+    for (const tinystl::shared_ptr<GameObject>& object : current->FindAllGameObjectByTag(ke::string("zombie")))
+    {
+        const tinystl::shared_ptr<MeshRenderer> renderer = object->GetComponent<MeshRenderer>();
+        posed += renderer && renderer->mesh && !renderer->bonesFinalMatrices.empty() ? 1 : 0;
+    }
+    REQUIRE(posed == 300);
+    // The crowd's own share: the same frame with the zombies switched off, beside B.
+    Render& render = *Render::Get();
+    const int frames = MeasuredFrames();
+    const double empty = EmptyFrameMs(render, frames);
+    const double crowd = FrameMs(render, frames);
+    for (const tinystl::shared_ptr<GameObject>& object : current->FindAllGameObjectByTag(ke::string("zombie")))
+        current->SetGameObjectActive(object, false);
+    const double withoutCrowd = FrameMs(render, frames);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 4 B)\n", "300 skinned zombies, shadowed", crowd,
+                empty, crowd / empty);
+    std::printf("  %-44s %8.2f ms   = ground and passes %.2f B + zombies %.2f B\n", "the same frame without the zombies",
+                withoutCrowd, withoutCrowd / empty, (crowd - withoutCrowd) / empty);
 }

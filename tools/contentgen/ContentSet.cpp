@@ -3,6 +3,7 @@
 #include "ActorContent.h"
 #include "BulletContent.h"
 #include "GlbWriter.h"
+#include "LevelScene.h"
 #include "LookupTextures.h"
 #include "ProceduralMeshes.h"
 #include "ProceduralSounds.h"
@@ -227,7 +228,7 @@ namespace contentgen
                AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&
                AddTexture(files, "textures/bloodSplat.png", MakeBloodSplat(64, 7), error) &&
                AddTexture(files, "textures/bloodSplatPbr.png", MakeSolid(64, kBloodPbr), error) &&
-               AddLookupTextures(files, error);
+               AddLookupTextures(files, error) && AddLevel(files, error);
     }
 
     bool WriteContent(const fs::path& root, const std::vector<GeneratedFile>& files, int& written, std::string& error)

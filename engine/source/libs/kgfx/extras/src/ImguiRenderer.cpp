@@ -9,6 +9,7 @@
 
 #include "../../src/Log.h"
 #include "EmbeddedShaders.h"
+#include "ImguiCustomGlyphs.h"
 
 namespace
 {
@@ -71,7 +72,7 @@ namespace
             ImFontConfig config;
             config.SizePixels = fontSize;
             snprintf(config.Name, sizeof(config.Name), "%s, %.0fpx", name, fontSize);
-            io.Fonts->AddFontDefault(&config);
+            kgfx::extras::addCustomGlyphs(*io.Fonts, io.Fonts->AddFontDefault(&config), fontSize);
         }
     }
 
@@ -213,6 +214,7 @@ bool imguiCreate(float fontSize, kgfx::ProgramHandle program)
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    kgfx::extras::drawCustomGlyphs(*io.Fonts, pixels, width);
     s_renderer.fontTexture = createRgbaTexture(uint16_t(width), uint16_t(height), pixels, "imgui font atlas");
     io.Fonts->SetTexID(imguiTextureId(s_renderer.fontTexture, IMGUI_FLAGS_ALPHA_BLEND));
     const uint32_t white = 0xffffffffu;

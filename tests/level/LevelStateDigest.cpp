@@ -1,0 +1,360 @@
+#include "LevelStateDigest.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include "Gloamrun/BulletDecal.h"
+#include "Gloamrun/BulletSystem.h"
+#include "Gloamrun/CorpseRemoveSystem.h"
+#include "Gloamrun/EnemyCreepController.h"
+#include "Gloamrun/GameplaySceneScenario.h"
+#include "Gloamrun/Gun.h"
+#include "Gloamrun/Health.h"
+#include "Gloamrun/PlayerController.h"
+#include "KEngine/Config.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/KMath.h"
+#include "KEngine/Logging.h"
+#include "KEngine/Physics/RigidBody.h"
+#include "KEngine/Render/Camera.h"
+#include "KEngine/Render/Light.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+#include "KEngine/System.h"
+#include "KEngine/TimeSystem.h"
+#include "KEngine/Transform.h"
+
+namespace level_digest
+{
+    namespace
+    {
+        // FNV-1a over 64-bit words holding the exact bytes of each value added (zero-padded).
+        class Hash
+        {
+        public:
+            template <class T>
+            void Add(const T& value)
+            {
+                static_assert(sizeof(T) <= sizeof(uint64_t), "one word per value");
+                uint64_t word = 0;
+                std::memcpy(&word, &value, sizeof(T));
+                state = (state ^ word) * 0x100000001b3ull;
+            }
+            void AddText(const ke::string& text)
+            {
+                Add(uint64_t(text.size()));
+                for (size_t i = 0; i < text.size(); ++i)
+                    Add(text.c_str()[i]);
+            }
+            void AddVector(const ke::Vector3& v)
+            {
+                Add(v.x);
+                Add(v.y);
+                Add(v.z);
+            }
+            void AddColor(const Color& c)
+            {
+                Add(c.r);
+                Add(c.g);
+                Add(c.b);
+                Add(c.a);
+            }
+            void AddMatrix(const tinystl::shared_ptr<Transform>& transform)
+            {
+                const ke::Matrix4 m = transform ? transform->GetMatrix() : ke::Matrix4::Identity();
+                for (int column = 0; column < 4; ++column)
+                {
+                    const ke::Vector4 c = m.GetColumn(column);
+                    Add(c.x);
+                    Add(c.y);
+                    Add(c.z);
+                    Add(c.w);
+                }
+            }
+            std::string Hex() const
+            {
+                char text[17];
+                snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(state));
+                return text;
+            }
+
+        private:
+            uint64_t state = 0xcbf29ce484222325ull;
+        };
+
+        void AddHealth(Hash& hash, const GameObject& object)
+        {
+            const tinystl::shared_ptr<Health> health = object.GetComponent<Health>();
+            hash.Add(health ? health->amount : int32_t(-1));
+        }
+
+        constexpr int doorCount = 5;
+
+        // What the digest reads, found in one walk over the scene's objects.
+        struct LevelObjects
+        {
+            GameObject* player = nullptr;
+            const GameplaySceneScenario* scenario = nullptr;
+            bool hidePlane = false;
+            GameObject* doors[doorCount] = {};
+            GameObject* lamps[doorCount] = {};
+            std::vector<std::pair<GameObject*, EnemyCreepController*>> zombies;
+        };
+
+        // "door1" .. "door5" and their "_light" lamps.
+        void SortDoor(LevelObjects& level, GameObject& object)
+        {
+            const ke::string& tag = object.tag;
+            if (tag.size() < 5 || std::strncmp(tag.c_str(), "door", 4) != 0)
+                return;
+            const int index = tag.c_str()[4] - '1';
+            if (index < 0 || index >= doorCount)
+                return;
+            if (tag.size() == 5)
+                level.doors[index] = level.doors[index] ? level.doors[index] : &object;
+            else if (std::strcmp(tag.c_str() + 5, "_light") == 0)
+                level.lamps[index] = level.lamps[index] ? level.lamps[index] : &object;
+        }
+
+        LevelObjects Gather(Scene& scene)
+        {
+            LevelObjects level;
+            for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
+            {
+                // Loaders' children carry no state of their own.
+                if (object->parent.lock())
+                    continue;
+                const ke::string& tag = object->tag;
+                if (const tinystl::shared_ptr<EnemyCreepController> zombie = object->GetComponent<EnemyCreepController>())
+                    level.zombies.push_back({object.get(), zombie.get()});
+                else if (!level.player && tag == "Player")
+                    level.player = object.get();
+                else if (tag == "indoorHidePlane")
+                    level.hidePlane = true;
+                else if (!level.scenario && object->GetComponent<GameplaySceneScenario>())
+                    level.scenario = object->GetComponent<GameplaySceneScenario>().get();
+                else
+                    SortDoor(level, *object);
+            }
+            return level;
+        }
+
+        std::string PlayerHash(const LevelObjects& level)
+        {
+            Hash hash;
+            const tinystl::shared_ptr<PlayerController> controller =
+                level.player ? level.player->GetComponent<PlayerController>() : nullptr;
+            if (!controller)
+                return hash.Hex();
+            hash.AddMatrix(level.player->transform());
+            AddHealth(hash, *level.player);
+            if (const tinystl::shared_ptr<RigidBody> body = level.player->GetComponent<RigidBody>())
+                hash.AddVector(body->GetLinearVelocity());
+            hash.Add(controller->isDead);
+            hash.Add(controller->won);
+            hash.Add(controller->winTime);
+            hash.Add(controller->grenadesCount);
+            hash.Add(uint64_t(controller->guns.size()));
+            for (const tinystl::shared_ptr<Gun>& gun : controller->guns)
+            {
+                hash.Add(gun->currentAmmo);
+                hash.Add(gun->currentShotsInMagazine);
+                hash.Add(gun->bulletReloadingTimer);
+                hash.Add(gun->magazineReloadingTimer);
+            }
+            return hash.Hex();
+        }
+
+        std::string ZombiesHash(const LevelObjects& level)
+        {
+            Hash hash;
+            for (const auto& [object, zombie] : level.zombies)
+            {
+                hash.AddMatrix(object->transform());
+                AddHealth(hash, *object);
+                hash.Add(zombie->wasDead);
+                hash.Add(zombie->attackTimeLeft);
+            }
+            return hash.Hex();
+        }
+
+        std::string BulletsHash(const tinystl::shared_ptr<Scene>& scene)
+        {
+            Hash hash;
+            const BulletSystem* bullets = BulletSystem::Get(scene);
+            if (!bullets)
+                return hash.Hex();
+            for (const BulletSystem::BulletsVector& pool : bullets->bullets)
+            {
+                hash.Add(uint64_t(pool.bullets.size()));
+                for (const BulletSystem::Bullet& bullet : pool.bullets)
+                {
+                    hash.AddVector(bullet.pos);
+                    hash.AddVector(bullet.dir);
+                    hash.Add(bullet.speed);
+                    hash.Add(bullet.timeLeft);
+                }
+            }
+            return hash.Hex();
+        }
+
+        template <class Count>
+        std::string CountHash(Count count)
+        {
+            Hash hash;
+            hash.Add(uint64_t(count));
+            return hash.Hex();
+        }
+
+        std::string ScenarioHash(const LevelObjects& level)
+        {
+            Hash hash;
+            const GameplaySceneScenario* scenario = level.scenario;
+            if (!scenario)
+                return hash.Hex();
+            hash.Add(uint64_t(scenario->triggeredEvents.size()));
+            for (const ke::string& name : scenario->triggeredEvents)
+                hash.AddText(name);
+            hash.Add(scenario->countDead);
+            hash.Add(scenario->countSpawned);
+            hash.Add(scenario->isIndoor);
+            hash.Add(level.hidePlane);
+            if (const tinystl::shared_ptr<Camera> camera = Camera::GetMain(SceneManager::GetCurrentScene()))
+                hash.Add(camera->fov);
+            return hash.Hex();
+        }
+
+        std::string DoorsHash(const LevelObjects& level)
+        {
+            Hash hash;
+            for (const GameObject* door : level.doors)
+                hash.Add(door != nullptr);
+            if (level.scenario)
+                for (const GameplaySceneScenario::Door& door : level.scenario->doors)
+                    hash.Add(door.isOpened);
+            return hash.Hex();
+        }
+
+        std::string LampsHash(const LevelObjects& level)
+        {
+            Hash hash;
+            for (const GameObject* lamp : level.lamps)
+            {
+                const tinystl::shared_ptr<PointLight> light = lamp ? lamp->GetComponent<PointLight>() : nullptr;
+                if (light)
+                    hash.AddColor(light->color);
+            }
+            return hash.Hex();
+        }
+
+        // Writes the lines of one engine life into the file the configuration names.
+        class StateDigestWriter : public System<StateDigestWriter>
+        {
+        public:
+            bool Init() override
+            {
+                ke::string path;
+                if (!CfgTryGet(ke::string("stateDigest"), path))
+                    return true;
+                if (!IsTempPath(path.c_str()))
+                {
+                    Log(LogLevel::Error, "stateDigest: '%s' is not a file under \"temp/\"; no digest is written", path.c_str());
+                    return true;
+                }
+                mkdir("temp", 0755);
+                file = fopen(path.c_str(), "w");
+                if (!file)
+                    Log(LogLevel::Error, "stateDigest: cannot write '%s'", path.c_str());
+                return true;
+            }
+            void Update() override
+            {
+                const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+                if (!file || !scene)
+                    return;
+                fprintf(file, "%s\n", DigestLine(step++, *scene).c_str());
+            }
+            void Term() override
+            {
+                if (file)
+                    fclose(file);
+                file = nullptr;
+            }
+            // After every engine system, so that the line sees the whole previous step.
+            PriorityInfo GetPriorityInfo() const override { return PriorityInfo{1}; }
+
+        private:
+            FILE* file = nullptr;
+            unsigned long long step = 0;
+        };
+        SystemRegistrator<StateDigestWriter> stateDigestRegistrator("StateDigestWriter");
+    }
+
+    bool IsTempPath(const std::string& path)
+    {
+        if (path.rfind("temp/", 0) != 0 || path.size() <= 5)
+            return false;
+        std::stringstream parts(path);
+        std::string part;
+        while (std::getline(parts, part, '/'))
+            if (part == ".." || part.empty())
+                return false;
+        return true;
+    }
+
+    std::vector<std::pair<std::string, std::string>> DigestSections(Scene& scene)
+    {
+        const LevelObjects level = Gather(scene);
+        const tinystl::shared_ptr<Scene> shared = SceneManager::GetCurrentScene();
+        const CorpseRemoveSystem* corpses = CorpseRemoveSystem::Get(shared);
+        const BulletDecalsSystem* decals = BulletDecalsSystem::Get(shared);
+        return {
+            {"player", PlayerHash(level)},
+            {"zombies", ZombiesHash(level)},
+            {"bullets", BulletsHash(shared)},
+            {"corpses", CountHash(corpses ? corpses->corpses.size() : 0)},
+            {"decals", CountHash(decals ? decals->decalObjects.size() : 0)},
+            {"scenario", ScenarioHash(level)},
+            {"doors", DoorsHash(level)},
+            {"lamps", LampsHash(level)},
+            {"random", CountHash(Random::GetSeed())},
+        };
+    }
+
+    std::string DigestLine(unsigned long long step, Scene& scene)
+    {
+        std::string line = std::to_string(step);
+        for (const auto& [section, hash] : DigestSections(scene))
+            line += " " + section + "=" + hash;
+        return line;
+    }
+
+    std::string FirstDifference(const std::string& pathA, const std::string& pathB)
+    {
+        std::ifstream a(pathA), b(pathB);
+        if (!a || !b)
+            return "cannot read '" + (a ? pathB : pathA) + "'";
+        std::string lineA, lineB;
+        for (size_t index = 0;; ++index)
+        {
+            const bool hasA = bool(std::getline(a, lineA)), hasB = bool(std::getline(b, lineB));
+            if (!hasA && !hasB)
+                return std::string();
+            if (hasA != hasB)
+                return "line " + std::to_string(index) + ": '" + (hasA ? pathB : pathA) + "' ends first";
+            if (lineA == lineB)
+                continue;
+            std::stringstream wordsA(lineA), wordsB(lineB);
+            std::string wordA, wordB, differing;
+            wordsA >> wordA;
+            wordsB >> wordB;
+            const std::string step = wordA;
+            while (wordsA >> wordA && wordsB >> wordB)
+                if (wordA != wordB)
+                    differing += " " + wordA.substr(0, wordA.find('='));
+            return "step " + step + ":" + (differing.empty() ? " the lines differ" : differing);
+        }
+    }
+}
