@@ -43,28 +43,20 @@ namespace
         return frames > 1 ? 5 : 0;
     }
 
-    // Seconds of one whole rendered frame (begin, draw, submit).
-    double OneFrameSeconds(Render& render)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        render.BeginFrame();
-        render.DrawMain();
-        render.SubmitFrame();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    // Seconds of one whole rendered frame until the driver has drawn it: the driver draws behind
-    // the frame loop, and a frame timed without waiting pays for an earlier one.
-    double OneFinishedFrameSeconds(Render& render)
+    // Seconds of one whole rendered frame (begin, draw, submit); with `untilDrawn` also until the
+    // driver has drawn it: the driver draws behind the frame loop, and a frame timed without waiting
+    // pays for an earlier one.
+    double OneFrameSeconds(Render& render, bool untilDrawn = false)
     {
         using FinishFunction = void (*)();
         static const FinishFunction finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
-        REQUIRE(finish);
+        REQUIRE((finish || !untilDrawn));
         const auto start = std::chrono::steady_clock::now();
         render.BeginFrame();
         render.DrawMain();
         render.SubmitFrame();
-        finish();
+        if (untilDrawn)
+            finish();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -367,14 +359,14 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
         const bool measured = i >= WarmUpFrames(frames);
         effect.enabled = false;
         const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
-        const double emptyFrame = OneFinishedFrameSeconds(render);
+        const double emptyFrame = OneFrameSeconds(render, true);
         RestoreOptionalPasses(*render.renderSettings, saved);
-        const double plainFrame = OneFinishedFrameSeconds(render);
+        const double plainFrame = OneFrameSeconds(render, true);
         effect.enabled = true;
-        const double effectFrame = OneFinishedFrameSeconds(render);
+        const double effectFrame = OneFrameSeconds(render, true);
         effect.enabled = false;
         copyOn = true;
-        const double copyFrame = OneFinishedFrameSeconds(render);
+        const double copyFrame = OneFrameSeconds(render, true);
         copyOn = false;
         if (measured)
         {
