@@ -4,6 +4,7 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 6
+FUZZ_TARGETS ?=
 BUILD_TYPE   ?= RelWithDebInfo
 JOBS         ?= $(shell nproc)
 ARGS         ?=
@@ -38,10 +39,11 @@ fuzz-build: deps
 		-DKELMIR_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 
-# Every fuzz target for FUZZ_SECONDS, FUZZ_JOBS at once, each from its seed corpus and what
-# earlier runs found; prints runs, coverage, corpus size and findings per target.
+# Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS, FUZZ_JOBS at once, each
+# from its seed corpus and what earlier runs found; prints runs, coverage, corpus size and
+# findings per target.
 fuzz: fuzz-build
-	@tests/fuzz/run-fuzz.sh $(FUZZ_DIR)/bin $(FUZZ_DIR)/fuzz-runs $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@tests/fuzz/run-fuzz.sh $(FUZZ_DIR)/bin $(FUZZ_DIR)/fuzz-runs $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # Builds the three configurations, then one ctest run over the project tests, the
 # sanitized project tests, a short fixed-seed run of every fuzz target and the built-in suite.

@@ -1,6 +1,10 @@
 // Physics world state files, loaded into a scene of three bodies (one static) and stepped once.
+// Each input gets a new scene; what the engine builds once a process is built once here too.
 #include <cstdint>
 
+#include <imgui.h>
+
+#include "BulletBlockCache.h"
 #include "FuzzSupport.h"
 #include "KEngine/GameLibraryStaticStorage.h"
 #include "KEngine/GameObject.h"
@@ -18,7 +22,13 @@ namespace
     PhysicsSystem& FuzzPhysics()
     {
         static PhysicsSystem* system = [] {
+            fuzz::BulletBlockCache::Install();
             GameLibraryStaticStorage::Get().Init();
+            // The engine's own context: scenes share its font atlas instead of building one each.
+            ImGui::CreateContext();
+            unsigned char* pixels = nullptr;
+            int width = 0, height = 0;
+            ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
             auto* physics = new PhysicsSystem();
             physics->settings = tinystl::make_shared<PhysicsSettings>();
             TimeClock::Init(ClockSettings{1.0f, 60});

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for real: run-fuzz.sh <bin dir> <work dir> <seconds a target> <parallel>
+# Runs the fuzz targets for real: run-fuzz.sh <bin dir> <work dir> <seconds a target> <parallel> [<name>...]
+# (every target when no name is given).
 # Each target starts from its seed corpus (tests/fuzz/corpus/<name>, only read) and the inputs it
 # found in earlier runs (<work dir>/<name>/corpus); what it finds goes to <work dir>/<name>/findings.
 # A target that finds a crash, leak, timeout or out-of-memory input keeps running (fork mode)
@@ -28,9 +29,18 @@ work_dir=$(realpath -m "$2")
 seconds=$3
 parallel=$4
 
-targets=()
-for exe in "$bin_dir"/fuzz-*; do
-  targets+=("${exe##*/fuzz-}")
+shift 4
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for exe in "$bin_dir"/fuzz-*; do
+    targets+=("${exe##*/fuzz-}")
+  done
+fi
+for name in "${targets[@]}"; do
+  if [ ! -x "$bin_dir/fuzz-$name" ]; then
+    echo "No fuzz target '$name' in $bin_dir" >&2
+    exit 2
+  fi
 done
 echo "Fuzzing ${#targets[@]} targets for ${seconds}s each, ${parallel} at once (${limits[*]})"
 printf '%s\n' "${targets[@]}" | xargs -P "$parallel" -I{} "$0" --target {} "$bin_dir" "$work_dir" "$seconds"

@@ -55,6 +55,49 @@ TEST_CASE("Scalars are stored unescaped and quoted ones are marked as strings", 
     CHECK(root["e"].Val().empty());
 }
 
+TEST_CASE("Quoted, block and multi-line plain scalars read as YAML 1.2 reads them", "[kyaml][parse]")
+{
+    // kyaml reads these texts from their source: libfyaml's own are wrong for the marked cases
+    // (parts missing, uninitialised bytes appended).
+    struct Case
+    {
+        const char* text;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"a: >\n a\n\n  1\n a\n\n  >", "a\n\n 1\na\n\n >"},                      // libfyaml: wrong
+        {"---\n>-\ntbje? k\n  : un{\n", "tbje? k\n  : un{"},                      // libfyaml: wrong
+        {"a: \"a \\\n  b \\\n\n\n  c\"\n", "a b \n\nc"},                          // libfyaml: wrong
+        {"a: >\n\n folded\n line\n\n next\n line\n   * bullet\n\n   * list\n   * lines\n\n last\n line\n\n# c\n",
+         "\nfolded line\nnext line\n  * bullet\n\n  * list\n  * lines\n\nlast line\n"},
+        {"a: >-\n  ab\n    cd\n  ef\n", "ab\n  cd\nef"},
+        {"a: |\n  x\n   y\n\n", "x\n y\n"},
+        {"a: |+\n  x\n\n\n", "x\n\n\n"},
+        {"a: |-\n  x\n\n", "x"},
+        {"a: |2-\n   x\n", " x"},
+        {"- |1\n  x\n", " x\n"},
+        {"a: !t &x | # c |\n  k\n", "k\n"},
+        {"a: |\n literal\n \ttext\n\n", "literal\n\ttext\n"},
+        {"a: |\r\n  crlf\r\n  lines\r\n", "crlf\nlines\n"},
+        {"a: \"folded \n  to a space,\t\n \n  to a line feed, or \t\\\n  \\ \tnon-content\"\n",
+         "folded to a space,\nto a line feed, or \t \tnon-content"},
+        {"a: \"x\\\n\n  y\"\n", "x\ny"},
+        {"a: \"\\u00e9\\x41\\U0001F600\\N\\_\\/\\e\"\n", "\xc3\xa9" "A\xf0\x9f\x98\x80\xc2\x85\xc2\xa0/\x1b"},
+        {"a: plain\n  multi\n\n  line\n", "plain multi\nline"},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.text);
+        Tree tree;
+        test::ErrorCapture errors;
+        REQUIRE(Parse(tree, c.text));
+        CHECK(errors.Empty());
+        NodeRef root = tree.Root();
+        NodeRef node = root.IsMap() ? root["a"] : root.IsSeq() ? root.Child(0) : root;
+        CHECK(node.Val() == c.value);
+    }
+}
+
 TEST_CASE("Anchors and aliases are resolved by copying, tags are kept", "[kyaml][parse]")
 {
     Tree tree;
@@ -78,6 +121,40 @@ TEST_CASE("Anchors and aliases are resolved by copying, tags are kept", "[kyaml]
     CHECK(root["tagged"].IsSeq());
     CHECK(tree.ValTag(root["str"].Id()) == "!!str");
     CHECK(tree.KeyAnchor(root["key"].Id()) == "ka");
+}
+
+TEST_CASE("Tags are read as written with their %XX escapes decoded", "[kyaml][parse]")
+{
+    // libfyaml's decoded tag ends at an escaped NUL and turns a '%' that starts no escape into
+    // other bytes; kyaml reads the tag from the text instead. Every tag reads back from Emit.
+    Tree tree;
+    test::ErrorCapture errors;
+    REQUIRE(Parse(tree, std::string("a: !x%21y%00z 1\nb: !<tag:a%2Cb> 2\nc: !!str%20x 3\n")));
+    CHECK(tree.ValTag(tree.Root()["a"].Id()) == std::string_view("!x!y\0z", 6));
+    CHECK(tree.ValTag(tree.Root()["b"].Id()) == "!<tag:a,b>");
+    CHECK(tree.ValTag(tree.Root()["c"].Id()) == "!!str x");
+    Tree reparsed;
+    REQUIRE(Parse(reparsed, Emit(tree)));
+    CHECK(Emit(reparsed) == Emit(tree));
+    // A named handle is written with its '!' escaped (no %TAG directive is written) and reads
+    // back as the same text.
+    REQUIRE(Parse(tree, "%TAG !e! tag:e,2000:\n---\na: !e!x 1\n"));
+    CHECK(tree.ValTag(tree.Root()["a"].Id()) == "!e!x");
+    REQUIRE(Parse(reparsed, Emit(tree)));
+    CHECK(reparsed.ValTag(reparsed.Root()["a"].Id()) == "!e!x");
+    CHECK(errors.Empty());
+
+    REQUIRE_FALSE(Parse(tree, "!!%00%!!%00%+0000"));
+    REQUIRE(errors.Errors().size() == 1);
+    CHECK(errors.Errors()[0].msg == "a '%' in a tag must start a %XX escape");
+    CHECK(errors.Errors()[0].line == 1);
+    CHECK(errors.Errors()[0].col == 1);
+    errors.Clear();
+    REQUIRE_FALSE(Parse(tree, "a: 1\nb: !%00%eab 2\n"));
+    REQUIRE(errors.Errors().size() == 1);
+    CHECK(errors.Errors()[0].msg == "the %XX escapes of a tag must spell UTF-8");
+    CHECK(errors.Errors()[0].line == 2);
+    CHECK(errors.Errors()[0].col == 4);
 }
 
 TEST_CASE("An anchored key can be used as a key or a value", "[kyaml][parse]")

@@ -1,13 +1,16 @@
 // The scanner against libfyaml's event parser: for every text both read, the
 // same tree (ids, marks, texts, tags, anchors, order), the same reports and the
 // same Emit output; for every text the scanner leaves alone, Parse gives
-// exactly the full parser's result.
+// exactly the full parser's result. libfyaml's own text of single-quoted
+// scalars is the reference wherever it is sound (no "''" or CR inside), for the
+// scanner and for kyaml's reading of them on the full path.
 
 #include "TestSupport.h"
 
 #include "ErrorCapture.h"
 #include "SceneDocument.h"
 #include "TestRandom.h"
+#include "TreeDescription.h"
 #include "kyaml/Emit.h"
 #include "kyaml/NodeRef.h"
 #include "kyaml/Parse.h"
@@ -24,55 +27,8 @@ using namespace kyaml;
 
 namespace
 {
-    void AppendEscaped(std::string& out, std::string_view text)
-    {
-        for (char c : text)
-        {
-            if (uint8_t(c) < 0x20 || c == '|' || c == '\\')
-            {
-                char hex[8];
-                std::snprintf(hex, sizeof(hex), "\\%02x", uint8_t(c));
-                out += hex;
-            }
-            else
-                out += c;
-        }
-    }
-
-    // Every live node in document order, with everything a reader can see.
-    std::string Describe(const Tree& tree)
-    {
-        std::string out;
-        std::vector<std::pair<id_type, int>> work{{Tree::RootId(), 0}};
-        while (!work.empty())
-        {
-            auto [id, depth] = work.back();
-            work.pop_back();
-            out.append(size_t(depth), ' ');
-            out += std::to_string(id) + " " + std::to_string(tree.Type(id)) + "|";
-            for (std::string_view text : {tree.Key(id), tree.Val(id), tree.KeyTag(id), tree.ValTag(id),
-                                          tree.KeyAnchor(id), tree.ValAnchor(id)})
-            {
-                AppendEscaped(out, text);
-                out += '|';
-            }
-            out += '\n';
-            size_t first = work.size();
-            for (id_type c = tree.FirstChild(id); c != NONE; c = tree.NextSibling(c))
-                work.emplace_back(c, depth + 1);
-            std::reverse(work.begin() + long(first), work.end());
-        }
-        return out;
-    }
-
-    std::string DescribeErrors(const test::ErrorCapture& errors)
-    {
-        std::string out;
-        for (const test::CapturedError& e : errors.Errors())
-            out += e.name + ":" + std::to_string(e.line) + ":" + std::to_string(e.col) + ":" +
-                   std::to_string(e.offset) + ": " + e.msg + "\n";
-        return out;
-    }
+    using test::Describe;
+    using test::DescribeErrors;
 
     struct Outcome
     {
@@ -102,9 +58,19 @@ namespace
     {
         return Run([](Tree& t, std::string_view s) { return detail::ScanSubset(t, s, "doc.yaml"); }, text);
     }
+    // The full path as Parse takes it.
     Outcome Events(const std::string& text)
     {
         return Run([](Tree& t, std::string_view s) { return detail::ParseEvents(t, s, "doc.yaml"); }, text);
+    }
+    // The full path with libfyaml's text of single-quoted scalars where it is sound: the reference.
+    Outcome Reference(const std::string& text)
+    {
+        return Run(
+            [](Tree& t, std::string_view s) {
+                return detail::ParseEvents(t, s, "doc.yaml", detail::ScalarReading::LIBFYAML_WHERE_SOUND);
+            },
+            text);
     }
     Outcome Full(const std::string& text)
     {
@@ -127,6 +93,7 @@ namespace
     {
         INFO("text: " << text);
         Outcome events = Events(text);
+        CheckSame(events, Reference(text));
         Outcome scanned = Scan(text);
         if (scanned.ok)
         {
@@ -278,6 +245,15 @@ TEST_CASE("Hand-written forms of the subset read the same both ways", "[kyaml][s
         "{}",
         "a: 1\n...\n",
         "a: 1\n...\n# trailer\n",
+        "a: 'it''s'\nb: ''\nc: '''quoted'''\n'key''s': 'v'\n'': 'empty key'\n",
+        "a: 'x # no comment'\nb: '\"dq\" \\ [no] {flow}: escapes'\nc: ' lead and trail '\n",
+        "a: 'one\n  two\n\n  three  \n   \n\n  four'\nb: 'x\n  '\nc: '\n  y'\n",
+        "- 'a\n b'\n- - 'c\n   d'\n- k: 'e\n   f'\n",
+        "'top\nlevel'\n",
+        "--- 'doc\n...x'\n",
+        "a:\n  'next\n line'\nb: &s !t 'tagged\n  anchored'\nc: *s\n",
+        "l: ['a', 'b''c', '']\nm: {'k': 'v', 'k': 'w'}\n'k': 1\n'k': 2\n",
+        "'\xc3\xa4''\xd4\x80': '''''\xd4\x80'\n",
     };
     for (const char* text : texts)
     {
@@ -286,10 +262,55 @@ TEST_CASE("Hand-written forms of the subset read the same both ways", "[kyaml][s
     }
 }
 
+TEST_CASE("Single-quoted scalars read the same on both paths, as YAML 1.2 reads them", "[kyaml][scanner]")
+{
+    // libfyaml's own text of these is wrong where "''" comes in a row (and leaks under a run of
+    // them) and where a lone CR LF comes before the closing quote, so both paths read
+    // single-quoted scalars from their source.
+    struct Case
+    {
+        std::string text;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"'''''\xd4\x80'", "''\xd4\x80"},
+        {"'" + std::string(40, '\'') + "x'", std::string(20, '\'') + "x"},
+        {"'it''s'", "it's"},
+        {"''", ""},
+        {"' lead and trail '", " lead and trail "},
+        {"'a\n  b'", "a b"},
+        {"'a  \n\n   \n  b  c '", "a\n\nb  c "},
+        {"'x\n  '", "x "},
+        {"'\n  y'", " y"},
+        // Only the full path reads tabs and CR line breaks.
+        {"'a \t\n\tb'", "a b"},
+        {"'a\r\n\r\n  b'", "a\nb"},
+        {"'a\rb'", "a b"},
+        {"'a\r\n'", "a "},
+        {"'a\r\n\r\n  '", "a\n"},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.text);
+        for (bool fullPath : {false, true})
+        {
+            CAPTURE(fullPath);
+            Tree tree;
+            test::ErrorCapture errors;
+            REQUIRE((fullPath ? detail::ParseEvents(tree, c.text, "doc.yaml") : Parse(tree, c.text, "doc.yaml")));
+            CHECK(errors.Empty());
+            CHECK(tree.Root().Val() == c.value);
+            CHECK(tree.Root().Type() == (VAL | VAL_STR));
+        }
+    }
+}
+
 TEST_CASE("Constructs outside the subset go to the full parser", "[kyaml][scanner]")
 {
     const std::string texts[] = {
-        "a: 'single'\n",
+        "a: 'tab\there'\n",
+        "a: 'crlf\r\n  lines'\r\n",
+        "a: ['multi\n  line']\n",
         "a: |\n  block\n",
         "a: >\n  folded\n",
         "a: plain\n  continued\n",
@@ -334,6 +355,19 @@ TEST_CASE("Malformed texts give exactly the full parser's result", "[kyaml][scan
         "a: 1\n - b\n",
         "a: \"open\nb: 1\n",
         "a: \"open",
+        "a: 'open\nb: 1\n",
+        "a: 'open",
+        "a: 'x\nb'\n",
+        "a: 'x\n'\n",
+        "- 'x\ny'\n",
+        "a:\n  b: 'x\n  y'\n",
+        "'a\n---\nb'\n",
+        "'a\n... b'\n",
+        "'a\n...'\n",
+        "a: 'x' y\n",
+        "a: 'x''\n",
+        "- 'a\n  b': c\n",
+        "'a\n b': c\n",
         "a: [1, 2\nb: 3\n",
         "a: {x: 1\n",
         "a: *nowhere\n",

@@ -68,23 +68,13 @@ namespace kyaml
         }
 
         // A tag as stored ("!x", "!!str", "!h!x", "!<uri>"), its handle kept and the rest
-        // escaped where it would not read back as the same tag.
+        // escaped where it would not read back as the same tag. No %TAG directive is written, so
+        // only "!" and "!!" are handles: the '!' of a named one ("!h!x") is escaped, and the tag
+        // reads back as the same text.
         void AppendTag(std::string& out, std::string_view tag)
         {
-            size_t handle = 1;
             const bool verbatim = tag.size() >= 2 && tag[1] == '<' && tag.back() == '>';
-            if (verbatim)
-                handle = 2;
-            else
-            {
-                // "!!" or a named handle "!word!".
-                size_t end = 1;
-                while (end < tag.size() && ((tag[end] >= 'a' && tag[end] <= 'z') || (tag[end] >= 'A' && tag[end] <= 'Z') ||
-                                            (tag[end] >= '0' && tag[end] <= '9') || tag[end] == '-'))
-                    ++end;
-                if (end < tag.size() && tag[end] == '!')
-                    handle = end + 1;
-            }
+            size_t handle = verbatim || (tag.size() >= 2 && tag[1] == '!') ? 2 : 1;
             handle = std::min(handle, tag.size());
             out.append(tag.substr(0, handle));
             const std::string_view rest = tag.substr(handle, tag.size() - handle - (verbatim ? 1 : 0));

@@ -2,6 +2,7 @@
 
 #include "kyaml/Error.h"
 #include "kyaml/Scanner.h"
+#include "kyaml/ScalarSource.h"
 #include "kyaml/TreeBuilder.h"
 
 #include <libfyaml.h>
@@ -31,35 +32,100 @@ namespace kyaml
             return text ? std::string_view(text, len) : std::string_view();
         }
 
-        // Tags as written: "!foo", "!!str", "!<verbatim>".
-        std::string TagText(fy_token* tag)
+        // A token's text as written, from its marks; empty when they do not
+        // lie inside the input.
+        std::string_view TokenSource(fy_token* token, std::string_view input)
         {
-            size_t handleLen = 0, suffixLen = 0;
-            const char* handle = fy_tag_token_handle(tag, &handleLen);
-            const char* suffix = fy_tag_token_suffix(tag, &suffixLen);
-            std::string out;
-            if (handleLen == 0)
-                out.append("!<").append(suffix ? suffix : "", suffixLen).append(">");
-            else
-                out.append(handle, handleLen).append(suffix ? suffix : "", suffixLen);
-            return out;
+            const fy_mark* start = fy_token_start_mark(token);
+            const fy_mark* end = fy_token_end_mark(token);
+            if (!start || !end || end->input_pos < start->input_pos || end->input_pos > input.size())
+                return {};
+            return input.substr(start->input_pos, end->input_pos - start->input_pos);
         }
 
-        // A plain scalar on one line reads as its source text, so it needs
-        // none of libfyaml's text formatting (which copies every scalar).
-        std::string_view PlainScalarSource(fy_token* value, std::string_view input)
+        // A tag as written with its %XX escapes decoded: "!foo", "!!str",
+        // "!h!x", "!<verbatim>". It is read from the tag's marks: libfyaml's
+        // decoded suffix turns a '%' that starts no escape into other bytes
+        // and ends at an escaped NUL. False for such a '%'.
+        bool TagText(fy_token* tag, std::string_view input, std::string& out)
         {
-            if (fy_token_scalar_style(value) != FYSS_PLAIN)
-                return {};
-            const fy_mark* start = fy_token_start_mark(value);
-            const fy_mark* end = fy_token_end_mark(value);
-            if (!start || !end || end->input_pos <= start->input_pos || end->input_pos > input.size() || end->line != start->line)
-                return {};
-            std::string_view source = input.substr(start->input_pos, end->input_pos - start->input_pos);
-            for (char c : source)
-                if (c == '\n' || c == '\r')
-                    return {};
-            return source;
+            size_t handleLen = 0;
+            fy_tag_token_handle(tag, &handleLen);
+            const std::string_view written = TokenSource(tag, input);
+            const bool verbatim = handleLen == 0;
+            if (verbatim ? written.size() < 3 || written.substr(0, 2) != "!<" || written.back() != '>'
+                         : written.size() < handleLen)
+                return false;
+            const size_t prefix = verbatim ? 2 : handleLen;
+            const std::string_view suffix = written.substr(prefix, written.size() - prefix - (verbatim ? 1 : 0));
+            out.assign(written.substr(0, prefix));
+            for (size_t i = 0; i < suffix.size(); ++i)
+            {
+                if (suffix[i] != '%')
+                {
+                    out += suffix[i];
+                    continue;
+                }
+                if (i + 2 >= suffix.size())
+                    return false;
+                const int high = detail::HexDigit(suffix[i + 1]);
+                const int low = detail::HexDigit(suffix[i + 2]);
+                if (high < 0 || low < 0)
+                    return false;
+                out += char(high << 4 | low);
+                i += 2;
+            }
+            if (verbatim)
+                out += '>';
+            return true;
+        }
+
+        // A scalar's source as libfyaml's marks hold it: a plain scalar from
+        // its first character to its last, what stands between the quotes,
+        // a block scalar's lines after its header.
+        std::string_view ScalarSource(fy_token* value, std::string_view input)
+        {
+            return TokenSource(value, input);
+        }
+
+        bool IsOneLine(std::string_view source) { return source.find_first_of("\r\n") == std::string_view::npos; }
+
+        // Where libfyaml's own text of a scalar is right: not for "''" or a CR
+        // in single quotes, not for double quotes over several lines, never for
+        // block scalars (ScalarSource.h).
+        bool LibfyamlTextIsSound(fy_scalar_style style, std::string_view source)
+        {
+            switch (style)
+            {
+            case FYSS_PLAIN: return true;
+            case FYSS_SINGLE_QUOTED: return source.find("''") == std::string_view::npos && source.find('\r') == std::string_view::npos;
+            case FYSS_DOUBLE_QUOTED: return IsOneLine(source);
+            default: return false;
+            }
+        }
+
+        // A block scalar's header: its indicator and the rest of its line,
+        // which ends where the body starts. The indicator is the first '|' or
+        // '>' after a blank (or at the line's start) on that line from where
+        // the previous event ended: keys, tags and anchors stand before it,
+        // and its comment after it.
+        std::string_view BlockHeader(std::string_view input, size_t previousEnd, size_t bodyStart)
+        {
+            size_t lineEnd = bodyStart;
+            if (lineEnd > 0 && input[lineEnd - 1] == '\n')
+                --lineEnd;
+            if (lineEnd > 0 && input[lineEnd - 1] == '\r')
+                --lineEnd;
+            size_t lineStart = lineEnd;
+            while (lineStart > 0 && input[lineStart - 1] != '\n' && input[lineStart - 1] != '\r')
+                --lineStart;
+            for (size_t at = previousEnd > lineStart && previousEnd <= lineEnd ? previousEnd : lineStart; at < lineEnd; ++at)
+            {
+                const char c = input[at];
+                if ((c == '|' || c == '>') && (at == lineStart || input[at - 1] == ' ' || input[at - 1] == '\t'))
+                    return input.substr(at, lineEnd - at);
+            }
+            return {};
         }
 
         bool IsStringStyle(fy_token* value)
@@ -105,6 +171,18 @@ namespace kyaml
             return length;
         }
 
+        bool IsUtf8(std::string_view text)
+        {
+            for (size_t at = 0; at < text.size();)
+            {
+                const size_t length = Utf8SequenceLength(text, at);
+                if (length == 0)
+                    return false;
+                at += length;
+            }
+            return true;
+        }
+
         // libfyaml ends the stream without an error at a NUL byte or at some
         // malformed UTF-8, so the text is checked first. Returns the reason
         // and sets at, or returns null for a valid text.
@@ -148,8 +226,8 @@ namespace kyaml
     class Parser
     {
     public:
-        Parser(Tree& tree, std::string_view text, std::string_view fileName)
-            : m_tree(tree), m_text(text), m_fileName(fileName),
+        Parser(Tree& tree, std::string_view text, std::string_view fileName, detail::ScalarReading reading)
+            : m_tree(tree), m_text(text), m_fileName(fileName), m_reading(reading),
               m_aliasBudget(text.size() * ALIAS_NODES_PER_BYTE + ALIAS_NODES_MIN)
         {
         }
@@ -161,6 +239,7 @@ namespace kyaml
         {
             id_type node;
             bool isMap;
+            long indent;  // column of the collection's entries
             id_type pending = NONE;  // map child whose value comes next
             std::unique_ptr<std::unordered_set<std::string_view>> keys;
         };
@@ -174,19 +253,25 @@ namespace kyaml
         bool OnEvent(fy_event* e);
         bool OnKey(fy_event* e);
         id_type ValueTarget();
-        void OnScalar(fy_event* e, id_type id, bool isKey);
+        bool OnScalar(fy_event* e, id_type id, bool isKey);
+        std::string_view ScalarText(fy_token* value);
         void SetText(id_type id, bool isKey, std::string_view text, bool isString);
-        void Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
+        bool Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey);
         bool CopyAlias(fy_event* e, id_type target);
         void CheckDuplicate(Frame& frame, id_type child, fy_event* e);
         id_type BeginDocument();
         bool Fail(std::string_view msg, fy_event* e);
         Location LocationOf(fy_event* e) const;
+        Location LocationOf(const fy_mark* mark) const;
+        static long CollectionIndent(fy_event* e);
         size_t ReportDiagnostics(fy_diag* diag) const;
 
         Tree& m_tree;
         std::string_view m_text;
         std::string_view m_fileName;
+        detail::ScalarReading m_reading;
+        std::string m_scalarText;
+        size_t m_previousEnd = 0;  // where the previous event ended
         std::vector<Frame> m_stack;
         std::unordered_map<std::string, Anchor> m_anchors;
         id_type m_document = NONE;  // node of the open document
@@ -195,11 +280,21 @@ namespace kyaml
         size_t m_streamEnd = std::string_view::npos;  // where libfyaml ended the stream
     };
 
+    long Parser::CollectionIndent(fy_event* e)
+    {
+        const fy_mark* start = fy_event_start_mark(e);
+        return start ? long(start->column) : 0;
+    }
+
     Location Parser::LocationOf(fy_event* e) const
+    {
+        return LocationOf(e ? fy_event_start_mark(e) : nullptr);
+    }
+
+    Location Parser::LocationOf(const fy_mark* mark) const
     {
         Location loc;
         loc.name = m_fileName;
-        const fy_mark* mark = e ? fy_event_start_mark(e) : nullptr;
         if (mark)
         {
             loc.line = size_t(mark->line) + 1;
@@ -262,6 +357,8 @@ namespace kyaml
         while (fy_event* e = fy_parser_parse(parser.get()))
         {
             ok = OnEvent(e);
+            if (const fy_mark* end = fy_event_end_mark(e))
+                m_previousEnd = end->input_pos;
             fy_parser_event_free(parser.get(), e);
             if (!ok)
                 break;
@@ -317,14 +414,41 @@ namespace kyaml
         return target;
     }
 
-    void Parser::OnScalar(fy_event* e, id_type id, bool isKey)
+    bool Parser::OnScalar(fy_event* e, id_type id, bool isKey)
     {
         fy_token* value = e->scalar.value;
-        std::string_view text = PlainScalarSource(value, m_text);
-        if (text.empty())
-            text = TokenText(value);
-        SetText(id, isKey, text, IsStringStyle(value));
-        Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
+        SetText(id, isKey, ScalarText(value), IsStringStyle(value));
+        return Decorate(id, e->scalar.anchor, e->scalar.tag, isKey);
+    }
+
+    // kyaml reads every scalar from its source; a plain scalar on one line is
+    // its source. The reference mode takes libfyaml's text where it is sound.
+    std::string_view Parser::ScalarText(fy_token* value)
+    {
+        const fy_scalar_style style = fy_token_scalar_style(value);
+        const std::string_view source = ScalarSource(value, m_text);
+        if (style == FYSS_PLAIN && (source.empty() || IsOneLine(source)))
+            return source;
+        if (m_reading == detail::ScalarReading::LIBFYAML_WHERE_SOUND && LibfyamlTextIsSound(style, source))
+            return TokenText(value);
+        switch (style)
+        {
+        case FYSS_PLAIN: detail::UnfoldPlain(source, m_scalarText); break;
+        case FYSS_SINGLE_QUOTED: detail::UnfoldSingleQuoted(source, m_scalarText); break;
+        case FYSS_DOUBLE_QUOTED: detail::UnfoldDoubleQuoted(source, m_scalarText); break;
+        case FYSS_LITERAL:
+        case FYSS_FOLDED:
+        {
+            if (!source.data())
+                return {};
+            const size_t bodyStart = size_t(source.data() - m_text.data());
+            const long parentIndent = m_stack.empty() ? 0 : m_stack.back().indent;
+            detail::ReadBlockScalar(BlockHeader(m_text, m_previousEnd, bodyStart), source, parentIndent, m_scalarText);
+            break;
+        }
+        default: return TokenText(value);
+        }
+        return m_scalarText;
     }
 
     void Parser::SetText(id_type id, bool isKey, std::string_view text, bool isString)
@@ -335,11 +459,19 @@ namespace kyaml
             isString ? m_tree.SetValString(id, text) : m_tree.SetVal(id, text);
     }
 
-    void Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
+    bool Parser::Decorate(id_type id, fy_token* anchor, fy_token* tag, bool isKey)
     {
         if (tag)
         {
-            std::string text = TagText(tag);
+            std::string text;
+            const char* fault = !TagText(tag, m_text, text) ? "a '%' in a tag must start a %XX escape"
+                                : !IsUtf8(text)                ? "the %XX escapes of a tag must spell UTF-8"
+                                                               : nullptr;
+            if (fault)
+            {
+                ReportError(fault, LocationOf(fy_token_start_mark(tag)));
+                return false;
+            }
             isKey ? m_tree.SetKeyTag(id, text) : m_tree.SetValTag(id, text);
         }
         if (anchor)
@@ -348,6 +480,7 @@ namespace kyaml
             isKey ? m_tree.SetKeyAnchor(id, name) : m_tree.SetValAnchor(id, name);
             m_anchors[std::string(name)] = Anchor{id, isKey};
         }
+        return true;
     }
 
     void Parser::CheckDuplicate(Frame& frame, id_type child, fy_event* e)
@@ -379,7 +512,8 @@ namespace kyaml
         id_type child = m_tree.AppendChild(frame.node);
         if (e->type == FYET_SCALAR)
         {
-            OnScalar(e, child, true);
+            if (!OnScalar(e, child, true))
+                return false;
         }
         else if (e->type == FYET_ALIAS)
         {
@@ -456,28 +590,23 @@ namespace kyaml
         switch (e->type)
         {
         case FYET_SCALAR:
-        {
-            OnScalar(e, target, false);
-            return true;
-        }
+            return OnScalar(e, target, false);
         case FYET_ALIAS:
             return CopyAlias(e, target);
         case FYET_MAPPING_START:
             m_tree.AddType(target, MAP);
-            Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
-            m_stack.push_back(Frame{target, true, NONE, nullptr});
-            return true;
+            m_stack.push_back(Frame{target, true, CollectionIndent(e), NONE, nullptr});
+            return Decorate(target, e->mapping_start.anchor, e->mapping_start.tag, false);
         case FYET_SEQUENCE_START:
             m_tree.AddType(target, SEQ);
-            Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
-            m_stack.push_back(Frame{target, false, NONE, nullptr});
-            return true;
+            m_stack.push_back(Frame{target, false, CollectionIndent(e), NONE, nullptr});
+            return Decorate(target, e->sequence_start.anchor, e->sequence_start.tag, false);
         default:
             return true;
         }
     }
 
-    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName)
+    bool detail::ParseEvents(Tree& tree, std::string_view text, std::string_view fileName, ScalarReading reading)
     {
         size_t invalidAt = 0;
         if (const char* reason = FindInvalidText(text, invalidAt))
@@ -486,7 +615,7 @@ namespace kyaml
             ReportError(reason, LocationOfOffset(text, invalidAt, fileName));
             return false;
         }
-        Parser parser(tree, text, fileName);
+        Parser parser(tree, text, fileName, reading);
         return parser.Run();
     }
 

@@ -2,7 +2,8 @@
 // Parsing YAML text into a kyaml::Tree. The YAML the engine writes and people
 // edit by hand is read by kyaml's own scanner; anything else, and anything
 // malformed, by libfyaml's event parser, which also gives every diagnostic.
-// Both paths build the same tree (Scanner.h).
+// Both paths build the same tree (Scanner.h); single-quoted scalars are read
+// by kyaml on both (ScalarSource.h).
 //
 // The tree's old content is replaced. Scalars are stored unescaped; quoted
 // scalars get the VAL_STR / KEY_STR mark. Tags and anchors are kept as marks

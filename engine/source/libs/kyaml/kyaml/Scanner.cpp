@@ -1,6 +1,7 @@
 #include "kyaml/Scanner.h"
 
 #include "kyaml/Error.h"
+#include "kyaml/ScalarSource.h"
 #include "kyaml/TreeBuilder.h"
 
 #include <array>
@@ -134,34 +135,6 @@ namespace kyaml
         constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 
         bool IsIndicator(char c) { return kCharClasses[uint8_t(c)] & INDICATOR; }
-
-        int HexDigit(char c)
-        {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        }
-
-        void AppendUtf8(std::string& out, uint32_t cp)
-        {
-            if (cp < 0x80)
-                out += char(cp);
-            else if (cp < 0x800)
-            {
-                out += char(0xC0 | cp >> 6);
-                out += char(0x80 | (cp & 0x3F));
-            }
-            else
-            {
-                out += char(0xE0 | cp >> 12);
-                out += char(0x80 | (cp >> 6 & 0x3F));
-                out += char(0x80 | (cp & 0x3F));
-            }
-        }
     }
 
     // Reads the subset line by line into the tree. Block structure follows
@@ -191,6 +164,7 @@ namespace kyaml
             Form form = Form::PLAIN;
             std::string_view text;  // the scalar's text, or the alias name
             const char* mark = nullptr;  // where its text starts (its reported location)
+            bool multiLine = false;
         };
         struct Props
         {
@@ -251,6 +225,7 @@ namespace kyaml
         bool EndOfLine();
         bool EndOfValue(Indent ownerIndent);
         bool IsMarker(const char* marker) const;
+        bool IsMarkerAt(const char* q) const;
         bool IsDash() const { return Cur() == '-' && IsBlankOrEnd(At(m_p + 1)); }
 
         bool ContentLine(Indent col);
@@ -261,12 +236,13 @@ namespace kyaml
         bool Flow(id_type target, const Props& props);
 
         bool ReadProps(Props& props);
-        bool ReadScalar(Scalar& s, bool inFlow);
+        bool ReadScalar(Scalar& s, bool inFlow, Indent lineIndent = NO_LIMIT);
         bool StartsPlain(bool inFlow) const;
         Scalar PlainUpToCursor(const char* start) const;
         bool ReadPlain(Scalar& s);
         bool ReadFlowPlain(Scalar& s);
         bool ReadQuoted(Scalar& s);
+        bool ReadSingleQuoted(Scalar& s, Indent lineIndent);
         bool ReadAlias(Scalar& s, bool inFlow);
         bool KeyFollows(const char* entryStart);
         static bool Merge(Props& props, const Props& inherited);
@@ -374,6 +350,13 @@ namespace kyaml
         return m_end - m_p >= 3 && std::memcmp(m_p, marker, 3) == 0 && IsBlankOrEnd(At(m_p + 3));
     }
 
+    // A document marker ("---" or "...") at q, which starts a line.
+    bool Scanner::IsMarkerAt(const char* q) const
+    {
+        return m_end - q >= 3 && (std::memcmp(q, "---", 3) == 0 || std::memcmp(q, "...", 3) == 0) &&
+               IsBlankOrEnd(At(q + 3));
+    }
+
     bool Scanner::ContentLine(Indent col)
     {
         if (m_pending.node != NONE)
@@ -470,7 +453,7 @@ namespace kyaml
                 return EndOfValue(ownerIndent);
             }
             Scalar s;
-            if (!ReadScalar(s, false))
+            if (!ReadScalar(s, false, ownerIndent))
                 return false;
             if (!KeyFollows(entryStart))
             {
@@ -478,7 +461,7 @@ namespace kyaml
                     return false;
                 return EndOfValue(ownerIndent);
             }
-            if (!allowKey)
+            if (!allowKey || s.multiLine)
                 return false;
             Open(target, col, true, false, inherited);
             size_t frame = m_stack.size() - 1;
@@ -626,11 +609,15 @@ namespace kyaml
         return true;
     }
 
-    bool Scanner::ReadScalar(Scalar& s, bool inFlow)
+    // lineIndent: the lines of a single-quoted scalar after its first must be
+    // indented deeper; NO_LIMIT keeps it on one line.
+    bool Scanner::ReadScalar(Scalar& s, bool inFlow, Indent lineIndent)
     {
         char c = Cur();
         if (c == '"')
             return ReadQuoted(s);
+        if (c == '\'')
+            return ReadSingleQuoted(s, lineIndent);
         if (c == '*')
             return ReadAlias(s, inFlow);
         return inFlow ? ReadFlowPlain(s) : ReadPlain(s);
@@ -746,14 +733,14 @@ namespace kyaml
                 uint32_t cp = 0;
                 for (int d = 0; d < digits; ++d)
                 {
-                    int v = HexDigit(At(q++));
+                    int v = detail::HexDigit(At(q++));
                     if (v < 0)
                         return false;
                     cp = cp << 4 | uint32_t(v);
                 }
                 if (cp >= 0xD800 && cp <= 0xDFFF)
                     return false;
-                AppendUtf8(m_unescaped, cp);
+                detail::AppendUtf8(m_unescaped, cp);
                 break;
             }
             default:
@@ -762,6 +749,53 @@ namespace kyaml
         }
         m_p = q;
         s = Scalar{Form::QUOTED, m_unescaped, start};
+        return true;
+    }
+
+    // A single-quoted scalar, whose lines after the first are indented deeper
+    // than lineIndent and are no document marker (the full parser reports
+    // those). Its text is read as the full path reads it (ScalarSource.h).
+    bool Scanner::ReadSingleQuoted(Scalar& s, Indent lineIndent)
+    {
+        const char* start = ++m_p;
+        const char* q = start;
+        bool plainText = true;  // no "''" and no line break: the source is the text
+        bool multiLine = false;
+        for (;;)
+        {
+            while (q < m_end && *q != '\'' && *q != '\n')
+                ++q;
+            if (q >= m_end)
+                return false;
+            if (*q == '\'')
+            {
+                if (At(q + 1) != '\'')
+                    break;
+                plainText = false;
+                q += 2;
+                continue;
+            }
+            if (lineIndent == NO_LIMIT)
+                return false;
+            plainText = false;
+            multiLine = true;
+            m_p = q;
+            NewLine();
+            q = m_p;
+            while (q < m_end && *q == ' ')
+                ++q;
+            if (q < m_end && *q != '\n' && (Indent(q - m_lineStart) <= lineIndent || IsMarkerAt(m_lineStart)))
+                return false;
+        }
+        std::string_view source(start, size_t(q - start));
+        m_p = q + 1;
+        if (plainText)
+        {
+            s = Scalar{Form::QUOTED, source, start};
+            return true;
+        }
+        detail::UnfoldSingleQuoted(source, m_unescaped);
+        s = Scalar{Form::QUOTED, m_unescaped, start, multiLine};
         return true;
     }
 
