@@ -88,14 +88,14 @@ TEST_CASE("Generated content is stable and unchanged files are not rewritten", "
     std::string error;
     REQUIRE(GenerateContent(first, error));
     REQUIRE(GenerateContent(second, error));
-    REQUIRE(first.size() == 55);
+    REQUIRE(first.size() == 56);
     for (size_t i = 0; i < first.size(); ++i)
         REQUIRE(first[i].bytes == second[i].bytes);
 
     ScratchFolder folder;
     int written = 0;
     REQUIRE(WriteContent(folder.Path(), first, written, error));
-    REQUIRE(written == 55);
+    REQUIRE(written == 56);
     const fs::path box = folder.Path() / "models/box.glb";
     const std::vector<uint8_t> boxBytes = ReadBytes(box);
     const utimbuf old{1000000, 1000000};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
+#include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/SceneEnvironment.h"
@@ -303,11 +304,76 @@ TEST_CASE("A mesh with lightmap coordinates takes its offset from the environmen
         const kgfx::CapturedUniform* objectMask = draws[0].findUniform("u_objectMask");
         REQUIRE(objectMask != nullptr);
         CHECK(objectMask->value[1] == c.flag);
+        const Shader& expected = c.flag == 1.0f ? *engine.render->defaultAssets->mainShader
+                                                : *engine.render->defaultAssets->mainShaderSimple;
+        CHECK(draws[0].program.idx == expected.program.idx);
         if (c.flag == 1.0f)
         {
             const kgfx::CapturedUniform* offset = draws[0].findUniform("u_lightmapOffset");
             REQUIRE(offset != nullptr);
             CHECK(offset->value == std::vector<float>{0.5f, 0.25f, 0.125f, 0.0625f});
         }
+    }
+}
+
+TEST_CASE("Main lit shaders draw their simple-lighting variant only where the paths it leaves out add nothing")
+{
+    const auto geometryProgram = []() {
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        return draws[0].program.idx;
+    };
+    {
+        DrawEngine engine(OneBox());
+        const DefaultRenderAssets& assets = *engine.render->defaultAssets;
+        REQUIRE(assets.mainShaderSimple);
+        REQUIRE(assets.mainShaderSimple->HasProgram());
+        CHECK(assets.mainShaderSimple->program.idx != assets.mainShader->program.idx);
+        MeshRendererAbstract* renderer = Renderers().at(0);
+        REQUIRE(renderer->material->shader == assets.mainShader);
+        CHECK(geometryProgram() == assets.mainShaderSimple->program.idx);
+
+        const tinystl::shared_ptr<Material> plain = renderer->material;
+        const tinystl::shared_ptr<Material> glowing = tinystl::make_shared<Material>();
+        glowing->shader = assets.mainShader;
+        glowing->SetColor("uparam_emissiveColor", Color(0.0f, 0.0f, 0.5f, 1.0f));
+        renderer->material = glowing;
+        CHECK(geometryProgram() == assets.mainShader->program.idx);
+        renderer->material = plain;
+
+        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+        scene->environment = tinystl::make_shared<SceneEnvironment>();
+        scene->environment->shField = tinystl::make_shared<SHField>();
+        scene->environment->shField->dataTexture = assets.whiteTexture;
+        CHECK(geometryProgram() == assets.mainShader->program.idx);
+        scene->environment->shField->forceUseFallback = true;
+        CHECK(geometryProgram() == assets.mainShaderSimple->program.idx);
+
+        InstancedMeshRenderer crowd;
+        crowd.mesh = assets.unitCube;
+        crowd.material = assets.mainInstancedMaterial;
+        REQUIRE(crowd.Init(scene));
+        crowd.EmplaceBack(InstancedMeshRenderer::InstanceInfo{
+            ke::AffineTransform(ke::Matrix3::Identity(), ke::Vector3(0.0f, 0.0f, 5.0f)), Color(1.0f, 1.0f, 1.0f, 1.0f)});
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        const auto instanced = std::find_if(draws.begin(), draws.end(),
+                                            [](const kgfx::CapturedDraw& draw) { return draw.numInstances == 1; });
+        REQUIRE(instanced != draws.end());
+        CHECK(instanced->program.idx == assets.mainInstancedShaderSimple->program.idx);
+        crowd.Term();
+
+        // Without the variant in the default assets the main shader draws.
+        engine.render->defaultAssets->mainShaderSimple.reset();
+        CHECK(geometryProgram() == assets.mainShader->program.idx);
+    }
+    {
+        // A point light (and likewise a decal) in the light list needs the cluster loop.
+        DrawEngine engine(
+            SceneText().Box("[0, 0, 5]", "[1, 1, 1]").PointLight("[0, 1, 4]", 3.0f, 1.0f).Camera("[0, 0, 0]", "[0, 0, 0]").Build());
+        CHECK(geometryProgram() == engine.render->defaultAssets->mainShader->program.idx);
     }
 }

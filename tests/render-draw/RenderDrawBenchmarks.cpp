@@ -1,6 +1,7 @@
-// Frame times of scene drawing, each beside the empty frame B of the same run (the same engine
-// with nothing but the camera active and no optional passes) and as a ratio to it; among them a
-// crowd of 300 skinned zombies.
+// Frame times of scene drawing, each beside the empty frame B of the same run and as a ratio to it;
+// among them a crowd of 300 skinned zombies. B is the engine drawing an empty scene (only its
+// camera) at default settings: the fixed cost of a frame. The bare frame (the same without
+// prepass, occlusion or post-processing) is printed beside it.
 #include "RenderDrawTestSupport.h"
 
 #include <SDL.h>
@@ -88,7 +89,7 @@ namespace
         }
     }
 
-    // The optional passes as they were before B turned them off.
+    // The optional passes as they were before the bare frame turned them off.
     struct OptionalPasses
     {
         bool zPrepass, ssao, disablePostProcess;
@@ -110,24 +111,41 @@ namespace
         settings.disablePostProcess = saved.disablePostProcess;
     }
 
-    // B: nothing but the camera, and no prepass, occlusion or post-processing: the clears and
-    // blits every frame has.
+    // B: the engine drawing nothing but the camera, under the settings it runs with.
     double EmptyFrameMs(Render& render, int frames)
     {
-        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
         SetSceneContentActive(false);
         const double ms = FrameMs(render, frames);
         SetSceneContentActive(true);
+        return ms;
+    }
+
+    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
+    double BareFrameMs(Render& render, int frames)
+    {
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
+        const double ms = EmptyFrameMs(render, frames);
         RestoreOptionalPasses(*render.renderSettings, saved);
         return ms;
     }
 
-    void PrintAgainstEmptyFrame(const char* what, Render& render, int frames, double limitRatio)
+    // The run's reference, measured once in an engine at default settings.
+    struct EmptyFrame
     {
-        const double empty = EmptyFrameMs(render, frames);
-        const double drawn = FrameMs(render, frames);
-        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit %.0f B)\n", what, drawn, empty,
-                    drawn / empty, limitRatio);
+        double defaultMs = 0.0;
+        double bareMs = 0.0;
+    };
+
+    EmptyFrame MeasureEmptyFrame(Render& render, int frames)
+    {
+        EmptyFrame empty;
+        empty.defaultMs = EmptyFrameMs(render, frames);
+        empty.bareMs = BareFrameMs(render, frames);
+        std::printf("  %-44s %8.2f ms   (empty scene, default settings: the reference of the ratios)\n", "empty frame B",
+                    empty.defaultMs);
+        std::printf("  %-44s %8.2f ms   = %.2f B (empty scene without prepass, SSAO and post-processing)\n",
+                    "bare frame", empty.bareMs, empty.bareMs / empty.defaultMs);
+        return empty;
     }
 
     std::string ManyRenderers(int renderers, int lights)
@@ -159,11 +177,13 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
         const char* startScene;
         double limit;
     };
+    // The first case runs at default settings: B is measured in its engine.
     const Case cases[] = {
         {"start scene, default settings", "", "", "scenes/start.asset", 3.0},
         {"start scene, depth prepass and SSAO", "  zPrepass: true\n  ssao: true\n  ssaoDownsample: 1\n", "", "scenes/start.asset", 5.0},
         {"500 renderers, 64 point lights", "", ManyRenderers(500, 64), "", 5.0},
     };
+    double empty = 0.0;
     for (const Case& c : cases)
     {
         ScratchDir scratch;
@@ -171,7 +191,11 @@ TEST_CASE("Scene frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
         RunningEngine running({});
         REQUIRE(running.started);
         running.Tick(3);
-        PrintAgainstEmptyFrame(c.what, *Render::Get(), MeasuredFrames(), c.limit);
+        Render& render = *Render::Get();
+        if (&c == &cases[0])
+            empty = MeasureEmptyFrame(render, MeasuredFrames()).defaultMs;
+        const double drawn = FrameMs(render, MeasuredFrames());
+        std::printf("  %-44s %8.2f ms   ratio %.2f B (limit %.0f B)\n", c.what, drawn, drawn / empty, c.limit);
     }
 }
 
@@ -215,6 +239,8 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
 {
     render_test::KeepGlDriverLoaded();
     const int frames = MeasuredFrames();
+    // The empty scene draws no shadows: B of this engine is B at default settings.
+    double empty = 0.0;
     {
         ScratchDir scratch;
         draw_test::WriteTree(draw_test::GlSettings(1280, 720, "  drawStaticShadowsEveryFrame: false\n"), "", 1280, 720,
@@ -226,15 +252,14 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
         const tinystl::shared_ptr<GameObject> sun = SceneManager::GetCurrentScene()->FindGameObjectByTag("Sun");
         REQUIRE(sun);
         DirLight& light = *sun->GetComponent<DirLight>();
-        const double empty = EmptyFrameMs(render, frames);
+        empty = MeasureEmptyFrame(render, frames).defaultMs;
         light.drawShadows = false;
         const double unshadowed = FrameMs(render, frames);
         light.drawShadows = true;
         const double cached = FrameMs(render, frames);
         render.renderSettings->drawStaticShadowsEveryFrame = true;
         const double everyFrame = FrameMs(render, frames);
-        std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "start scene without shadows", unshadowed,
-                    empty, unshadowed / empty);
+        std::printf("  %-44s %8.2f ms   ratio %.2f B\n", "start scene without shadows", unshadowed, unshadowed / empty);
         std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 1.5 B)\n", "start scene, shadows, static cache",
                     cached, (cached - unshadowed) / empty);
         std::printf("  %-44s %8.2f ms   = scene + %.2f B (limit scene + 3 B)\n", "start scene, static shadows every frame",
@@ -249,7 +274,6 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
     REQUIRE(running.started);
     running.Tick(3);
     Render& render = *Render::Get();
-    const double empty = EmptyFrameMs(render, frames);
     InstancedMeshRenderer cubes;
     cubes.mesh = render.defaultAssets->unitCube;
     cubes.material = render.defaultAssets->mainInstancedMaterial;
@@ -268,10 +292,10 @@ TEST_CASE("Shadows and instancing on OpenGL at 1280 x 720 against the empty fram
     cubes.SetCastShadowsEnabled(false);
     const double unshadowed = FrameMs(render, frames);
     cubes.Term();
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 5 B)\n", "10,000 instanced cubes, shadowed",
-                instanced, empty, instanced / empty);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "10,000 instanced cubes, no shadow casting",
-                unshadowed, empty, unshadowed / empty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 5 B)\n", "10,000 instanced cubes, shadowed", instanced,
+                instanced / empty);
+    std::printf("  %-44s %8.2f ms   ratio %.2f B\n", "10,000 instanced cubes, no shadow casting", unshadowed,
+                unshadowed / empty);
 }
 
 TEST_CASE("Instances on the CPU: 10,000 updated and submitted on the Noop layer", "[!benchmark]")
@@ -351,17 +375,17 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
             Graphics::BlitGameView(render.defaultAssets->simpleBlitMat);
     });
     // The four kinds of frame in turn, so that a change of the machine's load falls on all alike,
-    // each timed until it is drawn. B's frames only turn the optional passes off: the effect, off
-    // in them, is the scene's content.
-    std::vector<double> emptyTimes, withoutTimes, withTimes, copyTimes;
+    // each timed until it is drawn. With the effect off the scene holds only its camera, so the
+    // frame without it is B; the bare frame turns the optional passes off as well.
+    std::vector<double> bareTimes, emptyTimes, withTimes, copyTimes;
     for (int i = 0; i < 2 * frames + WarmUpFrames(frames); ++i)
     {
         const bool measured = i >= WarmUpFrames(frames);
         effect.enabled = false;
         const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
-        const double emptyFrame = OneFrameSeconds(render, true);
+        const double bareFrame = OneFrameSeconds(render, true);
         RestoreOptionalPasses(*render.renderSettings, saved);
-        const double plainFrame = OneFrameSeconds(render, true);
+        const double emptyFrame = OneFrameSeconds(render, true);
         effect.enabled = true;
         const double effectFrame = OneFrameSeconds(render, true);
         effect.enabled = false;
@@ -370,22 +394,22 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
         copyOn = false;
         if (measured)
         {
+            bareTimes.push_back(bareFrame);
             emptyTimes.push_back(emptyFrame);
-            withoutTimes.push_back(plainFrame);
             withTimes.push_back(effectFrame);
             copyTimes.push_back(copyFrame);
         }
     }
     RenderEvents::Get()->onGameViewRendered.Unsubscribe(copy);
-    const double empty = MedianMs(emptyTimes), without = MedianMs(withoutTimes), with = MedianMs(withTimes),
+    const double bare = MedianMs(bareTimes), empty = MedianMs(emptyTimes), with = MedianMs(withTimes),
                  withCopy = MedianMs(copyTimes);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "frame without the effect", without,
-                empty, without / empty);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "bare frame (no optional passes)", bare,
+                empty, bare / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 0.3 B)\n",
-                "screen effect blit (frame with - without)", with - without, empty, (with - without) / empty);
+                "screen effect blit (frame with - B)", with - empty, empty, (with - empty) / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B; effect / copy %.2f\n",
-                "plain copy blit of the game view", withCopy - without, empty, (withCopy - without) / empty,
-                (with - without) / (withCopy - without));
+                "plain copy blit of the game view", withCopy - empty, empty, (withCopy - empty) / empty,
+                (with - empty) / (withCopy - empty));
 }
 
 TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")

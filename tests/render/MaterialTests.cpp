@@ -130,7 +130,8 @@ TEST_CASE("Default render assets: every reference null by default, loaded from r
           "defaultImguiShader shadowCasterMaterial shadowCasterMaterialInstanced ssao ssaoBlurX ssaoBlurY defaultPbrShader "
           "defaultPbrShaderAlphaCutOff debugPreset uberPostProcess unitCube unitSphere defaultMaterial mainShader "
           "mainSkinnedShader mainAlphaCutoutShader mainInstancedShader mainInstancedMaterial mainInstancedWithColorShader "
-          "mainParticleShader skyboxMesh skyboxShader ");
+          "mainParticleShader skyboxMesh skyboxShader mainShaderSimple mainSkinnedShaderSimple mainAlphaCutoutShaderSimple "
+          "mainInstancedShaderSimple ");
     for (const ReflectedField& field : fields)
     {
         CAPTURE(field.name.c_str());

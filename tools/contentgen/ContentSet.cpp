@@ -95,6 +95,18 @@ namespace contentgen
             return image;
         }
 
+        // A one-colour texture and its option file: every filter reads the same colour, so it is
+        // read by point without mips, which spares the anisotropic filtering of the default mode.
+        bool AddSolidTexture(std::vector<GeneratedFile>& files, const char* path, uint32_t size, const uint8_t color[4],
+                             std::string& error)
+        {
+            if (!AddTexture(files, path, MakeSolid(size, color), error))
+                return false;
+            const std::string text = "TextureMeta:\n  hasMips: false\n  samplingMode: 1\n";
+            files.push_back({std::string(path) + ".meta", std::vector<uint8_t>(text.begin(), text.end())});
+            return true;
+        }
+
         void AddSound(std::vector<GeneratedFile>& files, const char* path, const Sound& sound)
         {
             files.push_back(GeneratedFile{path, EncodeWav(sound)});
@@ -222,7 +234,7 @@ namespace contentgen
                AddTexture(files, "textures/checker.png", MakeChecker(128, 8, kWhite, kGrey), error) &&
                AddTexture(files, "textures/gradient.png", MakeGradient(128, 32, kTeal, kAmber), error) &&
                AddTexture(files, "textures/bricks.png", MakeBricks(128, 8, kBrick, kMortar), error) &&
-               AddTexture(files, "textures/white.png", MakeSolid(4, kWhite), error) &&
+               AddSolidTexture(files, "textures/white.png", 4, kWhite, error) &&
                AddTexture(files, "textures/smoke.png", MakePuff(64, kSmoke), error) &&
                AddTexture(files, "textures/bulletHole.png", MakeHole(32, kHole, kHoleRim), error) &&
                AddTexture(files, "textures/bulletHolePbr.png", MakeSolid(32, kHolePbr), error) &&

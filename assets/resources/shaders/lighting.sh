@@ -4,6 +4,11 @@
 // cluster, the spherical-harmonic ambient (probe grid or fallback), the lightmap and the
 // environment cube map weighted by the BRDF lookup table; ambient terms are darkened by the
 // screen-space ambient occlusion.
+//
+// SIMPLE_LIGHTING leaves out what a draw may not need: the cluster's lights and decals, the probe
+// grid (the fallback coefficients are used), the lightmap and the emissive term. The engine picks
+// that variant only where the left-out paths would add nothing, so both draw the same picture; it
+// exists because a software rasteriser runs both sides of a branch.
 
 #include "shadow.sh"
 
@@ -40,6 +45,30 @@ struct Surface
     vec3 toEye;
 };
 
+// What the lights' shading needs of a surface besides its fields: the same for every light.
+struct SurfaceTerms
+{
+    vec3 f0;
+    // Lambert albedo of the non-metallic part.
+    vec3 diffuse;
+    float alpha;
+    float nDotV;
+    // Smith's view term over 4 nDotV.
+    float viewVisibility;
+};
+
+SurfaceTerms surfaceTerms(Surface s)
+{
+    SurfaceTerms t;
+    t.f0 = mix(vec3(0.04), s.albedo, s.metallic);
+    t.diffuse = (1.0 - s.metallic) * s.albedo / PI;
+    t.alpha = max(s.roughness * s.roughness, 0.002);
+    t.nDotV = max(dot(s.normal, s.toEye), 1e-4);
+    float k = t.alpha * 0.5;
+    t.viewVisibility = t.nDotV / (t.nDotV * (1.0 - k) + k);
+    return t;
+}
+
 float distributionGgx(float nDotH, float alpha)
 {
     float a2 = alpha * alpha;
@@ -47,37 +76,38 @@ float distributionGgx(float nDotH, float alpha)
     return a2 / (PI * d * d);
 }
 
-float visibilitySmith(float nDotV, float nDotL, float alpha)
+float visibilitySmith(SurfaceTerms t, float nDotL)
 {
-    float k = alpha * 0.5;
-    float v = nDotV / (nDotV * (1.0 - k) + k);
+    float k = t.alpha * 0.5;
     float l = nDotL / (nDotL * (1.0 - k) + k);
-    return v * l / max(4.0 * nDotV * nDotL, 1e-4);
+    return t.viewVisibility * l / max(4.0 * t.nDotV * nDotL, 1e-4);
 }
 
 vec3 fresnelSchlick(float cosTheta, vec3 f0)
 {
-    // pow of a negative base is undefined: rounding can put cosTheta just above 1.
-    return f0 + (1.0 - f0) * pow(clamp(1.0 - cosTheta, 0.0, 1.0), 5.0);
+    // Clamped: rounding can put cosTheta just above 1.
+    float m = clamp(1.0 - cosTheta, 0.0, 1.0);
+    float m2 = m * m;
+    return f0 + (1.0 - f0) * (m2 * m2 * m);
 }
 
 // Outgoing radiance of one light arriving from direction l with the given radiance.
-vec3 shadeLight(Surface s, vec3 l, vec3 radiance)
+vec3 shadeLight(Surface s, SurfaceTerms t, vec3 l, vec3 radiance)
 {
     vec3 n = s.normal;
-    vec3 v = s.toEye;
-    vec3 halfway = l + v;
+    vec3 halfway = l + s.toEye;
     vec3 h = dot(halfway, halfway) > 1e-8 ? normalize(halfway) : n;
     float nDotL = max(dot(n, l), 0.0);
     if (nDotL <= 0.0)
         return vec3(0.0);
-    float nDotV = max(dot(n, v), 1e-4);
-    float alpha = max(s.roughness * s.roughness, 0.002);
-    vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
-    vec3 f = fresnelSchlick(max(dot(h, v), 0.0), f0);
-    vec3 specular = distributionGgx(max(dot(n, h), 0.0), alpha) * visibilitySmith(nDotV, nDotL, alpha) * f;
-    vec3 diffuse = (1.0 - f) * (1.0 - s.metallic) * s.albedo / PI;
-    return (diffuse + specular) * radiance * nDotL;
+    vec3 f = fresnelSchlick(max(dot(h, s.toEye), 0.0), t.f0);
+    vec3 specular = distributionGgx(max(dot(n, h), 0.0), t.alpha) * visibilitySmith(t, nDotL) * f;
+    return ((1.0 - f) * t.diffuse + specular) * radiance * nDotL;
+}
+
+vec3 shadeLight(Surface s, vec3 l, vec3 radiance)
+{
+    return shadeLight(s, surfaceTerms(s), l, radiance);
 }
 
 // Smooth window: full at the centre, zero at the radius.
@@ -88,7 +118,8 @@ float rangeAttenuation(float distance, float radius)
     return window * window / (distance * distance + 1.0);
 }
 
-vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
+#ifndef SIMPLE_LIGHTING
+vec3 shadeClusterLights(Surface s, SurfaceTerms t, vec3 worldPos, vec2 screenUv)
 {
     ivec2 cell = clamp(ivec2(screenUv * vec2(CLUSTERS_X, CLUSTERS_Y)), ivec2(0), ivec2(CLUSTERS_X - 1, CLUSTERS_Y - 1));
     int headerIndex = cell.x * CLUSTERS_Y + cell.y;
@@ -115,10 +146,16 @@ vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
             float angle = acos(clamp(dot(-l, normalize(dirAngle.xyz)), -1.0, 1.0));
             attenuation *= clamp(1.0 - (angle - dirAngle.w) * colorAngle.w, 0.0, 1.0);
         }
-        result += shadeLight(s, l, colorAngle.rgb * attenuation);
+        result += shadeLight(s, t, l, colorAngle.rgb * attenuation);
     }
     return result;
 }
+
+vec3 shadeClusterLights(Surface s, vec3 worldPos, vec2 screenUv)
+{
+    return shadeClusterLights(s, surfaceTerms(s), worldPos, screenUv);
+}
+#endif
 
 // The seven packed coefficient vectors evaluated for a normal.
 vec3 evaluateSh(vec4 c[7], vec3 n)
@@ -133,6 +170,10 @@ vec3 evaluateSh(vec4 c[7], vec3 n)
 vec3 ambientIrradiance(vec3 worldPos, vec3 n)
 {
     vec4 c[7];
+#ifdef SIMPLE_LIGHTING
+    for (int i = 0; i < 7; ++i)
+        c[i] = u_shFallbackC[i];
+#else
     if (u_shParams3.y > 0.5)
     {
         for (int i = 0; i < 7; ++i)
@@ -147,23 +188,27 @@ vec3 ambientIrradiance(vec3 worldPos, vec3 n)
         for (int i = 0; i < 7; ++i)
             c[i] = texelFetch(s_texSH, ivec2(t % width + i, t / width), 0);
     }
+#endif
     return evaluateSh(c, n) * u_shParams3.x;
 }
 
 vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv)
 {
     vec2 screenUv = (gl_FragCoord.xy - u_viewRect.xy) / max(u_viewRect.zw, vec2(1.0));
-    vec3 color = shadeLight(s, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(worldPos, s.normal));
-    color += shadeClusterLights(s, worldPos, screenUv);
+    SurfaceTerms terms = surfaceTerms(s);
+    vec3 color = shadeLight(s, terms, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(worldPos, s.normal));
+#ifndef SIMPLE_LIGHTING
+    color += shadeClusterLights(s, terms, worldPos, screenUv);
+#endif
 
     float occlusion = texture(s_texSceneAO, screenUv).r;
     vec3 irradiance = ambientIrradiance(worldPos, s.normal);
+#ifndef SIMPLE_LIGHTING
     if (u_objectMask.y > 0.5)
         irradiance += texture(s_lightmap, lightmapUv * u_lightmapOffset.xy + u_lightmapOffset.zw).rgb;
-    float nDotV = max(dot(s.normal, s.toEye), 1e-4);
-    vec3 f0 = mix(vec3(0.04), s.albedo, s.metallic);
-    vec2 brdf = texture(s_brdfLut, vec2(nDotV, s.roughness)).rg;
-    vec3 specularColor = f0 * brdf.x + brdf.y;
+#endif
+    vec2 brdf = texture(s_brdfLut, vec2(terms.nDotV, s.roughness)).rg;
+    vec3 specularColor = terms.f0 * brdf.x + brdf.y;
     vec3 reflected = reflect(-s.toEye, s.normal);
     vec3 environment = textureLod(s_cubemap, reflected, s.roughness * 6.0).rgb;
     vec3 diffuseColor = s.albedo * (1.0 - s.metallic) * (1.0 - specularColor);

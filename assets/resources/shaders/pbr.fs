@@ -1,4 +1,5 @@
-// Opaque lit surface; with ALPHA_CUTOUT texels whose alpha is below 0.5 are cut out.
+// Opaque lit surface; with ALPHA_CUTOUT texels whose alpha is below 0.5 are cut out. SIMPLE_LIGHTING:
+// see lighting.sh.
 #include "lighting.sh"
 #include "decals.sh"
 
@@ -27,10 +28,14 @@ void main()
     s.roughness = clamp(uparam_metallicRoughness.y, 0.04, 1.0);
     s.normal = normalize(v_normal);
     s.toEye = normalize(u_invView[3].xyz - v_worldPos);
+#ifndef SIMPLE_LIGHTING
     applyDecals(s, v_worldPos);
+#endif
     vec3 color = shadeSurface(s, v_worldPos, v_texcoord1);
+#ifndef SIMPLE_LIGHTING
     // Most materials glow not at all: their emissive texture is not read.
     if (any(greaterThan(uparam_emissiveColor.rgb, vec3(0.0))))
         color += texture(sparam_emissiveTexture, v_texcoord0).rgb * uparam_emissiveColor.rgb;
+#endif
     o_color = vec4(color, 1.0);
 }

@@ -21,8 +21,8 @@ float shadowRegion(int region, vec3 worldPos, vec3 normal)
         return 1.0;
     float texel = u_params2.z;
     vec3 pos = worldPos + normal * (u_params2.y * texel * 8.0);
-    vec4 coord = u_shadowmapMatrices[region] * vec4(pos, 1.0);
-    coord.xyz /= coord.w;
+    // Directional shadow matrices are affine: w is 1.
+    vec3 coord = (u_shadowmapMatrices[region] * vec4(pos, 1.0)).xyz;
     // Outside the region's map nothing is known: lit.
     if (any(lessThan(coord.xyz, vec3(0.0))) || any(greaterThan(coord.xyz, vec3(1.0))))
         return 1.0;

@@ -37,6 +37,10 @@ ReflectedTypeBase* DefaultRenderAssets::TypeOf()
         ReflectUtils::AddVar(t, "mainParticleShader", &D::mainParticleShader);
         ReflectUtils::AddVar(t, "skyboxMesh", &D::skyboxMesh);
         ReflectUtils::AddVar(t, "skyboxShader", &D::skyboxShader);
+        ReflectUtils::AddVar(t, "mainShaderSimple", &D::mainShaderSimple);
+        ReflectUtils::AddVar(t, "mainSkinnedShaderSimple", &D::mainSkinnedShaderSimple);
+        ReflectUtils::AddVar(t, "mainAlphaCutoutShaderSimple", &D::mainAlphaCutoutShaderSimple);
+        ReflectUtils::AddVar(t, "mainInstancedShaderSimple", &D::mainInstancedShaderSimple);
     });
 }
 

@@ -58,6 +58,12 @@ public:
     tinystl::shared_ptr<Shader> mainParticleShader;
     tinystl::shared_ptr<Mesh> skyboxMesh;
     tinystl::shared_ptr<Shader> skyboxShader;
+    // The main lit shaders without the lighting paths a draw may not use (SIMPLE_LIGHTING);
+    // Render::SimpleLightingVariant picks them. Null: the main shader draws.
+    tinystl::shared_ptr<Shader> mainShaderSimple;
+    tinystl::shared_ptr<Shader> mainSkinnedShaderSimple;
+    tinystl::shared_ptr<Shader> mainAlphaCutoutShaderSimple;
+    tinystl::shared_ptr<Shader> mainInstancedShaderSimple;
 
     // The stored object of "defaultRenderAssets.asset" in "resources" through Resources;
     // a default-constructed one (every field null) after Warning "Failed to find default

@@ -246,8 +246,12 @@ void InstancedMeshRenderer::Draw(int viewId, const ICamera& camera, Render::GetR
     kgfx::setIndexBuffer(mesh->indexBuffer);
     kgfx::setInstanceDataBuffer(vertexBufferHandle, 0, uint32_t(visible->size()));
     kgfx::setState(DrawState(*shader, debugDrawType, writeRGB));
-    if (Render* render = Render::Get())
+    Render* render = Render::Get();
+    if (render)
+    {
         render->ApplyMaterialProperties(material.get());
+        shader = render->SimpleLightingVariant(shader, material.get(), false);
+    }
     kgfx::submit(kgfx::ViewId(viewId), shader->program, 0, KGFX_DISCARD_ALL);
 }
 

@@ -150,6 +150,11 @@ public:
     static const Shader* GetDepthOnlyShader(const Shader* shader);
     static const Shader* DefaultShaderReplacementFunction(const Shader* shader);
     static const Shader* RenderPresetShaderReplacementFunction(const Shader* shader);
+    // The simple-lighting variant of a main lit shader when the draw needs none of the paths it
+    // leaves out (no lightmap, no cluster lights or decals this frame, the fallback ambient, a
+    // material that does not glow); otherwise the shader itself. Call after the material's
+    // properties are applied.
+    const Shader* SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap);
 
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();
@@ -219,6 +224,7 @@ public:
     kgfx::UniformHandle u_dirLightColorHandle = kgfx::invalidHandle<kgfx::UniformHandle>();
     kgfx::UniformHandle u_objectMask = kgfx::invalidHandle<kgfx::UniformHandle>();
     kgfx::UniformHandle u_ssaoParams = kgfx::invalidHandle<kgfx::UniformHandle>();
+    kgfx::UniformHandle uparam_emissiveColor = kgfx::invalidHandle<kgfx::UniformHandle>();
 
 private:
     bool OpenWindow(bool isHeadless, ke::Vector2Int& renderSize);

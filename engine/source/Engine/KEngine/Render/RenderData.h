@@ -137,6 +137,8 @@ struct RenderData
     // The scene whose static shadows are cached.
     tinystl::weak_ptr<Scene> prevRenderedShadowsScene;
     bool aoRenderedThisFrame = false;
+    // Whether the last light preparation listed any point or spot light or decal.
+    bool hasClusterItems = true;
 
     bool IsValid() const { return isValid; }
 };

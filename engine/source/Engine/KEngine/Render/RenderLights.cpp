@@ -292,6 +292,7 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
     }
 
     UploadLightLists(renderData, records, texels);
+    renderData.hasClusterItems = !records.empty();
     if (hasShadowObjects)
         renderData.shadowmap->PrepareUniforms();
 }

@@ -197,7 +197,8 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     ke::bx::HashMurmur2A hash;
     hash.begin();
     hash.add(material);
-    kgfx::submit(kgfx::ViewId(viewId), shader->program, hash.end(), KGFX_DISCARD_ALL);
+    const Shader* drawn = SimpleLightingVariant(shader, material, hasLightmap > 0.0f);
+    kgfx::submit(kgfx::ViewId(viewId), drawn->program, hash.end(), KGFX_DISCARD_ALL);
 }
 
 void Render::ReportTooManyBones(const MeshRendererAbstract& renderer)
@@ -216,6 +217,39 @@ void Render::ReportTooManyBones(const MeshRendererAbstract& renderer)
 const Shader* Render::GetShader(const Shader* shader)
 {
     return shader;
+}
+
+const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap)
+{
+    if (!shader || !defaultAssets || hasLightmap)
+        return shader;
+    const DefaultRenderAssets& assets = *defaultAssets;
+    const Shader* simple = nullptr;
+    if (shader == assets.mainShader.get())
+        simple = assets.mainShaderSimple.get();
+    else if (shader == assets.mainSkinnedShader.get())
+        simple = assets.mainSkinnedShaderSimple.get();
+    else if (shader == assets.mainAlphaCutoutShader.get())
+        simple = assets.mainAlphaCutoutShaderSimple.get();
+    else if (shader == assets.mainInstancedShader.get())
+        simple = assets.mainInstancedShaderSimple.get();
+    if (!simple || !simple->HasProgram())
+        return shader;
+
+    const RenderData& renderData = CurrentRenderData();
+    if (renderData.hasClusterItems)
+        return shader;
+    const Scene* scene = renderData.currentScene;
+    const SceneEnvironment* environment = scene ? scene->environment.get() : nullptr;
+    if (!SHField::UsesFallback(environment ? environment->shField.get() : nullptr))
+        return shader;
+    if (material)
+    {
+        const ke::Vector4* emissive = const_cast<Material*>(material)->GetBakedParameters().FindVector(uparam_emissiveColor);
+        if (emissive && (emissive->x > 0.0f || emissive->y > 0.0f || emissive->z > 0.0f))
+            return shader;
+    }
+    return simple;
 }
 
 const Shader* Render::GetDepthOnlyShader(const Shader* shader)

@@ -81,7 +81,10 @@ void Render::ApplyMaterialProperties(const Material* material)
         renderData.shadowRenderer->ApplyUniforms();
     SceneEnvironment::ApplyUniforms(renderData.currentScene ? renderData.currentScene->environment
                                                             : tinystl::shared_ptr<SceneEnvironment>());
-    kgfx::setTexture(13, s_brdfLut, DefaultTextureHandle(defaultAssets, &DefaultRenderAssets::brdfLut));
+    // A lookup table is read bilinearly: anisotropic filtering (what the texture's linear mode asks
+    // for) would only smear it along the view, at many samples a pixel on software renderers.
+    kgfx::setTexture(13, s_brdfLut, DefaultTextureHandle(defaultAssets, &DefaultRenderAssets::brdfLut),
+                     KGFX_SAMPLER_U_CLAMP | KGFX_SAMPLER_V_CLAMP);
     ApplyDecalAtlases();
 
     const float lightDir[4] = {renderData.dirLightDir.x, renderData.dirLightDir.y, renderData.dirLightDir.z, 0.0f};

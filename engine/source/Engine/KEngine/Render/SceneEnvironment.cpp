@@ -127,8 +127,8 @@ void SHField::ApplyUniforms(const tinystl::shared_ptr<SHField>& field)
     if (field)
     {
         kgfx::setUniform(s_uniforms.shFallbackC, &field->fallback, kShVectors);
-        const bool useFallback = field->forceUseFallback || !field->dataTexture;
-        const float params3[4] = {field->intensity * field->bakedIntensityMultiplier, useFallback ? 1.0f : 0.0f, 0.0f, 0.0f};
+        const float params3[4] = {field->intensity * field->bakedIntensityMultiplier, UsesFallback(field.get()) ? 1.0f : 0.0f,
+                                  0.0f, 0.0f};
         kgfx::setUniform(s_uniforms.shParams3, params3);
     }
     else
@@ -156,6 +156,11 @@ void SHField::ApplyUniforms(const tinystl::shared_ptr<SHField>& field)
     kgfx::setUniform(s_uniforms.shParams, params);
     const float params2[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     kgfx::setUniform(s_uniforms.shParams2, params2);
+}
+
+bool SHField::UsesFallback(const SHField* field)
+{
+    return !field || field->forceUseFallback || !field->dataTexture;
 }
 
 bool SHField::HasSHAt(ke::Vector3Int cell) const

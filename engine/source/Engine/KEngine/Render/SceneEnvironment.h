@@ -62,6 +62,9 @@ public:
 
     // Binds the probe texture (stage 6) and the probe uniforms; field may be empty.
     static void ApplyUniforms(const tinystl::shared_ptr<SHField>& field);
+    // Whether shaders light with the fallback coefficients rather than the probe grid (also
+    // without a field).
+    static bool UsesFallback(const SHField* field);
     // Whether the cell holds a baked probe: every texel of its seven has red, green or alpha set.
     // False outside the grid and without a CPU copy of the probe texture.
     bool HasSHAt(ke::Vector3Int cell) const;

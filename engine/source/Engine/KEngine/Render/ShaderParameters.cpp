@@ -182,3 +182,13 @@ void BakedShaderParameters::ApplyToBgfx() const
             kgfx::setUniform(entry.uniformHandle, &entry.value.vec, 1);
     }
 }
+
+const ke::Vector4* BakedShaderParameters::FindVector(kgfx::UniformHandle handle) const
+{
+    for (const BakedShaderParameter& entry : params)
+    {
+        if (!entry.isTexture && entry.uniformHandle.idx == handle.idx)
+            return &entry.value.vec;
+    }
+    return nullptr;
+}

@@ -93,4 +93,6 @@ struct BakedShaderParameters
     void BakeFrom(const ShaderParameters& parameters, const Shader* shader);
     // Sets every entry on the layer for the next draw, in list order.
     void ApplyToBgfx() const;
+    // The value of the vector entry of that uniform; null when the list has none.
+    const ke::Vector4* FindVector(kgfx::UniformHandle handle) const;
 };
