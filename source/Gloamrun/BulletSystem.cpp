@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include "Gloamrun/Health.h"
 #include "KEngine/Audio/AudioClip.h"
 #include "KEngine/Audio/AudioSystem.h"
@@ -98,6 +100,51 @@ namespace
     {
         tinystl::shared_ptr<GameObject> instance = Object::Instantiate(prefab);
         return instance && instance->GetComponent<Light>() ? instance : tinystl::shared_ptr<GameObject>();
+    }
+
+    // Four floats of a projectile's record moved as one: a Vector3 and the float after it.
+    typedef float Float4 __attribute__((vector_size(16)));
+    static_assert(offsetof(BulletSystem::Bullet, pos) == offsetof(BulletSystem::Bullet, prevPos) + 12 &&
+                      offsetof(BulletSystem::Bullet, dir) == offsetof(BulletSystem::Bullet, pos) + 12 &&
+                      offsetof(BulletSystem::Bullet, color) == offsetof(BulletSystem::Bullet, dir) + 12,
+                  "MoveAll stores prevPos, pos and dir four floats at a time, each store's fourth over the next field");
+
+    Float4 LoadFloat4(const BulletSystem::Bullet& bullet, size_t offset)
+    {
+        Float4 value;
+        std::memcpy(&value, reinterpret_cast<const unsigned char*>(&bullet) + offset, sizeof(value));
+        return value;
+    }
+
+    void StoreFloat4(BulletSystem::Bullet& bullet, size_t offset, Float4 value)
+    {
+        std::memcpy(reinterpret_cast<unsigned char*>(&bullet) + offset, &value, sizeof(value));
+    }
+
+    // Lifetime, gravity and move of every projectile, with the same arithmetic per component as
+    // `dir.y -= fall / speed; prevPos = pos; pos += dir * speed * dt`. The stores go in field
+    // order, so each one's spare fourth float is overwritten by the next; dir's fourth is the
+    // colour's red less zero, which is the same value. True when some projectile's time is up.
+    bool MoveAll(ke::vector<BulletSystem::Bullet>& bullets, float dt, float fall)
+    {
+        using Bullet = BulletSystem::Bullet;
+        const Float4 dt4 = {dt, dt, dt, dt};
+        bool anyExpired = false;
+        for (Bullet& bullet : bullets)
+        {
+            const float speed = bullet.speed;
+            const float timeLeft = bullet.timeLeft - dt;
+            const Float4 pos = LoadFloat4(bullet, offsetof(Bullet, pos));
+            const Float4 bend = {0.0f, fall / speed, 0.0f, 0.0f};
+            const Float4 dir = LoadFloat4(bullet, offsetof(Bullet, dir)) - bend;
+            const Float4 speed4 = {speed, speed, speed, speed};
+            anyExpired |= timeLeft <= 0.0f;
+            bullet.timeLeft = timeLeft;
+            StoreFloat4(bullet, offsetof(Bullet, prevPos), pos);
+            StoreFloat4(bullet, offsetof(Bullet, pos), pos + dir * speed4 * dt4);
+            StoreFloat4(bullet, offsetof(Bullet, dir), dir);
+        }
+        return anyExpired;
     }
 
     // The first field of the settings that cannot drive a projectile, or null: the sweeps need a
@@ -341,6 +388,14 @@ void BulletSystem::RemoveAt(BulletsVector& pool, size_t index, Scene* owner)
     pool.lights.pop_back();
 }
 
+void BulletSystem::RemoveExpired(BulletsVector& pool, Scene* owner)
+{
+    // From the back, so that each gap is filled with a projectile already checked.
+    for (size_t i = pool.bullets.size(); i-- > 0;)
+        if (pool.bullets[i].timeLeft <= 0.0f)
+            RemoveAt(pool, i, owner);
+}
+
 void BulletSystem::OnHit(BulletsVector& pool, size_t index, const Physics::RaycastHit& hit)
 {
     // Copied: the effects below may grow this very pool.
@@ -387,30 +442,16 @@ void BulletSystem::UpdateBullets(BulletsVector& pool)
 
     if (!kind.hasColision)
     {
-        // Lifetime, gravity and move in one pass from the back: each projectile's steps touch only
-        // itself, and a removal fills the gap with one already done.
-        for (size_t i = pool.bullets.size(); i-- > 0;)
-        {
-            Bullet& bullet = pool.bullets[i];
-            bullet.timeLeft -= dt;
-            if (bullet.timeLeft <= 0.0f)
-            {
-                RemoveAt(pool, i, owner.get());
-                continue;
-            }
-            bullet.dir.y -= fall / bullet.speed;
-            bullet.prevPos = bullet.pos;
-            bullet.pos += bullet.dir * bullet.speed * dt;
-        }
+        // Lifetime, gravity and move of every projectile without a branch; the expired ones are
+        // moved too and then removed from the back, which leaves the order one pass would.
+        if (MoveAll(pool.bullets, dt, fall))
+            RemoveExpired(pool, owner.get());
     }
     else
     {
-        for (size_t i = pool.bullets.size(); i-- > 0;)
-        {
-            pool.bullets[i].timeLeft -= dt;
-            if (pool.bullets[i].timeLeft <= 0.0f)
-                RemoveAt(pool, i, owner.get());
-        }
+        for (Bullet& bullet : pool.bullets)
+            bullet.timeLeft -= dt;
+        RemoveExpired(pool, owner.get());
         SweepBullets(pool, dt, fall);
     }
 

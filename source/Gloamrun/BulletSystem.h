@@ -159,6 +159,8 @@ private:
     // Moves the last projectile into the gap; the light of the removed one leaves the scene for
     // the light pool.
     void RemoveAt(BulletsVector& pool, size_t index, Scene* owner);
+    // Every projectile whose time is up, through RemoveAt.
+    void RemoveExpired(BulletsVector& pool, Scene* owner);
     // Gravity, move and one sphere cast per projectile, in index order; hits respond at once.
     void SweepBullets(BulletsVector& pool, float dt, float fall);
     // Damage, push and hit effects of pool.bullets[index].

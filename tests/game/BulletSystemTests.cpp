@@ -3,6 +3,7 @@
 // ignores.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 // Before the physics fixtures, whose Sphere() hides the geometry type.
@@ -297,6 +298,40 @@ TEST_CASE("Particles fall with gravity at their own speed and shrink to nothing 
     b.arena.Step(5);
     REQUIRE(b.Count(kSparks) == 1);
     CHECK(DrawnSize(First(DrawAt(*b.system, kSparks, 0.0f))).x < 0.06f * 0.1f);
+}
+
+TEST_CASE("A step of free particles moves each one alone, keeps its colour and removes the expired from the back")
+{
+    BulletArena b;
+    // Four sparks; the first and the third have one step to live.
+    const float speeds[4] = {2.0f, 3.0f, 5.0f, 7.0f};
+    for (int i = 0; i < 4; ++i)
+        b.system->CreateBullet(kSparks, {float(i), 1.0f, -float(i)}, {0.0f, 0.0f, speeds[i]},
+                               Color(0.1f * float(i + 1), 0.2f, -0.0f, 0.5f));
+    b.Pool(kSparks).bullets[0].timeLeft = 0.001f;
+    b.Pool(kSparks).bullets[2].timeLeft = 0.001f;
+    const std::vector<BulletSystem::Bullet> before(b.Pool(kSparks).bullets.begin(), b.Pool(kSparks).bullets.end());
+    b.arena.Step();
+    const float dt = float(TimeClock::deltaTime());
+    // The gaps are filled from the back: the fourth spark takes the third's place, then the first's.
+    const ke::vector<BulletSystem::Bullet>& after = b.Pool(kSparks).bullets;
+    REQUIRE(after.size() == 2);
+    const size_t sources[2] = {3, 1};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        INFO("spark " << sources[k]);
+        const BulletSystem::Bullet& was = before[sources[k]];
+        const BulletSystem::Bullet& is = after[k];
+        ke::Vector3 dir = was.dir;
+        dir.y -= 10.0f * dt / was.speed;
+        const ke::Vector3 pos = was.pos + dir * was.speed * dt;
+        CHECK(is.prevPos == was.pos);
+        CHECK(is.pos == pos);
+        CHECK(is.dir == dir);
+        CHECK(is.speed == was.speed);
+        CHECK(is.timeLeft == was.timeLeft - dt);
+        CHECK(std::memcmp(&is.color, &was.color, sizeof(Color)) == 0);
+    }
 }
 
 TEST_CASE("Fast projectiles are drawn stretched along their flight, slow ones at their size")

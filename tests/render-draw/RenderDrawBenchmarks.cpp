@@ -4,6 +4,7 @@
 // prepass, occlusion or post-processing) is printed beside it.
 #include "RenderDrawTestSupport.h"
 
+#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,19 +39,38 @@ namespace
         return ke::test::SkipBenchmarks() ? 1 : 30;
     }
 
-    // Median time of a whole rendered frame (begin, draw, submit), after a warm-up.
+    int WarmUpFrames(int frames)
+    {
+        return frames > 1 ? 5 : 0;
+    }
+
+    // Seconds of one whole rendered frame (begin, draw, submit); with `untilDrawn` also until the
+    // driver has drawn it: the driver draws behind the frame loop, and a frame timed without waiting
+    // pays for an earlier one.
+    double OneFrameSeconds(Render& render, bool untilDrawn = false)
+    {
+        using FinishFunction = void (*)();
+        static const FinishFunction finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
+        REQUIRE((finish || !untilDrawn));
+        const auto start = std::chrono::steady_clock::now();
+        render.BeginFrame();
+        render.DrawMain();
+        render.SubmitFrame();
+        if (untilDrawn)
+            finish();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Median time of a whole rendered frame, after a warm-up.
     double FrameMs(Render& render, int frames)
     {
-        const int warmUp = frames > 1 ? 5 : 0;
+        const int warmUp = WarmUpFrames(frames);
         std::vector<double> times;
         for (int i = 0; i < frames + warmUp; ++i)
         {
-            const auto start = std::chrono::steady_clock::now();
-            render.BeginFrame();
-            render.DrawMain();
-            render.SubmitFrame();
+            const double seconds = OneFrameSeconds(render);
             if (i >= warmUp)
-                times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+                times.push_back(seconds);
         }
         return MedianMs(times);
     }
@@ -69,6 +89,28 @@ namespace
         }
     }
 
+    // The optional passes as they were before the bare frame turned them off.
+    struct OptionalPasses
+    {
+        bool zPrepass, ssao, disablePostProcess;
+    };
+
+    OptionalPasses TurnOffOptionalPasses(RenderSettings& settings)
+    {
+        const OptionalPasses saved{settings.zPrepass, settings.ssao, settings.disablePostProcess};
+        settings.zPrepass = false;
+        settings.ssao = false;
+        settings.disablePostProcess = true;
+        return saved;
+    }
+
+    void RestoreOptionalPasses(RenderSettings& settings, const OptionalPasses& saved)
+    {
+        settings.zPrepass = saved.zPrepass;
+        settings.ssao = saved.ssao;
+        settings.disablePostProcess = saved.disablePostProcess;
+    }
+
     // B: the engine drawing nothing but the camera, under the settings it runs with.
     double EmptyFrameMs(Render& render, int frames)
     {
@@ -81,15 +123,9 @@ namespace
     // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
     double BareFrameMs(Render& render, int frames)
     {
-        RenderSettings& settings = *render.renderSettings;
-        const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
-        settings.zPrepass = false;
-        settings.ssao = false;
-        settings.disablePostProcess = true;
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
         const double ms = EmptyFrameMs(render, frames);
-        settings.zPrepass = zPrepass;
-        settings.ssao = ssao;
-        settings.disablePostProcess = disablePostProcess;
+        RestoreOptionalPasses(*render.renderSettings, saved);
         return ms;
     }
 
@@ -332,22 +368,48 @@ TEST_CASE("The game's screen effect blit on OpenGL at 1280 x 720 against the emp
     PostProcessingEffect& effect = *object->GetComponent<PostProcessingEffect>();
     effect.intensity = 0.5f;
     effect.winScreenFade = 0.5f;
-    const double empty = EmptyFrameMs(render, frames);
-    effect.enabled = false;
-    const double without = FrameMs(render, frames);
-    effect.enabled = true;
-    const double with = FrameMs(render, frames);
-    effect.enabled = false;
     // Reference: the engine's plain copy blit of the game view, added at the same point of the frame.
-    const GameEventHandle copy = RenderEvents::Get()->onGameViewRendered.Subscribe(
-        [&render](Render&) { Graphics::BlitGameView(render.defaultAssets->simpleBlitMat); });
-    const double withCopy = FrameMs(render, frames);
+    bool copyOn = false;
+    const GameEventHandle copy = RenderEvents::Get()->onGameViewRendered.Subscribe([&render, &copyOn](Render&) {
+        if (copyOn)
+            Graphics::BlitGameView(render.defaultAssets->simpleBlitMat);
+    });
+    // The four kinds of frame in turn, so that a change of the machine's load falls on all alike,
+    // each timed until it is drawn. With the effect off the scene holds only its camera, so the
+    // frame without it is B; the bare frame turns the optional passes off as well.
+    std::vector<double> bareTimes, emptyTimes, withTimes, copyTimes;
+    for (int i = 0; i < 2 * frames + WarmUpFrames(frames); ++i)
+    {
+        const bool measured = i >= WarmUpFrames(frames);
+        effect.enabled = false;
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
+        const double bareFrame = OneFrameSeconds(render, true);
+        RestoreOptionalPasses(*render.renderSettings, saved);
+        const double emptyFrame = OneFrameSeconds(render, true);
+        effect.enabled = true;
+        const double effectFrame = OneFrameSeconds(render, true);
+        effect.enabled = false;
+        copyOn = true;
+        const double copyFrame = OneFrameSeconds(render, true);
+        copyOn = false;
+        if (measured)
+        {
+            bareTimes.push_back(bareFrame);
+            emptyTimes.push_back(emptyFrame);
+            withTimes.push_back(effectFrame);
+            copyTimes.push_back(copyFrame);
+        }
+    }
     RenderEvents::Get()->onGameViewRendered.Unsubscribe(copy);
+    const double bare = MedianMs(bareTimes), empty = MedianMs(emptyTimes), with = MedianMs(withTimes),
+                 withCopy = MedianMs(copyTimes);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B\n", "bare frame (no optional passes)", bare,
+                empty, bare / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 0.3 B)\n",
-                "screen effect blit (frame with - without)", with - without, empty, (with - without) / empty);
+                "screen effect blit (frame with - B)", with - empty, empty, (with - empty) / empty);
     std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B; effect / copy %.2f\n",
-                "plain copy blit of the game view", withCopy - without, empty, (withCopy - without) / empty,
-                (with - without) / (withCopy - without));
+                "plain copy blit of the game view", withCopy - empty, empty, (withCopy - empty) / empty,
+                (with - empty) / (withCopy - empty));
 }
 
 TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty frame", "[!benchmark][gl]")
