@@ -9,6 +9,7 @@
 #include <functional>
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/Light.h"
+#include "FrameTiming.h"
 #include "LevelStateDigest.h"
 #include "LevelTestSupport.h"
 #include "TestSupport.h"
@@ -25,6 +26,10 @@
 
 namespace fs = std::filesystem;
 using Scenario = GameplaySceneScenario;
+
+using frame_timing::BareFrameMs;
+using frame_timing::EmptyFrameMs;
+using frame_timing::FrameMs;
 
 namespace
 {
@@ -56,56 +61,6 @@ namespace
             times.push_back(Seconds(start));
         }
         return MedianMs(times);
-    }
-
-    // A whole rendered frame (begin, draw, submit), after a warm-up.
-    double FrameMs(Render& render, int frames)
-    {
-        for (int i = 0; i < std::min(frames, 5); ++i)
-        {
-            render.BeginFrame();
-            render.DrawMain();
-            render.SubmitFrame();
-        }
-        return MedianOf(frames, [&render] {
-            render.BeginFrame();
-            render.DrawMain();
-            render.SubmitFrame();
-        });
-    }
-
-    // Everything but the main camera goes inactive (the empty frame) or active again.
-    void SetSceneContentActive(bool active)
-    {
-        const tinystl::shared_ptr<Scene> scene = CurrentScene();
-        // A copy: changing activity may reorder the scene's set.
-        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
-        for (const tinystl::shared_ptr<GameObject>& object : objects)
-            if (!object->GetParent() && !object->GetComponent<Camera>())
-                scene->SetGameObjectActive(object, active);
-    }
-
-    // B: the engine drawing nothing but the level's camera, under the game's settings.
-    double EmptyFrameMs(Render& render, int frames)
-    {
-        SetSceneContentActive(false);
-        const double ms = FrameMs(render, frames);
-        SetSceneContentActive(true);
-        return ms;
-    }
-
-    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
-    double BareFrameMs(Render& render, int frames)
-    {
-        RenderSettings& settings = *render.renderSettings;
-        const bool zPrepass = settings.zPrepass, ssao = settings.ssao, disablePostProcess = settings.disablePostProcess;
-        settings.zPrepass = settings.ssao = false;
-        settings.disablePostProcess = true;
-        const double ms = EmptyFrameMs(render, frames);
-        settings.zPrepass = zPrepass;
-        settings.ssao = ssao;
-        settings.disablePostProcess = disablePostProcess;
-        return ms;
     }
 
     // The run's reference, measured once: the empty frame at the game's settings, with the bare

@@ -3,6 +3,7 @@
 // camera) at default settings: the fixed cost of a frame. The bare frame (the same without
 // prepass, occlusion or post-processing) is printed beside it.
 #include "RenderDrawTestSupport.h"
+#include "FrameTiming.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -24,109 +25,14 @@
 
 using draw_test::SceneText;
 using render_test::RunningEngine;
+using namespace frame_timing;
 
 namespace
 {
-    double MedianMs(std::vector<double> times)
-    {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2] * 1e3;
-    }
-
     // Frames per figure: one when the run only checks that the cases work.
     int MeasuredFrames()
     {
         return ke::test::SkipBenchmarks() ? 1 : 30;
-    }
-
-    int WarmUpFrames(int frames)
-    {
-        return frames > 1 ? 5 : 0;
-    }
-
-    // Seconds of one whole rendered frame (begin, draw, submit); with `untilDrawn` also until the
-    // driver has drawn it: the driver draws behind the frame loop, and a frame timed without waiting
-    // pays for an earlier one.
-    double OneFrameSeconds(Render& render, bool untilDrawn = false)
-    {
-        using FinishFunction = void (*)();
-        static const FinishFunction finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
-        REQUIRE((finish || !untilDrawn));
-        const auto start = std::chrono::steady_clock::now();
-        render.BeginFrame();
-        render.DrawMain();
-        render.SubmitFrame();
-        if (untilDrawn)
-            finish();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    // Median time of a whole rendered frame, after a warm-up.
-    double FrameMs(Render& render, int frames)
-    {
-        const int warmUp = WarmUpFrames(frames);
-        std::vector<double> times;
-        for (int i = 0; i < frames + warmUp; ++i)
-        {
-            const double seconds = OneFrameSeconds(render);
-            if (i >= warmUp)
-                times.push_back(seconds);
-        }
-        return MedianMs(times);
-    }
-
-    // Everything but the main camera goes inactive (the empty frame) or active again.
-    void SetSceneContentActive(bool active)
-    {
-        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
-        REQUIRE(scene);
-        // A copy: changing activity may reorder the scene's set.
-        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
-        for (const tinystl::shared_ptr<GameObject>& object : objects)
-        {
-            if (!object->GetParent() && !object->GetComponent<Camera>())
-                scene->SetGameObjectActive(object, active);
-        }
-    }
-
-    // The optional passes as they were before the bare frame turned them off.
-    struct OptionalPasses
-    {
-        bool zPrepass, ssao, disablePostProcess;
-    };
-
-    OptionalPasses TurnOffOptionalPasses(RenderSettings& settings)
-    {
-        const OptionalPasses saved{settings.zPrepass, settings.ssao, settings.disablePostProcess};
-        settings.zPrepass = false;
-        settings.ssao = false;
-        settings.disablePostProcess = true;
-        return saved;
-    }
-
-    void RestoreOptionalPasses(RenderSettings& settings, const OptionalPasses& saved)
-    {
-        settings.zPrepass = saved.zPrepass;
-        settings.ssao = saved.ssao;
-        settings.disablePostProcess = saved.disablePostProcess;
-    }
-
-    // B: the engine drawing nothing but the camera, under the settings it runs with.
-    double EmptyFrameMs(Render& render, int frames)
-    {
-        SetSceneContentActive(false);
-        const double ms = FrameMs(render, frames);
-        SetSceneContentActive(true);
-        return ms;
-    }
-
-    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
-    double BareFrameMs(Render& render, int frames)
-    {
-        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
-        const double ms = EmptyFrameMs(render, frames);
-        RestoreOptionalPasses(*render.renderSettings, saved);
-        return ms;
     }
 
     // The run's reference, measured once in an engine at default settings.

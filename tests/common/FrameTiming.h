@@ -1,0 +1,117 @@
+#pragma once
+// Frame timing of the running engine for the frame benchmarks, and their reference: the empty
+// frame B, the engine drawing nothing but the current scene's camera under the settings it runs
+// with. The bare frame, the same without prepass, occlusion and post-processing, is printed beside
+// it.
+
+#include <SDL.h>
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "TestSupport.h"
+#include "KEngine/GameObject.h"
+#include "KEngine/Render/Camera.h"
+#include "KEngine/Render/Render.h"
+#include "KEngine/Render/RenderSettings.h"
+#include "KEngine/Scene.h"
+#include "KEngine/SceneManager.h"
+
+namespace frame_timing
+{
+    inline double MedianMs(std::vector<double> seconds)
+    {
+        std::sort(seconds.begin(), seconds.end());
+        return seconds[seconds.size() / 2] * 1e3;
+    }
+
+    inline int WarmUpFrames(int frames)
+    {
+        return frames > 1 ? 5 : 0;
+    }
+
+    // Seconds of one whole rendered frame (begin, draw, submit); with `untilDrawn` also until the
+    // driver has drawn it: the driver draws behind the frame loop, and a frame timed without waiting
+    // pays for an earlier one.
+    inline double OneFrameSeconds(Render& render, bool untilDrawn = false)
+    {
+        using FinishFunction = void (*)();
+        static const FinishFunction finish = reinterpret_cast<FinishFunction>(SDL_GL_GetProcAddress("glFinish"));
+        REQUIRE((finish || !untilDrawn));
+        const auto start = std::chrono::steady_clock::now();
+        render.BeginFrame();
+        render.DrawMain();
+        render.SubmitFrame();
+        if (untilDrawn)
+            finish();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Median time of a whole rendered frame, after a warm-up.
+    inline double FrameMs(Render& render, int frames)
+    {
+        const int warmUp = WarmUpFrames(frames);
+        std::vector<double> times;
+        for (int i = 0; i < frames + warmUp; ++i)
+        {
+            const double seconds = OneFrameSeconds(render);
+            if (i >= warmUp)
+                times.push_back(seconds);
+        }
+        return MedianMs(times);
+    }
+
+    // Everything but the main camera goes inactive (the empty frame) or active again.
+    inline void SetSceneContentActive(bool active)
+    {
+        const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
+        REQUIRE(scene);
+        // A copy: changing activity may reorder the scene's set.
+        const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
+        for (const tinystl::shared_ptr<GameObject>& object : objects)
+        {
+            if (!object->GetParent() && !object->GetComponent<Camera>())
+                scene->SetGameObjectActive(object, active);
+        }
+    }
+
+    // The optional passes as they were before the bare frame turned them off.
+    struct OptionalPasses
+    {
+        bool zPrepass, ssao, disablePostProcess;
+    };
+
+    inline OptionalPasses TurnOffOptionalPasses(RenderSettings& settings)
+    {
+        const OptionalPasses saved{settings.zPrepass, settings.ssao, settings.disablePostProcess};
+        settings.zPrepass = false;
+        settings.ssao = false;
+        settings.disablePostProcess = true;
+        return saved;
+    }
+
+    inline void RestoreOptionalPasses(RenderSettings& settings, const OptionalPasses& saved)
+    {
+        settings.zPrepass = saved.zPrepass;
+        settings.ssao = saved.ssao;
+        settings.disablePostProcess = saved.disablePostProcess;
+    }
+
+    // B: the engine drawing nothing but the camera, under the settings it runs with.
+    inline double EmptyFrameMs(Render& render, int frames)
+    {
+        SetSceneContentActive(false);
+        const double ms = FrameMs(render, frames);
+        SetSceneContentActive(true);
+        return ms;
+    }
+
+    // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.
+    inline double BareFrameMs(Render& render, int frames)
+    {
+        const OptionalPasses saved = TurnOffOptionalPasses(*render.renderSettings);
+        const double ms = EmptyFrameMs(render, frames);
+        RestoreOptionalPasses(*render.renderSettings, saved);
+        return ms;
+    }
+}
