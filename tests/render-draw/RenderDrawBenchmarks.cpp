@@ -5,8 +5,6 @@
 #include "RenderDrawTestSupport.h"
 #include "FrameTiming.h"
 
-#include <SDL.h>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
