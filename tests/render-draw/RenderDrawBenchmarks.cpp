@@ -330,7 +330,8 @@ TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty
                       {"Animator", "  defaultAnimation: models/zombie.glb$Walk\n"}});
     }
     ScratchDir scratch;
-    draw_test::WriteTree(draw_test::GlSettings(1280, 720), scene.Build(), 1280, 720);
+    // The game's texture filtering (its settings turn anisotropic filtering off).
+    draw_test::WriteTree(draw_test::GlSettings(1280, 720, "  maxAnisotropy: false\n"), scene.Build(), 1280, 720);
     RunningEngine running({});
     REQUIRE(running.started);
     running.Tick(3);
