@@ -8,5 +8,7 @@ uniform mat4 u_viewProj;
 
 void main()
 {
-    gl_Position = u_viewProj * (vertexModelMatrix(a_indices, a_weight) * vec4(a_position.xyz, 1.0));
+    // Model and bone matrices are affine: their last row is not read.
+    vec3 world = (vertexModelMatrix(a_indices, a_weight) * vec4(a_position.xyz, 1.0)).xyz;
+    gl_Position = u_viewProj * vec4(world, 1.0);
 }

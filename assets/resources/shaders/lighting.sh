@@ -192,11 +192,12 @@ vec3 ambientIrradiance(vec3 worldPos, vec3 n)
     return evaluateSh(c, n) * u_shParams3.x;
 }
 
-vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv)
+// shadowCoord0 and shadowCoord1: the fragment's shadowCoord in atlas regions 0 and 1.
+vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv, vec3 shadowCoord0, vec3 shadowCoord1)
 {
     vec2 screenUv = (gl_FragCoord.xy - u_viewRect.xy) / max(u_viewRect.zw, vec2(1.0));
     SurfaceTerms terms = surfaceTerms(s);
-    vec3 color = shadeLight(s, terms, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(worldPos, s.normal));
+    vec3 color = shadeLight(s, terms, normalize(-u_lightDir.xyz), u_lightColor.rgb * directionalShadow(shadowCoord0, shadowCoord1));
 #ifndef SIMPLE_LIGHTING
     color += shadeClusterLights(s, terms, worldPos, screenUv);
 #endif

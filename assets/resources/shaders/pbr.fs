@@ -7,6 +7,8 @@ in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_texcoord0;
 in vec2 v_texcoord1;
+in vec3 v_shadowCoord0;
+in vec3 v_shadowCoord1;
 out vec4 o_color;
 uniform sampler2D sparam_albedoTexture;
 uniform sampler2D sparam_emissiveTexture;
@@ -31,7 +33,7 @@ void main()
 #ifndef SIMPLE_LIGHTING
     applyDecals(s, v_worldPos);
 #endif
-    vec3 color = shadeSurface(s, v_worldPos, v_texcoord1);
+    vec3 color = shadeSurface(s, v_worldPos, v_texcoord1, v_shadowCoord0, v_shadowCoord1);
 #ifndef SIMPLE_LIGHTING
     // Most materials glow not at all: their emissive texture is not read.
     if (any(greaterThan(uparam_emissiveColor.rgb, vec3(0.0))))
