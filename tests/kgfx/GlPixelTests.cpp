@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -389,6 +390,69 @@ void main() { fragColor = v_color; }
     CHECK(shot.pixel(32, 33) == bgra(0, 255, 0));
     CHECK(shot.pixel(48, 33) == bgra(0, 0, 255));
     CHECK(shot.pixel(24, 33) == bgra(0, 0, 0));
+}
+
+// A long instanced draw goes to the driver in flushed pieces; each piece must start at its own
+// instance data. Four instances in different pieces are placed on screen, the rest off it.
+TEST_CASE("GL: an instanced draw of many pieces draws every instance with its own data", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = makeProgram("instancedPieces", {}, {}, R"(#version 330 core
+in vec3 a_position;
+in vec4 i_data0;
+in vec4 i_data1;
+out vec4 v_color;
+void main() { v_color = i_data1; gl_Position = vec4(a_position.xy * 0.25 + i_data0.xy, 0.0, 1.0); }
+)", R"(#version 330 core
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+)");
+    REQUIRE(isValid(program));
+    VertexLayout instanceLayout;
+    instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).add(Attrib::TexCoord6, 4, AttribType::Float).end();
+    const uint32_t count = 40000;   // three-vertex instances: several pieces
+    std::vector<float> instances(size_t(count) * 8, 0.0f);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        instances[i * 8 + 0] = 5.0f;   // off screen
+        instances[i * 8 + 7] = 1.0f;
+    }
+    struct Placed
+    {
+        uint32_t instance;
+        float x;
+        uint32_t color;
+        int pixelX;
+    };
+    const Placed placed[] = {{0, -0.75f, bgra(255, 0, 0), 8},
+                             {15000, -0.25f, bgra(0, 255, 0), 24},
+                             {30001, 0.25f, bgra(0, 0, 255), 40},
+                             {count - 1, 0.75f, bgra(255, 255, 0), 56}};
+    for (const Placed& p : placed)
+    {
+        float* data = &instances[size_t(p.instance) * 8];
+        data[0] = p.x;
+        data[4] = red(p.color) / 255.0f;
+        data[5] = green(p.color) / 255.0f;
+        data[6] = blue(p.color) / 255.0f;
+    }
+    const DynamicVertexBufferHandle idb = createDynamicVertexBuffer(count, instanceLayout);
+    update(idb, 0, copy(instances.data(), uint32_t(instances.size() * sizeof(float))));
+    const VertexBufferHandle triangle = triangleBuffer();
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    setVertexBuffer(0, triangle);
+    setInstanceDataBuffer(idb, 0, count);
+    setState(KGFX_STATE_WRITE_RGB);
+    submit(16, program);
+    const ScreenShotCatcher& shot = gl.capture();
+    for (const Placed& p : placed)
+    {
+        INFO("instance " << p.instance);
+        CHECK(shot.pixel(p.pixelX, 33) == p.color);
+    }
+    CHECK(shot.pixel(16, 33) == bgra(0, 0, 0));
 }
 
 TEST_CASE("GL: integer and bit-packed float textures keep exact bits through texelFetch", "[kgfx][gl]")

@@ -101,6 +101,9 @@ namespace kgfx
                 KGFX_ERROR("OpenGL debug: %s", message);
         }
 
+        // Vertices between two flushes of a long pass (GlBackend::flushLongPass).
+        constexpr uint32_t kVerticesPerFlush = 32768;
+
         class GlBackend final : public Backend
         {
         public:
@@ -142,6 +145,8 @@ namespace kgfx
             void bindVertexInput(const Context& ctx, const GlProgram& program, const DrawCall& draw);
             void resolve(const GlFrameBuffer& fb);
             void invalidateState() { m_stateValid = false; }
+            void drawInstances(const DrawCall& draw, uint32_t first, uint32_t count);
+            void flushLongPass(uint64_t vertices);
 
             Context* m_ctx = nullptr;
             SDL_Window* m_window = nullptr;
@@ -155,6 +160,7 @@ namespace kgfx
             bool m_khrDebug = false;
             bool m_s3tc = false;
             bool m_bptc = false;
+            bool m_baseInstance = false;
             int m_swapInterval = -1;
 
             std::vector<GlTexture> m_textures{kMaxTextures};
@@ -171,6 +177,8 @@ namespace kgfx
             uint32_t m_blendFactor = 0;
             GLuint m_currentProgram = 0;
             uint32_t m_enabledAttribs = 0;
+            // Vertices drawn since the last glFlush (see flushLongPass).
+            uint64_t m_verticesSinceFlush = 0;
             GLuint m_boundTextures[kMaxTextureSamplers] = {};
         };
 
@@ -212,6 +220,7 @@ namespace kgfx
                 glDebugMessageCallback(reportDebugMessage, nullptr);
             }
             m_bptc = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_compression_bptc");
+            m_baseInstance = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_base_instance");
             KGFX_INFO("OpenGL: %s, %s, max samples %d", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                       reinterpret_cast<const char*>(glGetString(GL_RENDERER)), m_maxSamples);
 
@@ -991,19 +1000,51 @@ namespace kgfx
             bindTextures(draw);
             uploadUniforms(ctx, program, draw);
             bindVertexInput(ctx, program, draw);
-            const GLenum mode = gl::primitive(draw.state);
-            if (draw.indexBuffer.kind != BufferKind::None)
-            {
-                if (draw.numIndices == 0)
-                    return;
+            const bool indexed = draw.indexBuffer.kind != BufferKind::None;
+            const uint32_t perInstance = indexed ? draw.numIndices : draw.numVertices;
+            if (perInstance == 0)
+                return;
+            if (indexed)
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer(draw.indexBuffer).id);
-                const size_t indexSize = draw.index32 ? 4 : 2;
-                glDrawElementsInstanced(mode, GLsizei(draw.numIndices), draw.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                        reinterpret_cast<const void*>(size_t(draw.firstIndex) * indexSize),
-                                        GLsizei(draw.numInstances));
+            // Many instances go in pieces, each flushed (see flushLongPass).
+            const uint32_t piece = m_baseInstance ? std::max<uint32_t>(1, kVerticesPerFlush / perInstance) : draw.numInstances;
+            for (uint32_t first = 0; first < draw.numInstances; first += piece)
+            {
+                const uint32_t count = std::min(piece, draw.numInstances - first);
+                drawInstances(draw, first, count);
+                flushLongPass(uint64_t(perInstance) * count);
             }
-            else if (draw.numVertices > 0)
-                glDrawArraysInstanced(mode, 0, GLsizei(draw.numVertices), GLsizei(draw.numInstances));
+        }
+
+        void GlBackend::drawInstances(const DrawCall& draw, uint32_t first, uint32_t count)
+        {
+            const GLenum mode = gl::primitive(draw.state);
+            if (draw.indexBuffer.kind == BufferKind::None)
+            {
+                if (first == 0)
+                    glDrawArraysInstanced(mode, 0, GLsizei(draw.numVertices), GLsizei(count));
+                else
+                    glDrawArraysInstancedBaseInstance(mode, 0, GLsizei(draw.numVertices), GLsizei(count), first);
+                return;
+            }
+            const GLenum type = draw.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const void* offset = reinterpret_cast<const void*>(size_t(draw.firstIndex) * (draw.index32 ? 4 : 2));
+            if (first == 0)
+                glDrawElementsInstanced(mode, GLsizei(draw.numIndices), type, offset, GLsizei(count));
+            else
+                glDrawElementsInstancedBaseInstance(mode, GLsizei(draw.numIndices), type, offset, GLsizei(count), first);
+        }
+
+        // A software rasteriser such as llvmpipe bins a pass's triangles first and starts drawing
+        // them only when it is flushed; handing it a long pass in pieces lets it draw one while the
+        // next is still being submitted. A GPU driver only gets its commands a little sooner.
+        void GlBackend::flushLongPass(uint64_t vertices)
+        {
+            m_verticesSinceFlush += vertices;
+            if (m_verticesSinceFlush < kVerticesPerFlush)
+                return;
+            glFlush();
+            m_verticesSinceFlush = 0;
         }
 
         void GlBackend::resolve(const GlFrameBuffer& fb)
