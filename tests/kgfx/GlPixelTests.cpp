@@ -42,6 +42,23 @@ void main() { fragColor = texture(s_tex, v_uv); }
         return makeProgram(name, {}, uniforms, kQuadVs, fs);
     }
 
+    // Instances of a small triangle: i_data0.xy places it, i_data1 colours it.
+    ProgramHandle instancedProgram()
+    {
+        return makeProgram("instanced", {}, {}, R"(#version 330 core
+in vec3 a_position;
+in vec4 i_data0;
+in vec4 i_data1;
+out vec4 v_color;
+void main() { v_color = i_data1; gl_Position = vec4(a_position.xy * 0.25 + i_data0.xy, 0.0, 1.0); }
+)",
+                           R"(#version 330 core
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+)");
+    }
+
     VertexBufferHandle triangleBuffer(float z = 0.0f)
     {
         VertexLayout layout;
@@ -357,17 +374,7 @@ void main() { fragColor = vec4(texture(s_depth, v_uv).r, 0.0, 0.0, 1.0); }
 TEST_CASE("GL: instance data binds by 16-byte chunks", "[kgfx][gl]")
 {
     GlFixture gl;
-    const ProgramHandle program = makeProgram("instanced", {}, {}, R"(#version 330 core
-in vec3 a_position;
-in vec4 i_data0;
-in vec4 i_data1;
-out vec4 v_color;
-void main() { v_color = i_data1; gl_Position = vec4(a_position.xy * 0.25 + i_data0.xy, 0.0, 1.0); }
-)", R"(#version 330 core
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-)");
+    const ProgramHandle program = instancedProgram();
     REQUIRE(isValid(program));
     VertexLayout instanceLayout;   // names do not matter, only the 32-byte stride
     instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).add(Attrib::TexCoord6, 4, AttribType::Float).end();
@@ -397,17 +404,7 @@ void main() { fragColor = v_color; }
 TEST_CASE("GL: an instanced draw of many pieces draws every instance with its own data", "[kgfx][gl]")
 {
     GlFixture gl;
-    const ProgramHandle program = makeProgram("instancedPieces", {}, {}, R"(#version 330 core
-in vec3 a_position;
-in vec4 i_data0;
-in vec4 i_data1;
-out vec4 v_color;
-void main() { v_color = i_data1; gl_Position = vec4(a_position.xy * 0.25 + i_data0.xy, 0.0, 1.0); }
-)", R"(#version 330 core
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-)");
+    const ProgramHandle program = instancedProgram();
     REQUIRE(isValid(program));
     VertexLayout instanceLayout;
     instanceLayout.begin().add(Attrib::TexCoord7, 4, AttribType::Float).add(Attrib::TexCoord6, 4, AttribType::Float).end();
