@@ -253,6 +253,39 @@ void main() { fragColor = vec4(u_lightColor.rgb * max(dot(normalize(v_normal), -
     destroy(lightColor);
 }
 
+// The backend sends a uniform only when its value changed: draws of one program alternate a colour
+// and each must show its own, the third the first's again.
+TEST_CASE("GL: uniform values reach each draw of a program, a repeated one too", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = solidProgram();
+    REQUIRE(isValid(program));
+    const VertexBufferHandle triangle = triangleBuffer();
+    const UniformHandle colorUniform = createUniform("u_color", UniformType::Vec4);
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    const struct
+    {
+        float x;
+        const float* color;
+    } draws[] = {{-0.6f, red}, {0.0f, green}, {0.6f, red}};
+    for (const auto& d : draws)
+    {
+        const float model[16] = {0.4f, 0, 0, 0, 0, 0.4f, 0, 0, 0, 0, 1, 0, d.x, 0, 0, 1};
+        setTransform(model);
+        setUniform(colorUniform, d.color);
+        setVertexBuffer(0, triangle);
+        setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
+        submit(16, program);
+    }
+    const ScreenShotCatcher& shot = gl.capture();
+    CHECK(shot.pixel(13, 33) == bgra(255, 0, 0));
+    CHECK(shot.pixel(32, 33) == bgra(0, 255, 0));
+    CHECK(shot.pixel(51, 33) == bgra(255, 0, 0));
+    destroy(colorUniform);
+}
+
 TEST_CASE("GL: culling follows the winding rules of the state word", "[kgfx][gl]")
 {
     GlFixture gl;

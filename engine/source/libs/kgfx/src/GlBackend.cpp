@@ -69,6 +69,8 @@ namespace kgfx
             UniformHandle handle;
             UniformType::Enum type;
             GLsizei count;
+            // What the program holds: a value is sent again only when it changed.
+            std::vector<float> sent;
         };
 
         struct GlPredefined
@@ -141,7 +143,7 @@ namespace kgfx
             void attach(GLenum attachment, const GlTexture& texture, bool resolveTarget);
             void applyState(uint64_t state, uint32_t blendFactor);
             void bindTextures(const DrawCall& draw);
-            void uploadUniforms(const Context& ctx, const GlProgram& program, const DrawCall& draw);
+            void uploadUniforms(const Context& ctx, GlProgram& program, const DrawCall& draw);
             void bindVertexInput(const Context& ctx, const GlProgram& program, const DrawCall& draw);
             void resolve(const GlFrameBuffer& fb);
             void invalidateState() { m_stateValid = false; }
@@ -877,11 +879,15 @@ namespace kgfx
             }
         }
 
-        void GlBackend::uploadUniforms(const Context& ctx, const GlProgram& program, const DrawCall& draw)
+        void GlBackend::uploadUniforms(const Context& ctx, GlProgram& program, const DrawCall& draw)
         {
-            for (const GlUniform& u : program.uniforms)
+            for (GlUniform& u : program.uniforms)
             {
-                const float* value = ctx.uniforms[u.handle.idx].value.data();
+                const std::vector<float>& values = ctx.uniforms[u.handle.idx].value;
+                if (u.sent == values)
+                    continue;
+                u.sent = values;
+                const float* value = values.data();
                 switch (u.type)
                 {
                 case UniformType::Sampler: glUniform1i(u.location, GLint(value[0])); break;
@@ -990,7 +996,7 @@ namespace kgfx
         {
             if (draw.vertexBuffer.kind == BufferKind::None || draw.layout == UINT16_MAX || draw.numInstances == 0)
                 return;
-            const GlProgram& program = m_programs[draw.program.idx];
+            GlProgram& program = m_programs[draw.program.idx];
             if (m_currentProgram != program.id)
             {
                 glUseProgram(program.id);
