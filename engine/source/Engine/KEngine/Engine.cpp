@@ -8,6 +8,10 @@
 #include "KEngine/Reflect.h"
 #include "KEngine/ReflectEnum.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 bool needToStartEngine = true;
 int kengineReturnCode = 0;
 ke::string exePathForTests;
@@ -32,8 +36,21 @@ Engine::~Engine()
     }
 }
 
+// Memory freed and taken again every frame (a software rasteriser's bins, transient buffers) stays
+// with the process: with glibc's defaults large blocks are mapped anew and the heap's top is handed
+// back, so every frame pays for page faults, and how many depends on the allocation history.
+static void KeepFrameMemoryMapped()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
 bool Engine::Initialize(int argc, const char** argv)
 {
+    KeepFrameMemoryMapped();
     if (argc > 0)
     {
         exePath = argv[0];
