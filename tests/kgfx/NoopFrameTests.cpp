@@ -86,7 +86,7 @@ TEST_CASE("View state persists across frames until changed", "[kgfx][frame]")
     CHECK(std::string(getViewName(18)) == "Shadowmap view 0");
 }
 
-TEST_CASE("Draws sort by blend class, program and depth unless the view is Sequential", "[kgfx][frame]")
+TEST_CASE("Draws sort by blend class, program and depth unless the view is Sequential, in Default views fewer opaque draws first", "[kgfx][frame]")
 {
     NoopFixture noop;
     const ProgramHandle first = makeProgram("first", {}, {});
@@ -99,7 +99,7 @@ TEST_CASE("Draws sort by blend class, program and depth unless the view is Seque
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {ViewMode::Default, {"first@1", "first@5", "second@2", "first@0(blend)"}},
+        {ViewMode::Default, {"second@2", "first@1", "first@5", "first@0(blend)"}},
         {ViewMode::Sequential, {"first@0(blend)", "second@2", "first@5", "first@1"}},
         {ViewMode::DepthAscending, {"first@0(blend)", "first@1", "second@2", "first@5"}},
         {ViewMode::DepthDescending, {"first@5", "second@2", "first@1", "first@0(blend)"}},
@@ -121,6 +121,37 @@ TEST_CASE("Draws sort by blend class, program and depth unless the view is Seque
         CAPTURE(int(c.mode));
         CHECK(order == c.expected);
     }
+}
+
+TEST_CASE("Opaque program groups are ordered by their draw count in each view, ties and blended draws in program order", "[kgfx][frame]")
+{
+    NoopFixture noop;
+    const ProgramHandle a = makeProgram("a", {}, {});
+    const ProgramHandle b = makeProgram("b", {}, {});
+    const ProgramHandle c = makeProgram("c", {}, {});
+    REQUIRE((a.idx < b.idx && b.idx < c.idx));
+    setViewMode(16, ViewMode::Default);
+    setViewMode(17, ViewMode::Default);
+    struct Draw { ViewId view; ProgramHandle program; uint32_t depth; uint64_t state; };
+    const Draw draws[] = {
+        {16, a, 3, kOpaque}, {16, b, 7, kBlended}, {16, a, 1, kOpaque}, {16, c, 4, kOpaque}, {16, a, 2, kOpaque},
+        {16, b, 6, kBlended}, {16, b, 5, kOpaque}, {16, a, 8, kBlended}, {17, b, 2, kOpaque}, {17, a, 9, kOpaque},
+        {17, b, 1, kOpaque},
+    };
+    for (const Draw& d : draws)
+    {
+        setState(d.state);
+        submit(d.view, d.program, d.depth);
+    }
+    const FrameCapture& capture = noop.runFrame();
+    REQUIRE(capture.views.size() == 2);
+    std::vector<std::string> order;
+    for (const CapturedView& view : capture.views)
+        for (const CapturedDraw& draw : view.draws)
+            order.push_back(draw.programName + "@" + std::to_string(draw.depth) + (draw.state == kBlended ? "(blend)" : ""));
+    const std::vector<std::string> expected = {"b@5", "c@4", "a@1", "a@2", "a@3", "a@8(blend)", "b@6(blend)", "b@7(blend)",
+                                               "a@9", "b@1", "b@2"};
+    CHECK(order == expected);
 }
 
 TEST_CASE("Uniform values are sticky and applied in execution order", "[kgfx][frame]")

@@ -196,11 +196,19 @@ namespace kgfx
         uint32_t index;
     };
 
+    // A run of sorted draws of one view, blend class and program (see orderProgramGroups).
+    struct DrawGroup
+    {
+        uint32_t begin;
+        uint32_t count;
+    };
+
     struct Frame
     {
         std::vector<DrawCall> draws;
         std::vector<SortItem> order;
         std::vector<SortItem> sortScratch;
+        std::vector<DrawGroup> drawGroups;
         std::vector<UniformWrite> uniformWrites;
         std::vector<float> uniformData;
         std::vector<float> matrices;    // 16 floats each; matrix 0 is the identity

@@ -151,6 +151,60 @@ namespace kgfx
             }
         }
 
+        // The part of a Default view's key that one group of draws shares: view, blend class, program.
+        uint64_t groupOf(uint64_t key)
+        {
+            return key >> 32;
+        }
+
+        bool isOpaqueDefaultGroup(const Context& ctx, uint64_t group)
+        {
+            const ViewId view = ViewId(group >> 24);
+            return ctx.views[view].mode == ViewMode::Default && ((group >> 16) & 1) == 0;
+        }
+
+        // In a Default view the opaque draws of one program stay together and the programs with
+        // fewer draws go first (ties by program). A tiling rasteriser that bins a pass before drawing
+        // it (llvmpipe) then draws the few large surfaces, a ground or the walls, while the many
+        // small draws of a crowd are still being submitted; a GPU sees the same state changes.
+        void orderProgramGroups(const Context& ctx, Frame& frame)
+        {
+            std::vector<SortItem>& order = frame.order;
+            std::vector<DrawGroup>& groups = frame.drawGroups;
+            std::vector<SortItem>& scratch = frame.sortScratch;
+            scratch.resize(order.size());
+            uint32_t runBegin = 0;
+            while (runBegin < order.size())
+            {
+                // A run: the opaque groups of one Default view, or one group of anything else.
+                const uint64_t first = groupOf(order[runBegin].key);
+                const bool reorderable = isOpaqueDefaultGroup(ctx, first);
+                groups.clear();
+                uint32_t end = runBegin;
+                while (end < order.size())
+                {
+                    const uint64_t group = groupOf(order[end].key);
+                    if (group != first && (!reorderable || (group >> 16) != (first >> 16)))
+                        break;
+                    if (groups.empty() || groupOf(order[groups.back().begin].key) != group)
+                        groups.push_back({end, 0});
+                    ++groups.back().count;
+                    ++end;
+                }
+                if (groups.size() > 1)
+                {
+                    std::stable_sort(groups.begin(), groups.end(),
+                                     [](const DrawGroup& a, const DrawGroup& b) { return a.count < b.count; });
+                    uint32_t out = runBegin;
+                    for (const DrawGroup& group : groups)
+                        for (uint32_t i = 0; i < group.count; ++i)
+                            scratch[out++] = order[group.begin + i];
+                    std::copy(scratch.begin() + runBegin, scratch.begin() + end, order.begin() + runBegin);
+                }
+                runBegin = end;
+            }
+        }
+
         void executeViews(Context& ctx)
         {
             Frame& frame = ctx.frame;
@@ -159,6 +213,7 @@ namespace kgfx
             for (uint32_t i = 0; i < frame.draws.size(); ++i)
                 order[i] = {sortKey(ctx, frame.draws[i]), i};
             radixSort(order, frame.sortScratch);
+            orderProgramGroups(ctx, frame);
             std::stable_sort(frame.blits.begin(), frame.blits.end(),
                              [](const BlitCommand& a, const BlitCommand& b) { return a.view < b.view; });
 
