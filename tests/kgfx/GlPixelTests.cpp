@@ -286,6 +286,48 @@ TEST_CASE("GL: uniform values reach each draw of a program, a repeated one too",
     destroy(colorUniform);
 }
 
+TEST_CASE("GL: draws of one program read their own vertices from another buffer or another first vertex", "[kgfx][gl]")
+{
+    GlFixture gl;
+    const ProgramHandle program = solidProgram();
+    REQUIRE(isValid(program));
+    const UniformHandle colorUniform = createUniform("u_color", UniformType::Vec4);
+    VertexLayout layout;
+    layout.begin().add(Attrib::Position, 3, AttribType::Float).end();
+    // Small triangles centred at clip-space points; the second buffer holds two of them.
+    auto triangles = [&layout](std::initializer_list<std::pair<float, float>> centres) {
+        std::vector<float> vertices;
+        for (const auto& [x, y] : centres)
+            vertices.insert(vertices.end(), {x - 0.2f, y - 0.2f, 0.0f, x + 0.2f, y - 0.2f, 0.0f, x, y + 0.2f, 0.0f});
+        return createVertexBuffer(copy(vertices.data(), uint32_t(vertices.size() * sizeof(float))), layout);
+    };
+    const VertexBufferHandle left = triangles({{-0.6f, 0.0f}});
+    const VertexBufferHandle pair = triangles({{0.0f, 0.5f}, {0.0f, -0.5f}});
+    const VertexBufferHandle right = triangles({{0.6f, 0.0f}});
+    setViewRect(16, 0, 0, gl.width, gl.height);
+    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
+    const float white[4] = {1, 1, 1, 1};
+    const struct
+    {
+        VertexBufferHandle buffer;
+        uint32_t firstVertex;
+    } draws[] = {{left, 0}, {pair, 0}, {pair, 3}, {right, 0}};
+    for (const auto& d : draws)
+    {
+        setUniform(colorUniform, white);
+        setVertexBuffer(0, d.buffer, d.firstVertex, 3);
+        setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
+        submit(16, program);
+    }
+    const ScreenShotCatcher& shot = gl.capture();
+    // Clip (x, y) is pixel ((x + 1) / 2 * 64, (1 - y) / 2 * 64); each check sits inside one triangle.
+    CHECK(shot.pixel(13, 33) == bgra(255, 255, 255));
+    CHECK(shot.pixel(32, 17) == bgra(255, 255, 255));
+    CHECK(shot.pixel(32, 49) == bgra(255, 255, 255));
+    CHECK(shot.pixel(51, 33) == bgra(255, 255, 255));
+    destroy(colorUniform);
+}
+
 TEST_CASE("GL: culling follows the winding rules of the state word", "[kgfx][gl]")
 {
     GlFixture gl;

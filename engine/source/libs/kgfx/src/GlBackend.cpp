@@ -146,7 +146,11 @@ namespace kgfx
             void uploadUniforms(const Context& ctx, GlProgram& program, const DrawCall& draw);
             void bindVertexInput(const Context& ctx, const GlProgram& program, const DrawCall& draw);
             void resolve(const GlFrameBuffer& fb);
-            void invalidateState() { m_stateValid = false; }
+            void invalidateState()
+            {
+                m_stateValid = false;
+                m_vertexInputValid = false;
+            }
             void drawInstances(const DrawCall& draw, uint32_t first, uint32_t count);
             void flushLongPass(uint64_t vertices);
 
@@ -179,6 +183,17 @@ namespace kgfx
             uint32_t m_blendFactor = 0;
             GLuint m_currentProgram = 0;
             uint32_t m_enabledAttribs = 0;
+            // The vertex input last specified (see bindVertexInput): a run of draws of one mesh and
+            // program specifies it once. Deleting a buffer or program clears it, as GL reuses names.
+            struct VertexInput
+            {
+                GLuint program, vertexBuffer, instanceBuffer;
+                uint16_t layout;
+                uint32_t startVertex, instanceStride, instanceOffset;
+                bool operator==(const VertexInput&) const = default;
+            };
+            VertexInput m_vertexInput{};
+            bool m_vertexInputValid = false;
             // Vertices drawn since the last glFlush (see flushLongPass).
             uint64_t m_verticesSinceFlush = 0;
             GLuint m_boundTextures[kMaxTextureSamplers] = {};
@@ -529,6 +544,7 @@ namespace kgfx
                 glBindBuffer(GL_COPY_READ_BUFFER, gb.id);
                 glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, gb.size);
                 glDeleteBuffers(1, &gb.id);
+                m_vertexInputValid = false;
                 gb.id = grown;
                 gb.size = newSize;
             }
@@ -540,6 +556,7 @@ namespace kgfx
         {
             GlBuffer& gb = buffer(id);
             glDeleteBuffers(1, &gb.id);
+            m_vertexInputValid = false;
             gb = GlBuffer{};
         }
 
@@ -639,7 +656,7 @@ namespace kgfx
                     continue;
                 }
                 program.uniforms.push_back({location, registered, uniform.type,
-                                            std::min<GLsizei>(size, uniform.num)});
+                                            std::min<GLsizei>(size, uniform.num), {}});
             }
             m_programs[handle.idx] = std::move(program);
             return true;
@@ -651,6 +668,7 @@ namespace kgfx
             if (m_currentProgram == program.id)
                 m_currentProgram = 0;
             glDeleteProgram(program.id);
+            m_vertexInputValid = false;
             program = GlProgram{};
         }
 
@@ -942,6 +960,22 @@ namespace kgfx
 
         void GlBackend::bindVertexInput(const Context& ctx, const GlProgram& program, const DrawCall& draw)
         {
+            const bool instanced = draw.instanceBuffer.kind != BufferKind::None;
+            VertexInput input{};
+            input.program = program.id;
+            input.vertexBuffer = buffer(draw.vertexBuffer).id;
+            input.layout = draw.layout;
+            input.startVertex = draw.startVertex;
+            if (instanced)
+            {
+                input.instanceBuffer = buffer(draw.instanceBuffer).id;
+                input.instanceStride = draw.instanceStride;
+                input.instanceOffset = draw.instanceOffset;
+            }
+            if (m_vertexInputValid && input == m_vertexInput)
+                return;
+            m_vertexInput = input;
+            m_vertexInputValid = true;
             uint32_t enabled = 0;
             const VertexLayout& layout = ctx.layouts[draw.layout];
             glBindBuffer(GL_ARRAY_BUFFER, buffer(draw.vertexBuffer).id);
@@ -965,7 +999,7 @@ namespace kgfx
                 glVertexAttribDivisor(GLuint(location), 0);
                 enabled |= 1u << location;
             }
-            if (draw.instanceBuffer.kind != BufferKind::None)
+            if (instanced)
             {
                 glBindBuffer(GL_ARRAY_BUFFER, buffer(draw.instanceBuffer).id);
                 const uint32_t chunks = std::min<uint32_t>(kInstanceChunks, draw.instanceStride / 16);
