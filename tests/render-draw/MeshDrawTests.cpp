@@ -74,6 +74,28 @@ namespace
     {
         return SceneText().Box("[0, 0, 5]", "[1, 1, 1]").Camera("[0, 0, 0]", "[0, 0, 0]").Build();
     }
+
+    // A triangle in the stored skinned layout, every vertex with the given bone weights.
+    tinystl::shared_ptr<Mesh> SkinnedTriangle(const float weights[4])
+    {
+        tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+        mesh->name = "SkinnedTriangle";
+        mesh->layout = CreateLayout(false, true, false);
+        mesh->rawVertices.resize(size_t(mesh->layout.getStride()) * 3);
+        const float positions[3][4] = {{-0.5f, -0.5f, 0, 1}, {0.5f, -0.5f, 0, 1}, {0, 0.5f, 0, 1}};
+        const float indices[4] = {0, 1, 0, 0};
+        for (uint32_t v = 0; v < 3; ++v)
+        {
+            kgfx::vertexPack(positions[v], false, kgfx::Attrib::Position, mesh->layout, mesh->rawVertices.data(), v);
+            kgfx::vertexPack(indices, false, kgfx::Attrib::Indices, mesh->layout, mesh->rawVertices.data(), v);
+            kgfx::vertexPack(weights, false, kgfx::Attrib::Weight, mesh->layout, mesh->rawVertices.data(), v);
+        }
+        const uint16_t triangle[3] = {0, 1, 2};
+        mesh->rawIndices.assign(reinterpret_cast<const uint8_t*>(triangle), reinterpret_cast<const uint8_t*>(triangle + 3));
+        mesh->bones.resize(2);
+        mesh->Init();
+        return mesh;
+    }
 }
 
 TEST_CASE("A material without a usable shader draws the broken material, or nothing")
@@ -375,5 +397,59 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
         DrawEngine engine(
             SceneText().Box("[0, 0, 5]", "[1, 1, 1]").PointLight("[0, 1, 4]", 3.0f, 1.0f).Camera("[0, 0, 0]", "[0, 0, 0]").Build());
         CHECK(geometryProgram() == engine.render->defaultAssets->mainShader->program.idx);
+    }
+}
+
+TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid-skin variants when lit and in shadow")
+{
+    DrawEngine engine(SceneText()
+                          .Box("[0, 0, 5]", "[1, 1, 1]", "box", "resources/materials/default.asset$0", false)
+                          .ShadowedDirLight("[50, -30, 0]", 1.0f)
+                          .Camera("[0, 0, 0]", "[0, 0, 0]")
+                          .Build());
+    const DefaultRenderAssets& assets = *engine.render->defaultAssets;
+    REQUIRE((assets.mainSkinnedShaderSimpleRigid && assets.mainSkinnedShaderSimpleRigid->HasProgram()));
+    REQUIRE((assets.depthOnlyShaderSkinnedRigid && assets.depthOnlyShaderSkinnedRigid->HasProgram()));
+    const uint16_t skinnedDepth = assets.mainSkinnedShader->depthOnlyShader->program.idx;
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
+    skin->shader = assets.mainSkinnedShader;
+    renderer->material = skin;
+
+    struct Case
+    {
+        const char* what;
+        float weights[4];
+        bool posed;
+        bool rigid;
+        uint16_t geometry, shadow;
+    };
+    const Case cases[] = {
+        {"one bone", {1, 0, 0, 0}, true, true, assets.mainSkinnedShaderSimpleRigid->program.idx,
+         assets.depthOnlyShaderSkinnedRigid->program.idx},
+        {"two bones", {0.5f, 0.5f, 0, 0}, true, false, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
+        {"one bone, not the first", {0, 1, 0, 0}, true, false, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
+        {"one bone, not posed", {1, 0, 0, 0}, false, true, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        renderer->mesh = SkinnedTriangle(c.weights);
+        CHECK(renderer->mesh->rigidSkin == c.rigid);
+        renderer->bonesFinalMatrices.clear();
+        renderer->bonesFinalMatrices.resize(c.posed ? 2 : 0, ke::Matrix4::Identity());
+        renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const kgfx::FrameCapture& capture = DrawSceneCaptured(params);
+        const std::vector<kgfx::CapturedDraw>& geometry = GeometryDraws(capture);
+        REQUIRE(geometry.size() == 1);
+        CHECK(geometry[0].program.idx == c.geometry);
+        std::vector<uint16_t> shadowPrograms;
+        for (const kgfx::CapturedView& view : capture.views)
+            if (view.name.rfind("Shadowmap view", 0) == 0)
+                for (const kgfx::CapturedDraw& draw : view.draws)
+                    shadowPrograms.push_back(draw.program.idx);
+        CHECK(shadowPrograms == std::vector<uint16_t>{c.shadow});
     }
 }

@@ -41,6 +41,9 @@ ReflectedTypeBase* DefaultRenderAssets::TypeOf()
         ReflectUtils::AddVar(t, "mainSkinnedShaderSimple", &D::mainSkinnedShaderSimple);
         ReflectUtils::AddVar(t, "mainAlphaCutoutShaderSimple", &D::mainAlphaCutoutShaderSimple);
         ReflectUtils::AddVar(t, "mainInstancedShaderSimple", &D::mainInstancedShaderSimple);
+        ReflectUtils::AddVar(t, "mainSkinnedShaderRigid", &D::mainSkinnedShaderRigid);
+        ReflectUtils::AddVar(t, "mainSkinnedShaderSimpleRigid", &D::mainSkinnedShaderSimpleRigid);
+        ReflectUtils::AddVar(t, "depthOnlyShaderSkinnedRigid", &D::depthOnlyShaderSkinnedRigid);
     });
 }
 

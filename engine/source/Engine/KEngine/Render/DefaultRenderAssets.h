@@ -64,6 +64,11 @@ public:
     tinystl::shared_ptr<Shader> mainSkinnedShaderSimple;
     tinystl::shared_ptr<Shader> mainAlphaCutoutShaderSimple;
     tinystl::shared_ptr<Shader> mainInstancedShaderSimple;
+    // The skinned shaders for meshes whose every vertex follows one bone (RIGID_SKIN): one palette
+    // matrix a vertex instead of a blend of four. Render::RigidSkinVariant picks them.
+    tinystl::shared_ptr<Shader> mainSkinnedShaderRigid;
+    tinystl::shared_ptr<Shader> mainSkinnedShaderSimpleRigid;
+    tinystl::shared_ptr<Shader> depthOnlyShaderSkinnedRigid;
 
     // The stored object of "defaultRenderAssets.asset" in "resources" through Resources;
     // a default-constructed one (every field null) after Warning "Failed to find default

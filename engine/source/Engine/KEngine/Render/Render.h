@@ -27,6 +27,7 @@ class AssetDatabase;
 class DefaultRenderAssets;
 class ICamera;
 class Material;
+class Mesh;
 class MeshRendererAbstract;
 class Scene;
 class Shader;
@@ -155,6 +156,9 @@ public:
     // material that does not glow); otherwise the shader itself. Call after the material's
     // properties are applied.
     const Shader* SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap);
+    // The RIGID_SKIN form of a skinned shader (main, simple or depth-only) for a posed mesh whose
+    // every vertex follows one bone; otherwise the shader itself.
+    const Shader* RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones);
 
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();

@@ -197,7 +197,7 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     ke::bx::HashMurmur2A hash;
     hash.begin();
     hash.add(material);
-    const Shader* drawn = SimpleLightingVariant(shader, material, hasLightmap > 0.0f);
+    const Shader* drawn = RigidSkinVariant(SimpleLightingVariant(shader, material, hasLightmap > 0.0f), mesh, hasBones);
     kgfx::submit(kgfx::ViewId(viewId), drawn->program, hash.end(), KGFX_DISCARD_ALL);
 }
 
@@ -250,6 +250,22 @@ const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material
             return shader;
     }
     return simple;
+}
+
+const Shader* Render::RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones)
+{
+    if (!shader || !defaultAssets || !hasBones || !mesh.rigidSkin)
+        return shader;
+    const DefaultRenderAssets& assets = *defaultAssets;
+    const Shader* skinned = assets.mainSkinnedShader.get();
+    const Shader* rigid = nullptr;
+    if (shader == skinned)
+        rigid = assets.mainSkinnedShaderRigid.get();
+    else if (shader == assets.mainSkinnedShaderSimple.get())
+        rigid = assets.mainSkinnedShaderSimpleRigid.get();
+    else if (skinned && shader == skinned->depthOnlyShader.get())
+        rigid = assets.depthOnlyShaderSkinnedRigid.get();
+    return rigid && rigid->HasProgram() ? rigid : shader;
 }
 
 const Shader* Render::GetDepthOnlyShader(const Shader* shader)

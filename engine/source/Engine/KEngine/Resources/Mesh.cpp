@@ -39,6 +39,26 @@ Mesh::~Mesh()
     Term();
 }
 
+namespace
+{
+    // True when the layout has bone weights and every vertex puts all of its weight on the first.
+    bool HasRigidSkin(const kgfx::VertexLayout& layout, const ke::vector<uint8_t>& vertices)
+    {
+        const uint32_t stride = layout.getStride();
+        if (!layout.has(kgfx::Attrib::Weight) || stride == 0 || vertices.size() < stride)
+            return false;
+        const uint32_t count = uint32_t(vertices.size() / stride);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            float weights[4];
+            kgfx::vertexUnpack(weights, kgfx::Attrib::Weight, layout, vertices.data(), i);
+            if (weights[1] != 0.0f || weights[2] != 0.0f || weights[3] != 0.0f)
+                return false;
+        }
+        return true;
+    }
+}
+
 void Mesh::Init()
 {
     Term();
@@ -46,6 +66,7 @@ void Mesh::Init()
         CreateLayout(true, layout.has(kgfx::Attrib::Weight), layout.has(kgfx::Attrib::TexCoord1));
     const kgfx::Memory* vertices =
         VertexLayoutSystem::CreateBgfxMemory(layout, rawVertices.data(), uint32_t(rawVertices.size()), runtimeLayout);
+    rigidSkin = HasRigidSkin(layout, rawVertices);
     vertexBuffer = kgfx::createVertexBuffer(vertices, runtimeLayout);
     kgfx::setName(vertexBuffer, name.c_str());
 

@@ -55,6 +55,8 @@ public:
     tinystl::shared_ptr<MeshPhysicsData> physicsData;
     AABB aabb;
     Sphere boundingSphere{ke::Vector3{0.0f, 0.0f, 0.0f}, 0.0f};
+    // Every vertex has its whole weight on its first bone (set by Init from the CPU vertices).
+    bool rigidSkin = false;
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
