@@ -255,38 +255,7 @@ void main() { fragColor = vec4(u_lightColor.rgb * max(dot(normalize(v_normal), -
 
 // The backend sends a uniform only when its value changed: draws of one program alternate a colour
 // and each must show its own, the third the first's again.
-TEST_CASE("GL: uniform values reach each draw of a program, a repeated one too", "[kgfx][gl]")
-{
-    GlFixture gl;
-    const ProgramHandle program = solidProgram();
-    REQUIRE(isValid(program));
-    const VertexBufferHandle triangle = triangleBuffer();
-    const UniformHandle colorUniform = createUniform("u_color", UniformType::Vec4);
-    setViewRect(16, 0, 0, gl.width, gl.height);
-    setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
-    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
-    const struct
-    {
-        float x;
-        const float* color;
-    } draws[] = {{-0.6f, red}, {0.0f, green}, {0.6f, red}};
-    for (const auto& d : draws)
-    {
-        const float model[16] = {0.4f, 0, 0, 0, 0, 0.4f, 0, 0, 0, 0, 1, 0, d.x, 0, 0, 1};
-        setTransform(model);
-        setUniform(colorUniform, d.color);
-        setVertexBuffer(0, triangle);
-        setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
-        submit(16, program);
-    }
-    const ScreenShotCatcher& shot = gl.capture();
-    CHECK(shot.pixel(13, 33) == bgra(255, 0, 0));
-    CHECK(shot.pixel(32, 33) == bgra(0, 255, 0));
-    CHECK(shot.pixel(51, 33) == bgra(255, 0, 0));
-    destroy(colorUniform);
-}
-
-TEST_CASE("GL: draws of one program read their own vertices from another buffer or another first vertex", "[kgfx][gl]")
+TEST_CASE("GL: each draw of one program gets its own uniforms and vertices, a repeated value too", "[kgfx][gl]")
 {
     GlFixture gl;
     const ProgramHandle program = solidProgram();
@@ -306,25 +275,28 @@ TEST_CASE("GL: draws of one program read their own vertices from another buffer 
     const VertexBufferHandle right = triangles({{0.6f, 0.0f}});
     setViewRect(16, 0, 0, gl.width, gl.height);
     setViewClear(16, KGFX_CLEAR_COLOR, 0x000000ff);
-    const float white[4] = {1, 1, 1, 1};
+    const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+    // Clip (x, y) is pixel ((x + 1) / 2 * 64, (1 - y) / 2 * 64); each pixel sits inside its triangle.
     const struct
     {
         VertexBufferHandle buffer;
         uint32_t firstVertex;
-    } draws[] = {{left, 0}, {pair, 0}, {pair, 3}, {right, 0}};
+        const float* color;
+        uint32_t x, y;
+    } draws[] = {{left, 0, red, 13, 33}, {pair, 0, green, 32, 17}, {pair, 3, red, 32, 49}, {right, 0, green, 51, 33}};
     for (const auto& d : draws)
     {
-        setUniform(colorUniform, white);
+        setUniform(colorUniform, d.color);
         setVertexBuffer(0, d.buffer, d.firstVertex, 3);
         setState(KGFX_STATE_WRITE_RGB | KGFX_STATE_WRITE_A);
         submit(16, program);
     }
     const ScreenShotCatcher& shot = gl.capture();
-    // Clip (x, y) is pixel ((x + 1) / 2 * 64, (1 - y) / 2 * 64); each check sits inside one triangle.
-    CHECK(shot.pixel(13, 33) == bgra(255, 255, 255));
-    CHECK(shot.pixel(32, 17) == bgra(255, 255, 255));
-    CHECK(shot.pixel(32, 49) == bgra(255, 255, 255));
-    CHECK(shot.pixel(51, 33) == bgra(255, 255, 255));
+    for (const auto& d : draws)
+    {
+        CAPTURE(d.x, d.y);
+        CHECK(shot.pixel(d.x, d.y) == bgra(d.color[0] > 0 ? 255 : 0, d.color[1] > 0 ? 255 : 0, 0));
+    }
     destroy(colorUniform);
 }
 
