@@ -31,6 +31,7 @@ Mesh& Mesh::operator=(const Mesh& other)
     physicsData = other.physicsData;
     aabb = other.aabb;
     boundingSphere = other.boundingSphere;
+    rigidSkin = other.rigidSkin;
     return *this;
 }
 
