@@ -30,6 +30,7 @@ using Scenario = GameplaySceneScenario;
 using frame_timing::BareFrameMs;
 using frame_timing::EmptyFrameMs;
 using frame_timing::FrameMs;
+using frame_timing::MedianMs;
 
 namespace
 {
@@ -38,12 +39,6 @@ namespace
     double Seconds(Clock::time_point since)
     {
         return std::chrono::duration<double>(Clock::now() - since).count();
-    }
-
-    double MedianMs(std::vector<double> seconds)
-    {
-        std::sort(seconds.begin(), seconds.end());
-        return seconds[seconds.size() / 2] * 1e3;
     }
 
     int Samples(int measured)

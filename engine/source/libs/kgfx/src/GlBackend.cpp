@@ -978,7 +978,7 @@ namespace kgfx
             m_vertexInputValid = true;
             uint32_t enabled = 0;
             const VertexLayout& layout = ctx.layouts[draw.layout];
-            glBindBuffer(GL_ARRAY_BUFFER, buffer(draw.vertexBuffer).id);
+            glBindBuffer(GL_ARRAY_BUFFER, input.vertexBuffer);
             const size_t base = size_t(draw.startVertex) * layout.getStride();
             for (uint32_t a = 0; a < Attrib::Count; ++a)
             {
@@ -1001,7 +1001,7 @@ namespace kgfx
             }
             if (instanced)
             {
-                glBindBuffer(GL_ARRAY_BUFFER, buffer(draw.instanceBuffer).id);
+                glBindBuffer(GL_ARRAY_BUFFER, input.instanceBuffer);
                 const uint32_t chunks = std::min<uint32_t>(kInstanceChunks, draw.instanceStride / 16);
                 for (uint32_t c = 0; c < chunks; ++c)
                 {
