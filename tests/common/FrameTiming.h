@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -19,10 +20,15 @@
 
 namespace frame_timing
 {
+    inline double Median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+
     inline double MedianMs(std::vector<double> seconds)
     {
-        std::sort(seconds.begin(), seconds.end());
-        return seconds[seconds.size() / 2] * 1e3;
+        return Median(std::move(seconds)) * 1e3;
     }
 
     inline int WarmUpFrames(int frames)
@@ -104,6 +110,30 @@ namespace frame_timing
         const double ms = FrameMs(render, frames);
         SetSceneContentActive(true);
         return ms;
+    }
+
+    // A frame beside B of the same engine, measured in turns: each round times the empty frame, then
+    // the frame as it is, so that a change in a shared machine's load falls on both alike. The
+    // times are medians over the rounds, the ratio the median of the rounds' ratios.
+    struct AgainstEmpty
+    {
+        double ms = 0.0;
+        double emptyMs = 0.0;
+        double ratio = 0.0;
+    };
+
+    inline AgainstEmpty FrameAgainstEmptyMs(Render& render, int frames, int rounds)
+    {
+        REQUIRE(rounds > 0);
+        const int perRound = std::max(frames / rounds, 1);
+        std::vector<double> drawn, empty, ratios;
+        for (int round = 0; round < rounds; ++round)
+        {
+            empty.push_back(EmptyFrameMs(render, perRound));
+            drawn.push_back(FrameMs(render, perRound));
+            ratios.push_back(drawn.back() / empty.back());
+        }
+        return {Median(drawn), Median(empty), Median(ratios)};
     }
 
     // The empty frame without prepass, occlusion and post-processing: the clears and blits alone.

@@ -27,8 +27,10 @@
 namespace fs = std::filesystem;
 using Scenario = GameplaySceneScenario;
 
+using frame_timing::AgainstEmpty;
 using frame_timing::BareFrameMs;
 using frame_timing::EmptyFrameMs;
+using frame_timing::FrameAgainstEmptyMs;
 using frame_timing::FrameMs;
 using frame_timing::MedianMs;
 
@@ -69,6 +71,12 @@ namespace
         std::printf("  %-44s %8.2f ms   = %.2f B (empty scene without prepass, SSAO and post-processing)\n", "bare frame",
                     bare, bare / empty);
         return empty;
+    }
+
+    void PrintAgainstEmpty(const char* view, const AgainstEmpty& figure, int limit)
+    {
+        std::printf("  %-44s %8.2f ms   ratio %.2f B (limit %d B; against B %.2f ms measured in turns with it)\n", view,
+                    figure.ms, figure.ratio, limit, figure.emptyMs);
     }
 
     // One part of the frame switched off and back on, to show what it costs.
@@ -160,8 +168,8 @@ TEST_CASE("Level frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
     Render& render = *Render::Get();
     const int frames = Samples(30);
     const double empty = MeasureEmptyFrame(render, frames);
-    const double start = FrameMs(render, frames);
-    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 3 B)\n", "the start view", start, start / empty);
+    const AgainstEmpty start = FrameAgainstEmptyMs(render, frames, Samples(5));
+    PrintAgainstEmpty("the start view", start, 3);
     PrintFrameParts(render, frames, empty);
 
     // The yard's 300 around the player.
@@ -175,8 +183,8 @@ TEST_CASE("Level frames on OpenGL at 1280 x 720 against the empty frame", "[!ben
     PlacePlayer(*CurrentScene(), ke::Vector3(55.0f, 2.5f, 144.0f));
     game.Frames(Samples(90));
     CHECK(LivingZombies(*CurrentScene()) == 300);
-    const double yard = FrameMs(render, frames);
-    std::printf("  %-44s %8.2f ms   ratio %.2f B (limit 5 B)\n", "the yard's 300 zombies", yard, yard / empty);
+    const AgainstEmpty yard = FrameAgainstEmptyMs(render, frames, Samples(5));
+    PrintAgainstEmpty("the yard's 300 zombies", yard, 5);
     PrintFrameParts(render, frames, empty);
 }
 

@@ -33,6 +33,12 @@ namespace
         return ke::test::SkipBenchmarks() ? 1 : 30;
     }
 
+    // Rounds of a figure measured in turns with B.
+    int MeasuredRounds()
+    {
+        return ke::test::SkipBenchmarks() ? 1 : 5;
+    }
+
     // The run's reference, measured once in an engine at default settings.
     struct EmptyFrame
     {
@@ -347,13 +353,12 @@ TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty
     // The crowd's own share: the same frame with the zombies switched off, beside B.
     Render& render = *Render::Get();
     const int frames = MeasuredFrames();
-    const double empty = EmptyFrameMs(render, frames);
-    const double crowd = FrameMs(render, frames);
+    const AgainstEmpty crowd = FrameAgainstEmptyMs(render, frames, MeasuredRounds());
     for (const tinystl::shared_ptr<GameObject>& object : current->FindAllGameObjectByTag(ke::string("zombie")))
         current->SetGameObjectActive(object, false);
     const double withoutCrowd = FrameMs(render, frames);
-    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 4 B)\n", "300 skinned zombies, shadowed", crowd,
-                empty, crowd / empty);
+    std::printf("  %-44s %8.2f ms   empty frame B %7.2f ms   ratio %.2f B (limit 4 B; B and the crowd in turns)\n",
+                "300 skinned zombies, shadowed", crowd.ms, crowd.emptyMs, crowd.ratio);
     std::printf("  %-44s %8.2f ms   = ground and passes %.2f B + zombies %.2f B\n", "the same frame without the zombies",
-                withoutCrowd, withoutCrowd / empty, (crowd - withoutCrowd) / empty);
+                withoutCrowd, withoutCrowd / crowd.emptyMs, (crowd.ms - withoutCrowd) / crowd.emptyMs);
 }
