@@ -327,7 +327,7 @@ TEST_CASE("A mesh with lightmap coordinates takes its offset from the environmen
         REQUIRE(objectMask != nullptr);
         CHECK(objectMask->value[1] == c.flag);
         const Shader& expected = c.flag == 1.0f ? *engine.render->defaultAssets->mainShader
-                                                : *engine.render->defaultAssets->mainShaderSimple;
+                                                : *engine.render->defaultAssets->mainShaderPlain;
         CHECK(draws[0].program.idx == expected.program.idx);
         if (c.flag == 1.0f)
         {
@@ -340,6 +340,8 @@ TEST_CASE("A mesh with lightmap coordinates takes its offset from the environmen
 
 TEST_CASE("Main lit shaders draw their simple-lighting variant only where the paths it leaves out add nothing")
 {
+    // Without screen-space occlusion and an environment cube the simple variant's plain-ambient form
+    // draws; the blocks below check each.
     const auto geometryProgram = []() {
         Render::DrawSceneParams params;
         params.applyPostProcessing = false;
@@ -355,7 +357,8 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
         CHECK(assets.mainShaderSimple->program.idx != assets.mainShader->program.idx);
         MeshRendererAbstract* renderer = Renderers().at(0);
         REQUIRE(renderer->material->shader == assets.mainShader);
-        CHECK(geometryProgram() == assets.mainShaderSimple->program.idx);
+        REQUIRE((assets.mainShaderPlain && assets.mainShaderPlain->HasProgram()));
+        CHECK(geometryProgram() == assets.mainShaderPlain->program.idx);
 
         const tinystl::shared_ptr<Material> plain = renderer->material;
         const tinystl::shared_ptr<Material> glowing = tinystl::make_shared<Material>();
@@ -371,7 +374,11 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
         scene->environment->shField->dataTexture = assets.whiteTexture;
         CHECK(geometryProgram() == assets.mainShader->program.idx);
         scene->environment->shField->forceUseFallback = true;
+        CHECK(geometryProgram() == assets.mainShaderPlain->program.idx);
+        // An environment cube is read: the simple variant keeps it.
+        scene->environment->skyboxCubemap = assets.defaultCubemap;
         CHECK(geometryProgram() == assets.mainShaderSimple->program.idx);
+        scene->environment->skyboxCubemap.reset();
 
         InstancedMeshRenderer crowd;
         crowd.mesh = assets.unitCube;
@@ -385,12 +392,23 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
         const auto instanced = std::find_if(draws.begin(), draws.end(),
                                             [](const kgfx::CapturedDraw& draw) { return draw.numInstances == 1; });
         REQUIRE(instanced != draws.end());
-        CHECK(instanced->program.idx == assets.mainInstancedShaderSimple->program.idx);
+        CHECK(instanced->program.idx == assets.mainInstancedShaderPlain->program.idx);
         crowd.Term();
 
-        // Without the variant in the default assets the main shader draws.
+        // Without a variant in the default assets the one before it draws.
+        engine.render->defaultAssets->mainShaderPlain.reset();
+        CHECK(geometryProgram() == assets.mainShaderSimple->program.idx);
         engine.render->defaultAssets->mainShaderSimple.reset();
         CHECK(geometryProgram() == assets.mainShader->program.idx);
+    }
+    {
+        // A frame that draws screen-space occlusion reads it: the simple variant keeps it.
+        DrawEngine engine(OneBox(), "  zPrepass: true\n  ssao: true\n");
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = true;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        CHECK(draws[0].program.idx == engine.render->defaultAssets->mainShaderSimple->program.idx);
     }
     {
         // A point light (and likewise a decal) in the light list needs the cluster loop.
@@ -408,7 +426,7 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
                           .Camera("[0, 0, 0]", "[0, 0, 0]")
                           .Build());
     const DefaultRenderAssets& assets = *engine.render->defaultAssets;
-    REQUIRE((assets.mainSkinnedShaderSimpleRigid && assets.mainSkinnedShaderSimpleRigid->HasProgram()));
+    REQUIRE((assets.mainSkinnedShaderPlainRigid && assets.mainSkinnedShaderPlainRigid->HasProgram()));
     REQUIRE((assets.depthOnlyShaderSkinnedRigid && assets.depthOnlyShaderSkinnedRigid->HasProgram()));
     const uint16_t skinnedDepth = assets.mainSkinnedShader->depthOnlyShader->program.idx;
     MeshRendererAbstract* renderer = Renderers().at(0);
@@ -425,11 +443,11 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
         uint16_t geometry, shadow;
     };
     const Case cases[] = {
-        {"one bone", {1, 0, 0, 0}, true, true, assets.mainSkinnedShaderSimpleRigid->program.idx,
+        {"one bone", {1, 0, 0, 0}, true, true, assets.mainSkinnedShaderPlainRigid->program.idx,
          assets.depthOnlyShaderSkinnedRigid->program.idx},
-        {"two bones", {0.5f, 0.5f, 0, 0}, true, false, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
-        {"one bone, not the first", {0, 1, 0, 0}, true, false, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
-        {"one bone, not posed", {1, 0, 0, 0}, false, true, assets.mainSkinnedShaderSimple->program.idx, skinnedDepth},
+        {"two bones", {0.5f, 0.5f, 0, 0}, true, false, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
+        {"one bone, not the first", {0, 1, 0, 0}, true, false, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
+        {"one bone, not posed", {1, 0, 0, 0}, false, true, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
     };
     for (const Case& c : cases)
     {

@@ -131,7 +131,9 @@ TEST_CASE("Default render assets: every reference null by default, loaded from r
           "defaultPbrShaderAlphaCutOff debugPreset uberPostProcess unitCube unitSphere defaultMaterial mainShader "
           "mainSkinnedShader mainAlphaCutoutShader mainInstancedShader mainInstancedMaterial mainInstancedWithColorShader "
           "mainParticleShader skyboxMesh skyboxShader mainShaderSimple mainSkinnedShaderSimple mainAlphaCutoutShaderSimple "
-          "mainInstancedShaderSimple mainSkinnedShaderRigid mainSkinnedShaderSimpleRigid depthOnlyShaderSkinnedRigid ");
+          "mainInstancedShaderSimple mainSkinnedShaderRigid mainSkinnedShaderSimpleRigid depthOnlyShaderSkinnedRigid "
+          "mainShaderPlain mainSkinnedShaderPlain mainAlphaCutoutShaderPlain mainInstancedShaderPlain "
+          "mainSkinnedShaderPlainRigid ");
     for (const ReflectedField& field : fields)
     {
         CAPTURE(field.name.c_str());

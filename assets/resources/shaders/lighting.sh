@@ -9,6 +9,9 @@
 // grid (the fallback coefficients are used), the lightmap and the emissive term. The engine picks
 // that variant only where the left-out paths would add nothing, so both draw the same picture; it
 // exists because a software rasteriser runs both sides of a branch.
+//
+// PLAIN_AMBIENT, likewise, reads neither the screen-space occlusion nor the environment cube: for
+// frames that draw no occlusion (its texture is white) in scenes whose cube is the black default.
 
 #include "shadow.sh"
 
@@ -202,7 +205,11 @@ vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv, vec3 shadowCoord0, 
     color += shadeClusterLights(s, terms, worldPos, screenUv);
 #endif
 
+#ifdef PLAIN_AMBIENT
+    float occlusion = 1.0;
+#else
     float occlusion = texture(s_texSceneAO, screenUv).r;
+#endif
     vec3 irradiance = ambientIrradiance(worldPos, s.normal);
 #ifndef SIMPLE_LIGHTING
     if (u_objectMask.y > 0.5)
@@ -210,8 +217,12 @@ vec3 shadeSurface(Surface s, vec3 worldPos, vec2 lightmapUv, vec3 shadowCoord0, 
 #endif
     vec2 brdf = texture(s_brdfLut, vec2(terms.nDotV, s.roughness)).rg;
     vec3 specularColor = terms.f0 * brdf.x + brdf.y;
+#ifdef PLAIN_AMBIENT
+    vec3 environment = vec3(0.0);
+#else
     vec3 reflected = reflect(-s.toEye, s.normal);
     vec3 environment = textureLod(s_cubemap, reflected, s.roughness * 6.0).rgb;
+#endif
     vec3 diffuseColor = s.albedo * (1.0 - s.metallic) * (1.0 - specularColor);
     color += (diffuseColor * irradiance + specularColor * environment) * occlusion;
     return color;

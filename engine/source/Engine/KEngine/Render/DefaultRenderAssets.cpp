@@ -44,6 +44,11 @@ ReflectedTypeBase* DefaultRenderAssets::TypeOf()
         ReflectUtils::AddVar(t, "mainSkinnedShaderRigid", &D::mainSkinnedShaderRigid);
         ReflectUtils::AddVar(t, "mainSkinnedShaderSimpleRigid", &D::mainSkinnedShaderSimpleRigid);
         ReflectUtils::AddVar(t, "depthOnlyShaderSkinnedRigid", &D::depthOnlyShaderSkinnedRigid);
+        ReflectUtils::AddVar(t, "mainShaderPlain", &D::mainShaderPlain);
+        ReflectUtils::AddVar(t, "mainSkinnedShaderPlain", &D::mainSkinnedShaderPlain);
+        ReflectUtils::AddVar(t, "mainAlphaCutoutShaderPlain", &D::mainAlphaCutoutShaderPlain);
+        ReflectUtils::AddVar(t, "mainInstancedShaderPlain", &D::mainInstancedShaderPlain);
+        ReflectUtils::AddVar(t, "mainSkinnedShaderPlainRigid", &D::mainSkinnedShaderPlainRigid);
     });
 }
 

@@ -69,6 +69,13 @@ public:
     tinystl::shared_ptr<Shader> mainSkinnedShaderRigid;
     tinystl::shared_ptr<Shader> mainSkinnedShaderSimpleRigid;
     tinystl::shared_ptr<Shader> depthOnlyShaderSkinnedRigid;
+    // The simple-lighting shaders without the screen-space occlusion and the environment cube
+    // (PLAIN_AMBIENT), where neither adds anything; SimpleLightingVariant picks them.
+    tinystl::shared_ptr<Shader> mainShaderPlain;
+    tinystl::shared_ptr<Shader> mainSkinnedShaderPlain;
+    tinystl::shared_ptr<Shader> mainAlphaCutoutShaderPlain;
+    tinystl::shared_ptr<Shader> mainInstancedShaderPlain;
+    tinystl::shared_ptr<Shader> mainSkinnedShaderPlainRigid;
 
     // The stored object of "defaultRenderAssets.asset" in "resources" through Resources;
     // a default-constructed one (every field null) after Warning "Failed to find default

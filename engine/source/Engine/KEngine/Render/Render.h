@@ -153,12 +153,15 @@ public:
     static const Shader* RenderPresetShaderReplacementFunction(const Shader* shader);
     // The simple-lighting variant of a main lit shader when the draw needs none of the paths it
     // leaves out (no lightmap, no cluster lights or decals this frame, the fallback ambient, a
-    // material that does not glow); otherwise the shader itself. Call after the material's
-    // properties are applied.
+    // material that does not glow); otherwise the shader itself. Its plain-ambient form when the
+    // frame draws no screen-space occlusion and the scene has no environment cube. Call after the
+    // material's properties are applied.
     const Shader* SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap);
     // The RIGID_SKIN form of a skinned shader (main, simple or depth-only) for a posed mesh whose
     // every vertex follows one bone; otherwise the shader itself.
     const Shader* RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones);
+    // The PLAIN_AMBIENT form of a simple-lighting shader where it draws the same; otherwise the shader.
+    const Shader* PlainAmbientVariant(const Shader* simple);
 
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();

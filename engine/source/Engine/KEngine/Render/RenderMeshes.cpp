@@ -249,7 +249,29 @@ const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material
         if (emissive && (emissive->x > 0.0f || emissive->y > 0.0f || emissive->z > 0.0f))
             return shader;
     }
-    return simple;
+    return PlainAmbientVariant(simple);
+}
+
+const Shader* Render::PlainAmbientVariant(const Shader* simple)
+{
+    const RenderData& renderData = CurrentRenderData();
+    if (!simple || !defaultAssets || renderData.aoRenderedThisFrame)
+        return simple;
+    const Scene* scene = renderData.currentScene;
+    const SceneEnvironment* environment = scene ? scene->environment.get() : nullptr;
+    if (environment && environment->skyboxCubemap && kgfx::isValid(environment->skyboxCubemap->handle))
+        return simple;
+    const DefaultRenderAssets& assets = *defaultAssets;
+    const Shader* plain = nullptr;
+    if (simple == assets.mainShaderSimple.get())
+        plain = assets.mainShaderPlain.get();
+    else if (simple == assets.mainSkinnedShaderSimple.get())
+        plain = assets.mainSkinnedShaderPlain.get();
+    else if (simple == assets.mainAlphaCutoutShaderSimple.get())
+        plain = assets.mainAlphaCutoutShaderPlain.get();
+    else if (simple == assets.mainInstancedShaderSimple.get())
+        plain = assets.mainInstancedShaderPlain.get();
+    return plain && plain->HasProgram() ? plain : simple;
 }
 
 const Shader* Render::RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones)
@@ -263,6 +285,8 @@ const Shader* Render::RigidSkinVariant(const Shader* shader, const Mesh& mesh, b
         rigid = assets.mainSkinnedShaderRigid.get();
     else if (shader == assets.mainSkinnedShaderSimple.get())
         rigid = assets.mainSkinnedShaderSimpleRigid.get();
+    else if (shader == assets.mainSkinnedShaderPlain.get())
+        rigid = assets.mainSkinnedShaderPlainRigid.get();
     else if (skinned && shader == skinned->depthOnlyShader.get())
         rigid = assets.depthOnlyShaderSkinnedRigid.get();
     return rigid && rigid->HasProgram() ? rigid : shader;
