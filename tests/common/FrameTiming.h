@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "KEngine/Component.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/Camera.h"
 #include "KEngine/Render/Render.h"
@@ -67,17 +68,52 @@ namespace frame_timing
         return MedianMs(times);
     }
 
-    // Everything but the main camera goes inactive (the empty frame) or active again.
+    // Components switched off on objects in the hierarchy, at and under `object`.
+    inline void CollectDisabledComponents(const GameObject& object, std::vector<Component*>& disabled)
+    {
+        if (!object.IsActiveInHierarchy())
+            return;
+        for (const tinystl::shared_ptr<Component>& component : object.GetComponents())
+        {
+            if (component && !component->IsEnabled())
+                disabled.push_back(component.get());
+        }
+        for (const tinystl::shared_ptr<GameObject>& child : object.GetDirectChildren())
+        {
+            if (child)
+                CollectDisabledComponents(*child, disabled);
+        }
+    }
+
+    // Everything but the main camera goes inactive (the empty frame) or active again. An object
+    // coming back enables all of its components: those the game had switched off (a lamp, a
+    // trigger) are switched off again, so that the scene is as it was.
     inline void SetSceneContentActive(bool active)
     {
+        static std::vector<Component*> switchedOff;
         const tinystl::shared_ptr<Scene> scene = SceneManager::GetCurrentScene();
         REQUIRE(scene);
         // A copy: changing activity may reorder the scene's set.
         const ke::vector<tinystl::shared_ptr<GameObject>> objects = scene->GetAllGameObjects();
+        if (!active)
+        {
+            switchedOff.clear();
+            for (const tinystl::shared_ptr<GameObject>& object : objects)
+            {
+                if (!object->GetParent() && !object->GetComponent<Camera>())
+                    CollectDisabledComponents(*object, switchedOff);
+            }
+        }
         for (const tinystl::shared_ptr<GameObject>& object : objects)
         {
             if (!object->GetParent() && !object->GetComponent<Camera>())
                 scene->SetGameObjectActive(object, active);
+        }
+        if (active)
+        {
+            for (Component* component : switchedOff)
+                component->SetEnabled(false);
+            switchedOff.clear();
         }
     }
 
