@@ -36,6 +36,28 @@ namespace
         --i;
     }
 
+    // A shader variant of the default assets: `to` draws in place of `from`.
+    using DefaultShader = tinystl::shared_ptr<Shader> DefaultRenderAssets::*;
+    struct ShaderVariant
+    {
+        DefaultShader from;
+        DefaultShader to;
+    };
+
+    // The variant of `shader` in the table when the assets hold it with a program; else nullptr.
+    template <size_t N>
+    const Shader* VariantOf(const DefaultRenderAssets& assets, const Shader* shader, const ShaderVariant (&table)[N])
+    {
+        for (const ShaderVariant& variant : table)
+        {
+            if (shader != (assets.*variant.from).get())
+                continue;
+            const Shader* to = (assets.*variant.to).get();
+            return to && to->HasProgram() ? to : nullptr;
+        }
+        return nullptr;
+    }
+
     // The state word of a draw: depth test, culling, and colour, blending and depth writes by
     // whether the shader has a fragment stage, blends, or shows overdraw.
     uint64_t DrawStateOf(const Shader& shader, bool drawZ, bool drawColor, bool conservativeRaster, bool disableCulling,
@@ -223,17 +245,15 @@ const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material
 {
     if (!shader || !defaultAssets || hasLightmap)
         return shader;
-    const DefaultRenderAssets& assets = *defaultAssets;
-    const Shader* simple = nullptr;
-    if (shader == assets.mainShader.get())
-        simple = assets.mainShaderSimple.get();
-    else if (shader == assets.mainSkinnedShader.get())
-        simple = assets.mainSkinnedShaderSimple.get();
-    else if (shader == assets.mainAlphaCutoutShader.get())
-        simple = assets.mainAlphaCutoutShaderSimple.get();
-    else if (shader == assets.mainInstancedShader.get())
-        simple = assets.mainInstancedShaderSimple.get();
-    if (!simple || !simple->HasProgram())
+    using D = DefaultRenderAssets;
+    static const ShaderVariant simpleVariants[] = {
+        {&D::mainShader, &D::mainShaderSimple},
+        {&D::mainSkinnedShader, &D::mainSkinnedShaderSimple},
+        {&D::mainAlphaCutoutShader, &D::mainAlphaCutoutShaderSimple},
+        {&D::mainInstancedShader, &D::mainInstancedShaderSimple},
+    };
+    const Shader* simple = VariantOf(*defaultAssets, shader, simpleVariants);
+    if (!simple)
         return shader;
 
     const RenderData& renderData = CurrentRenderData();
@@ -261,35 +281,34 @@ const Shader* Render::PlainAmbientVariant(const Shader* simple)
     const SceneEnvironment* environment = scene ? scene->environment.get() : nullptr;
     if (environment && environment->skyboxCubemap && kgfx::isValid(environment->skyboxCubemap->handle))
         return simple;
-    const DefaultRenderAssets& assets = *defaultAssets;
-    const Shader* plain = nullptr;
-    if (simple == assets.mainShaderSimple.get())
-        plain = assets.mainShaderPlain.get();
-    else if (simple == assets.mainSkinnedShaderSimple.get())
-        plain = assets.mainSkinnedShaderPlain.get();
-    else if (simple == assets.mainAlphaCutoutShaderSimple.get())
-        plain = assets.mainAlphaCutoutShaderPlain.get();
-    else if (simple == assets.mainInstancedShaderSimple.get())
-        plain = assets.mainInstancedShaderPlain.get();
-    return plain && plain->HasProgram() ? plain : simple;
+    using D = DefaultRenderAssets;
+    static const ShaderVariant plainVariants[] = {
+        {&D::mainShaderSimple, &D::mainShaderPlain},
+        {&D::mainSkinnedShaderSimple, &D::mainSkinnedShaderPlain},
+        {&D::mainAlphaCutoutShaderSimple, &D::mainAlphaCutoutShaderPlain},
+        {&D::mainInstancedShaderSimple, &D::mainInstancedShaderPlain},
+    };
+    const Shader* plain = VariantOf(*defaultAssets, simple, plainVariants);
+    return plain ? plain : simple;
 }
 
 const Shader* Render::RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones)
 {
     if (!shader || !defaultAssets || !hasBones || !mesh.rigidSkin)
         return shader;
+    using D = DefaultRenderAssets;
+    static const ShaderVariant rigidVariants[] = {
+        {&D::mainSkinnedShader, &D::mainSkinnedShaderRigid},
+        {&D::mainSkinnedShaderSimple, &D::mainSkinnedShaderSimpleRigid},
+        {&D::mainSkinnedShaderPlain, &D::mainSkinnedShaderPlainRigid},
+    };
     const DefaultRenderAssets& assets = *defaultAssets;
+    const Shader* rigid = VariantOf(assets, shader, rigidVariants);
     const Shader* skinned = assets.mainSkinnedShader.get();
-    const Shader* rigid = nullptr;
-    if (shader == skinned)
-        rigid = assets.mainSkinnedShaderRigid.get();
-    else if (shader == assets.mainSkinnedShaderSimple.get())
-        rigid = assets.mainSkinnedShaderSimpleRigid.get();
-    else if (shader == assets.mainSkinnedShaderPlain.get())
-        rigid = assets.mainSkinnedShaderPlainRigid.get();
-    else if (skinned && shader == skinned->depthOnlyShader.get())
+    if (!rigid && skinned && shader == skinned->depthOnlyShader.get() && assets.depthOnlyShaderSkinnedRigid &&
+        assets.depthOnlyShaderSkinnedRigid->HasProgram())
         rigid = assets.depthOnlyShaderSkinnedRigid.get();
-    return rigid && rigid->HasProgram() ? rigid : shader;
+    return rigid ? rigid : shader;
 }
 
 const Shader* Render::GetDepthOnlyShader(const Shader* shader)
