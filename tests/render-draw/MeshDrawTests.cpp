@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include "KEngine/GameObject.h"
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/InstancedMeshRenderer.h"
@@ -469,5 +470,52 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
                 for (const kgfx::CapturedDraw& draw : view.draws)
                     shadowPrograms.push_back(draw.program.idx);
         CHECK(shadowPrograms == std::vector<uint16_t>{c.shadow});
+    }
+}
+
+TEST_CASE("Alpha-cutout materials draw the main shader where their albedo alpha cannot fall below the cutoff")
+{
+    DrawEngine engine(OneBox());
+    const DefaultRenderAssets& assets = *engine.render->defaultAssets;
+    REQUIRE((assets.mainAlphaCutoutShaderPlain && assets.mainAlphaCutoutShaderPlain->HasProgram()));
+    const uint16_t opaque = assets.mainShaderPlain->program.idx;
+    const uint16_t cutout = assets.mainAlphaCutoutShaderPlain->program.idx;
+    MeshRendererAbstract* renderer = Renderers().at(0);
+
+    struct Case
+    {
+        const char* what;
+        float textureAlpha;  // negative: no texture of the material's own
+        float colorAlpha;
+        uint16_t program;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"the shader's white default", -1.0f, 1.0f, opaque},
+        {"opaque texels", 1.0f, 1.0f, opaque},
+        {"product at the cutoff", 0.625f, 0.8f, opaque},
+        {"product below the cutoff", 0.6f, 0.8f, cutout},
+        {"texels of unknown alpha", 0.0f, 1.0f, cutout},
+        {"negative colour alpha", 1.0f, -1.0f, cutout},
+        {"NaN colour alpha", 1.0f, nan, cutout},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        const tinystl::shared_ptr<Material> material = tinystl::make_shared<Material>();
+        material->shader = assets.mainAlphaCutoutShader;
+        material->SetColor("uparam_albedoColor", Color(1.0f, 1.0f, 1.0f, c.colorAlpha));
+        if (c.textureAlpha >= 0.0f)
+        {
+            const tinystl::shared_ptr<Texture> texture = tinystl::make_shared<Texture>();
+            texture->minSampledAlpha = c.textureAlpha;
+            material->SetTexture("sparam_albedoTexture", texture);
+        }
+        renderer->material = material;
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        CHECK(draws[0].program.idx == c.program);
     }
 }

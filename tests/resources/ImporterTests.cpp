@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
@@ -75,12 +76,17 @@ TEST_CASE("The texture importer makes textures from the cache and the option fil
     ImportFixture f;
     SECTION("a texture without options is a 2D texture")
     {
-        f.Write("library/textures/wall.png/texture", Compress(WriteDds(TextureFormat::RGBA8, 8, 4, 1, false)));
+        const std::vector<uint8_t> dds = WriteDds(TextureFormat::RGBA8, 8, 4, 1, false);
+        f.Write("library/textures/wall.png/texture", Compress(dds));
         tinystl::shared_ptr<Texture> texture = f.Load<Texture>("textures/wall.png$texture");
         REQUIRE(texture);
         CHECK(kgfx::isValid(texture->handle));
         CHECK(texture->GetSize() == ke::Vector2Int{8, 4});
         CHECK_FALSE(texture->IsCubemap());
+        uint8_t lowestAlpha = 255;
+        for (size_t alpha = 128 + 3; alpha < dds.size(); alpha += 4)
+            lowestAlpha = std::min(lowestAlpha, dds[alpha]);
+        CHECK(texture->minSampledAlpha == Approx(lowestAlpha / 255.0f));
     }
     SECTION("the option file asks for a cube map")
     {

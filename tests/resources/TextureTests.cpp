@@ -174,6 +174,52 @@ TEST_CASE("Converted textures become GPU textures", "[resources][texture]")
     }
 }
 
+TEST_CASE("Converted textures record the lowest alpha a draw can sample from them", "[resources][texture]")
+{
+    GraphicsLayer graphics;
+    struct Case
+    {
+        const char* what;
+        TextureFormat format;
+        size_t lowByte;  // index into the last mip level's bytes
+        uint8_t lowValue;
+        uint64_t samplerFlags;
+        float lowest;
+    };
+    const Case cases[] = {
+        {"RGBA8, opaque", TextureFormat::RGBA8, 3, 255, 0, 1.0f},
+        {"RGBA8, a low alpha in the last level", TextureFormat::RGBA8, 3, 64, 0, 64.0f / 255.0f},
+        {"RGBA8, a low red", TextureFormat::RGBA8, 0, 0, 0, 1.0f},
+        {"BGRA8, a low alpha", TextureFormat::BGRA8, 3, 128, 0, 128.0f / 255.0f},
+        {"A8, a low alpha", TextureFormat::A8, 0, 10, 0, 10.0f / 255.0f},
+        {"R8 has no alpha", TextureFormat::R8, 0, 0, 0, 1.0f},
+        {"BC1 is not read", TextureFormat::BC1, 0, 255, 0, 0.0f},
+        {"a border is sampled", TextureFormat::RGBA8, 3, 255, KGFX_SAMPLER_U_BORDER, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        kgfx::DdsDescription description;
+        description.format = kgfx::TextureFormat::Enum(c.format);
+        description.width = 4;
+        description.height = 4;
+        description.mipCount = 3;
+        std::vector<std::vector<uint8_t>> surfaces;
+        for (uint32_t mip = 0; mip < description.mipCount; ++mip)
+            surfaces.emplace_back(kgfx::ddsSurfaceBytes(description.format, 4u >> mip, 4u >> mip), uint8_t(255));
+        surfaces.back()[c.lowByte] = c.lowValue;
+        std::vector<uint8_t> dds;
+        const char* error = nullptr;
+        REQUIRE(kgfx::writeDds(description, surfaces, dds, error));
+
+        TextureMeta meta;
+        meta.flags = meta.GetCreationFlags() | c.samplerFlags;
+        Texture texture;
+        REQUIRE(LoadTextureFile(Envelope(dds), true, meta, "textures/alpha.png", texture));
+        CHECK(texture.minSampledAlpha == Approx(c.lowest));
+    }
+}
+
 TEST_CASE("Damaged converted textures fail with a message naming the texture", "[resources][texture]")
 {
     GraphicsLayer graphics;

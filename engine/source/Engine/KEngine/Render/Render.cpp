@@ -249,6 +249,8 @@ void Render::CreateEngineUniforms()
     u_debugShaderParams = GetOrCreateVectorUniform("u_debugShaderParams", 1);
     u_lightmapOffset = GetOrCreateVectorUniform("u_lightmapOffset", 1);
     uparam_emissiveColor = GetOrCreateVectorUniform("uparam_emissiveColor", 1);
+    uparam_albedoColor = GetOrCreateVectorUniform("uparam_albedoColor", 1);
+    sparam_albedoTexture = GetOrCreateTextureUniform("sparam_albedoTexture", 1);
     u_gameViewProjInv = kgfx::createUniform("u_gameViewProjInv", kgfx::UniformType::Mat4);
     u_gameViewInv = kgfx::createUniform("u_gameViewInv", kgfx::UniformType::Mat4);
     u_gameProjInv = kgfx::createUniform("u_gameProjInv", kgfx::UniformType::Mat4);
@@ -732,7 +734,7 @@ void Render::DestroyEngineUniforms()
             kgfx::destroy(entry.second);
         cache->clear();
     }
-    // u_debugShaderParams, u_lightmapOffset and uparam_emissiveColor came from the vector cache and went with it.
+    // u_debugShaderParams, u_lightmapOffset and the material uniforms came from the caches and went with them.
     for (kgfx::UniformHandle* uniform :
          {&u_time, &u_cameraSettings, &u_color, &s_texColor, &s_texSceneDepth, &s_texSceneAO, &s_texClusterAndItemsList,
           &s_texSH, &s_texLightsList, &s_brdfLut, &s_texDecalsAlbedo, &s_texBlueNoise, &s_texDecalsPbr, &u_gameViewProjInv,
@@ -745,6 +747,8 @@ void Render::DestroyEngineUniforms()
     u_debugShaderParams = kgfx::invalidHandle<kgfx::UniformHandle>();
     u_lightmapOffset = kgfx::invalidHandle<kgfx::UniformHandle>();
     uparam_emissiveColor = kgfx::invalidHandle<kgfx::UniformHandle>();
+    uparam_albedoColor = kgfx::invalidHandle<kgfx::UniformHandle>();
+    sparam_albedoTexture = kgfx::invalidHandle<kgfx::UniformHandle>();
 }
 
 void Render::CloseWindow()

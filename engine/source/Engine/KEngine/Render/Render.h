@@ -162,6 +162,9 @@ public:
     const Shader* RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones);
     // The PLAIN_AMBIENT form of a simple-lighting shader where it draws the same; otherwise the shader.
     const Shader* PlainAmbientVariant(const Shader* simple);
+    // The main shader in place of the alpha-cutout one when the material's albedo alpha (texture
+    // times colour) cannot fall below the cutoff, so nothing is cut and depth can be tested early.
+    const Shader* OpaqueCutoutVariant(const Shader* shader, const Material* material);
 
     // Engine uniforms and material bindings of a draw.
     void ApplyGlobalProperties();
@@ -232,6 +235,8 @@ public:
     kgfx::UniformHandle u_objectMask = kgfx::invalidHandle<kgfx::UniformHandle>();
     kgfx::UniformHandle u_ssaoParams = kgfx::invalidHandle<kgfx::UniformHandle>();
     kgfx::UniformHandle uparam_emissiveColor = kgfx::invalidHandle<kgfx::UniformHandle>();
+    kgfx::UniformHandle uparam_albedoColor = kgfx::invalidHandle<kgfx::UniformHandle>();
+    kgfx::UniformHandle sparam_albedoTexture = kgfx::invalidHandle<kgfx::UniformHandle>();
 
 private:
     bool OpenWindow(bool isHeadless, ke::Vector2Int& renderSize);

@@ -219,7 +219,8 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     ke::bx::HashMurmur2A hash;
     hash.begin();
     hash.add(material);
-    const Shader* drawn = RigidSkinVariant(SimpleLightingVariant(shader, material, hasLightmap > 0.0f), mesh, hasBones);
+    const Shader* drawn = RigidSkinVariant(
+        SimpleLightingVariant(OpaqueCutoutVariant(shader, material), material, hasLightmap > 0.0f), mesh, hasBones);
     kgfx::submit(kgfx::ViewId(viewId), drawn->program, hash.end(), KGFX_DISCARD_ALL);
 }
 
@@ -290,6 +291,24 @@ const Shader* Render::PlainAmbientVariant(const Shader* simple)
     };
     const Shader* plain = VariantOf(*defaultAssets, simple, plainVariants);
     return plain ? plain : simple;
+}
+
+const Shader* Render::OpaqueCutoutVariant(const Shader* shader, const Material* material)
+{
+    if (!shader || !material || !defaultAssets || shader != defaultAssets->mainAlphaCutoutShader.get())
+        return shader;
+    const Shader* opaque = defaultAssets->mainShader.get();
+    if (!opaque || !opaque->HasProgram())
+        return shader;
+    const BakedShaderParameters& baked = const_cast<Material*>(material)->GetBakedParameters();
+    const Texture* albedo = baked.FindTexture(sparam_albedoTexture);
+    const ke::Vector4* color = baked.FindVector(uparam_albedoColor);
+    if (!albedo || !color)
+        return shader;
+    // The cutout discards below half an alpha; a negative or NaN colour alpha keeps it.
+    constexpr float kAlphaCutoff = 0.5f;
+    const bool neverCut = color->w > 0.0f && albedo->minSampledAlpha * color->w >= kAlphaCutoff;
+    return neverCut ? opaque : shader;
 }
 
 const Shader* Render::RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones)

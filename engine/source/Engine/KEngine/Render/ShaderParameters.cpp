@@ -192,3 +192,13 @@ const ke::Vector4* BakedShaderParameters::FindVector(kgfx::UniformHandle handle)
     }
     return nullptr;
 }
+
+const Texture* BakedShaderParameters::FindTexture(kgfx::UniformHandle handle) const
+{
+    for (const BakedShaderParameter& entry : params)
+    {
+        if (entry.isTexture && entry.uniformHandle.idx == handle.idx)
+            return entry.value.texture.texture.get();
+    }
+    return nullptr;
+}

@@ -95,4 +95,6 @@ struct BakedShaderParameters
     void ApplyToBgfx() const;
     // The value of the vector entry of that uniform; null when the list has none.
     const ke::Vector4* FindVector(kgfx::UniformHandle handle) const;
+    // The texture of the sampler entry of that uniform; null when the list has none.
+    const Texture* FindTexture(kgfx::UniformHandle handle) const;
 };

@@ -101,6 +101,7 @@ Texture& Texture::operator=(const Texture& other)
     size = other.size;
     mipCount = other.mipCount;
     isCubemap = other.isCubemap;
+    minSampledAlpha = other.minSampledAlpha;
     rawRGBA32F = nullptr;
     return *this;
 }

@@ -116,6 +116,9 @@ public:
     ke::Vector2Int size{0, 0};
     int32_t mipCount = 0;
     bool isCubemap = false;
+    // The lowest alpha a draw can sample from it (any texel of any level, the sampler's border
+    // included), read at load; 0 when not known. 1 for formats without alpha.
+    float minSampledAlpha = 0.0f;
     // Optional CPU copy of the top level as RGBA32F texels (width * height * 4 floats).
     float* rawRGBA32F = nullptr;
 

@@ -111,6 +111,7 @@ tinystl::shared_ptr<Texture> TextureImporter::ImportInternal(const uint8_t* data
     texture->size = loaded.size;
     texture->mipCount = loaded.mipCount;
     texture->isCubemap = loaded.isCubemap;
+    texture->minSampledAlpha = loaded.minSampledAlpha;
     loaded.handle = kgfx::invalidHandle<kgfx::TextureHandle>();  // now owned by the registered texture
 
     handle.AddDependsOn(texture, ToKeView(Concat(handle.GetAssetFilePath(), ".meta")));

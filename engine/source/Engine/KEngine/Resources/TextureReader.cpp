@@ -21,6 +21,40 @@ namespace
         return kgfx::createTexture2D(uint16_t(description.width), uint16_t(description.height), hasMips, kLayerCount,
                                      description.format, meta.flags, memory);
     }
+
+    bool SamplesBorder(uint64_t flags)
+    {
+        return (flags & KGFX_SAMPLER_U_MASK) == KGFX_SAMPLER_U_BORDER ||
+               (flags & KGFX_SAMPLER_V_MASK) == KGFX_SAMPLER_V_BORDER ||
+               (flags & KGFX_SAMPLER_W_MASK) == KGFX_SAMPLER_W_BORDER;
+    }
+
+    float LowestByteAlpha(const uint8_t* texels, size_t size, size_t stride, size_t alphaOffset)
+    {
+        uint8_t lowest = 255;
+        for (size_t i = alphaOffset; i < size; i += stride)
+            lowest = texels[i] < lowest ? texels[i] : lowest;
+        return float(lowest) / 255.0f;
+    }
+
+    // Filtering only blends texels, so no sample falls below the lowest texel of the chain.
+    float LowestSampledAlpha(const uint8_t* texels, size_t size, kgfx::TextureFormat::Enum format, uint64_t flags)
+    {
+        using F = kgfx::TextureFormat;
+        if (SamplesBorder(flags))
+            return 0.0f;
+        switch (format)
+        {
+        case F::RGBA8: case F::BGRA8:
+            return LowestByteAlpha(texels, size, 4, 3);
+        case F::A8:
+            return LowestByteAlpha(texels, size, 1, 0);
+        case F::R8: case F::RG8: case F::RGB8: case F::BC4: case F::BC5:
+            return 1.0f;
+        default:
+            return 0.0f;
+        }
+    }
 }
 
 TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, const TextureMeta& meta,
@@ -65,6 +99,7 @@ TextureLoadError LoadTextureImage(const BinaryBuffer& file, bool isCompressed, c
     texture.size = ke::Vector2Int{int32_t(description.width), int32_t(description.height)};
     texture.mipCount = int32_t(description.mipCount);
     texture.isCubemap = description.isCubemap;
+    texture.minSampledAlpha = LowestSampledAlpha(bytes.data() + image.dataOffset, image.dataSize, description.format, meta.flags);
     return TextureLoadError::None;
 }
 
