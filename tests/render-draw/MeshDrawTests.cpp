@@ -3,6 +3,7 @@
 #include "RenderDrawTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include "KEngine/GameObject.h"
@@ -419,6 +420,81 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
     }
 }
 
+TEST_CASE("Cluster lights and decals keep the full lighting only on the draws their spheres reach")
+{
+    const auto drawnProgram = []() {
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
+        REQUIRE(draws.size() == 1);
+        CHECK(Render::Get()->GetMainRenderData().hasClusterItems);
+        return draws[0].program.idx;
+    };
+    // The unit box at z 5 has a sphere of radius 0.866; a unit decal box's sphere is as large.
+    struct Case
+    {
+        const char* what;
+        SceneText item;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"a light reaching the box's sphere", SceneText().PointLight("[2.5, 0, 5]", 1.7f, 1.0f), true},
+        {"a light short of it", SceneText().PointLight("[2.5, 0, 5]", 1.5f, 1.0f), false},
+        {"a decal whose corners reach it", SceneText().Decal("[1.6, 0, 5]", "[0, 0, 0]", "[1, 1, 1]",
+                                                               "  parameters: resources/decals/bulletHole.asset$0\n  alpha: 1\n"),
+         true},
+        {"a decal clear of it", SceneText().Decal("[1.8, 0, 5]", "[0, 0, 0]", "[1, 1, 1]",
+                                                  "  parameters: resources/decals/bulletHole.asset$0\n  alpha: 1\n"),
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        SceneText scene = c.item;
+        DrawEngine engine(scene.Box("[0, 0, 5]", "[1, 1, 1]").Camera("[0, 0, 0]", "[0, 0, 0]").Build());
+        const DefaultRenderAssets& assets = *engine.render->defaultAssets;
+        REQUIRE(std::fabs(Renderers().at(0)->mesh->boundingSphere.radius - 0.866f) < 0.001f);
+        CHECK(drawnProgram() == (c.reaches ? assets.mainShader : assets.mainShaderPlain)->program.idx);
+    }
+
+    // A skinned draw is where its bone palette puts it, whatever its transform.
+    DrawEngine engine(SceneText()
+                          .Box("[0, 0, 5]", "[1, 1, 1]", "box", "resources/materials/default.asset$0", false)
+                          .PointLight("[2.5, 0, 5]", 1.5f, 1.0f)
+                          .Camera("[0, 0, 0]", "[0, 0, 0]")
+                          .Build());
+    const DefaultRenderAssets& assets = *engine.render->defaultAssets;
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
+    skin->shader = assets.mainSkinnedShader;
+    renderer->material = skin;
+    struct SkinCase
+    {
+        const char* what;
+        float weights[4];
+        float paletteX;
+        const Shader* drawn;
+    };
+    const SkinCase skinCases[] = {
+        {"rigid, clear of the light", {1, 0, 0, 0}, 0.0f, assets.mainSkinnedShaderPlainRigid.get()},
+        {"rigid, posed into the light", {1, 0, 0, 0}, 1.0f, assets.mainSkinnedShaderRigid.get()},
+        {"blended: bounds unknown", {0.5f, 0.5f, 0, 0}, 0.0f, assets.mainSkinnedShader.get()},
+    };
+    for (const SkinCase& c : skinCases)
+    {
+        CAPTURE(c.what);
+        renderer->mesh = SkinnedTriangle(c.weights);
+        renderer->mesh->boundingSphere = Sphere(ke::Vector3(0.0f, 0.0f, 0.0f), 0.75f);
+        const ke::Matrix4 bone =
+            ke::Matrix4::Transform(ke::Vector3(c.paletteX, 0.0f, 5.0f), ke::Matrix3::Identity(), ke::Vector3(1.0f, 1.0f, 1.0f));
+        renderer->bonesFinalMatrices.clear();
+        renderer->bonesFinalMatrices.resize(2, bone);
+        renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
+        REQUIRE(c.drawn);
+        CHECK(drawnProgram() == c.drawn->program.idx);
+    }
+}
+
 TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid-skin variants when lit and in shadow")
 {
     DrawEngine engine(SceneText()
@@ -448,6 +524,7 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
          assets.depthOnlyShaderSkinnedRigid->program.idx},
         {"two bones", {0.5f, 0.5f, 0, 0}, true, false, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
         {"one bone, not the first", {0, 1, 0, 0}, true, false, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
+        {"one bone at half weight", {0.5f, 0, 0, 0}, true, false, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
         {"one bone, not posed", {1, 0, 0, 0}, false, true, assets.mainSkinnedShaderPlain->program.idx, skinnedDepth},
     };
     for (const Case& c : cases)

@@ -140,6 +140,19 @@ Sphere Sphere::Combine(const Sphere& a, const Sphere& b)
     return {(farOnA + farOnB) / 2.0f, Vector3::Distance(farOnA, farOnB) / 2.0f};
 }
 
+bool Sphere::IsOverlapping(const Sphere& other) const
+{
+    const float reach = radius + other.radius;
+    return (pos - other.pos).LengthSquared() <= reach * reach;
+}
+
+Sphere TransformAffine(const ke::Matrix4& m, const Sphere& s)
+{
+    const ke::Vector4 center = m * ke::Vector4(s.pos, 1.0f);
+    const Vector3 scale = m.ScaleVector3D();
+    return {center.xyz(), s.radius * MaxOf(scale.x, MaxOf(scale.y, scale.z))};
+}
+
 void Frustum::SetFromViewProjection(const ke::Matrix4& viewProjection)
 {
     matrix = viewProjection;

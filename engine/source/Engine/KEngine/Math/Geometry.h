@@ -85,7 +85,13 @@ struct Sphere
     void Expand(const ke::Vector3& p);
     // The smallest sphere enclosing both.
     static Sphere Combine(const Sphere& a, const Sphere& b);
+    // Inclusive: spheres that only touch overlap.
+    bool IsOverlapping(const Sphere& other) const;
 };
+
+// A sphere holding the image of s under m taken as affine (its last row is not read, as in the
+// vertex shaders): the centre moved, the radius scaled by the longest of the three axes.
+Sphere TransformAffine(const ke::Matrix4& m, const Sphere& s);
 
 struct Ray
 {

@@ -250,7 +250,7 @@ void InstancedMeshRenderer::Draw(int viewId, const ICamera& camera, Render::GetR
     if (render)
     {
         render->ApplyMaterialProperties(material.get());
-        shader = render->SimpleLightingVariant(shader, material.get(), false);
+        shader = render->SimpleLightingVariant(shader, material.get(), false, nullptr);
     }
     kgfx::submit(kgfx::ViewId(viewId), shader->program, 0, KGFX_DISCARD_ALL);
 }

@@ -151,12 +151,28 @@ public:
     static const Shader* GetDepthOnlyShader(const Shader* shader);
     static const Shader* DefaultShaderReplacementFunction(const Shader* shader);
     static const Shader* RenderPresetShaderReplacementFunction(const Shader* shader);
+    // What a draw places in the world: the mesh under its model matrix, or under each matrix of a
+    // world-space bone palette.
+    struct DrawnPose
+    {
+        const Mesh* mesh = nullptr;
+        const ke::Matrix4* matrices = nullptr;
+        size_t count = 0;
+        bool skinned = false;
+    };
+    // A world sphere holding every vertex the pose draws; false where that is not known: no
+    // matrices, or a skin that blends bones (its weights need not sum to one).
+    static bool WorldSphereOf(const DrawnPose& pose, Sphere& out);
+    // Whether a cluster light or decal of the last light preparation may reach the draw; a null
+    // pose stands for unknown bounds.
+    bool ClusterItemsMayReach(const DrawnPose* pose);
     // The simple-lighting variant of a main lit shader when the draw needs none of the paths it
-    // leaves out (no lightmap, no cluster lights or decals this frame, the fallback ambient, a
+    // leaves out (no lightmap, no cluster light or decal reaching it, the fallback ambient, a
     // material that does not glow); otherwise the shader itself. Its plain-ambient form when the
     // frame draws no screen-space occlusion and the scene has no environment cube. Call after the
-    // material's properties are applied.
-    const Shader* SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap);
+    // material's properties are applied; pose null where the draw's bounds are unknown.
+    const Shader* SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap,
+                                        const DrawnPose* pose);
     // The RIGID_SKIN form of a skinned shader (main, simple or depth-only) for a posed mesh whose
     // every vertex follows one bone; otherwise the shader itself.
     const Shader* RigidSkinVariant(const Shader* shader, const Mesh& mesh, bool hasBones);

@@ -8,6 +8,7 @@
 #include <TINYSTL/shared_ptr.h>
 #include <kgfx/kgfx.h>
 #include "KEngine/Color.h"
+#include "KEngine/Math/Geometry.h"
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Render/RenderSettings.h"
 #include "KEngine/Types/Vector.h"
@@ -137,8 +138,10 @@ struct RenderData
     // The scene whose static shadows are cached.
     tinystl::weak_ptr<Scene> prevRenderedShadowsScene;
     bool aoRenderedThisFrame = false;
-    // Whether the last light preparation listed any point or spot light or decal.
+    // Whether the last light preparation listed any point or spot light or decal, and the world
+    // spheres of what it listed: a draw outside all of them gets nothing from the cluster loop.
     bool hasClusterItems = true;
+    ke::vector<Sphere> clusterItemSpheres;
 
     bool IsValid() const { return isValid; }
 };

@@ -63,15 +63,14 @@ bool decal_records::Append(const Scene& scene, const ICamera& camera, float t, s
         const tinystl::shared_ptr<Transform> transform = owner ? owner->transform() : tinystl::shared_ptr<Transform>();
         if (!transform || !decal->parameters || !(decal->alpha > 0.0f))
             continue;
-        const ke::Vector3 scale = transform->GetScale();
-        const float largest = fmaxf(fabsf(scale.x), fmaxf(fabsf(scale.y), fabsf(scale.z)));
-        const Sphere sphere(transform->GetMatrix().GetColumn(3).xyz(), largest * 0.5f * 1.4142135f);
+        // The unit box's corners lie half a cube diagonal from its centre.
+        const ke::Matrix4 matrix = transform->GetInterpolatedRenderMatrix(t);
+        const Sphere sphere = TransformAffine(matrix, Sphere(ke::Vector3(0.0f, 0.0f, 0.0f), 0.5f * 1.7320508f));
         if (!camera.IsVisible(sphere))
             continue;
         if (records.size() >= maxRecords)
             return false;
-        records.push_back(DecalRecord(*decal, transform->GetInterpolatedRenderMatrix(t),
-                                      system->GetOffsetAndSize(decal->parameters)));
+        records.push_back(DecalRecord(*decal, matrix, system->GetOffsetAndSize(decal->parameters)));
         spheres.push_back(sphere);
     }
     return true;

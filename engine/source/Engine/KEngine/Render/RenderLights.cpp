@@ -293,6 +293,14 @@ void Render::PrepareLights(RenderData& renderData, const ICamera& camera, const 
 
     UploadLightLists(renderData, records, texels);
     renderData.hasClusterItems = !records.empty();
+    renderData.clusterItemSpheres.clear();
+    for (size_t i = 0; i < lightCount; ++i)
+    {
+        const RenderData::LightData& light = records[i].light;
+        renderData.clusterItemSpheres.push_back(Sphere(ke::Vector3(light.pos[0], light.pos[1], light.pos[2]), light.radius));
+    }
+    renderData.clusterItemSpheres.insert(renderData.clusterItemSpheres.end(), tempDecalBoundingSpheres.begin(),
+                                         tempDecalBoundingSpheres.end());
     if (hasShadowObjects)
         renderData.shadowmap->PrepareUniforms();
 }

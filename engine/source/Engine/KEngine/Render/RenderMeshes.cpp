@@ -2,6 +2,7 @@
 // passes and the bounds of a scene's drawable content.
 #include "KEngine/Render/Render.h"
 
+#include <math.h>
 #include <string.h>
 #include "KEngine/Dbg.h"
 #include "KEngine/GameObject.h"
@@ -174,9 +175,11 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
 
     const float t = float(Time::getRenderInterpolationFactor());
     const bool hasBones = !renderer->bonesFinalMatrices.empty();
+    static ke::vector<ke::Matrix4> bonesFinalMatricesInterpolated;
+    ke::Matrix4 model;
+    DrawnPose pose{&mesh, &model, 1, false};
     if (hasBones)
     {
-        static ke::vector<ke::Matrix4> bonesFinalMatricesInterpolated;
         bonesFinalMatricesInterpolated.clear();
         renderer->GetInterpolatedFinalMatrices(bonesFinalMatricesInterpolated, t);
         size_t count = bonesFinalMatricesInterpolated.size();
@@ -186,6 +189,7 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
             count = kgfx::kMaxBones;
         }
         kgfx::setTransform(bonesFinalMatricesInterpolated.data(), uint16_t(count));
+        pose = DrawnPose{&mesh, bonesFinalMatricesInterpolated.data(), count, true};
         if (dbg_drawBones)
         {
             for (size_t i = 0; i < bonesFinalMatricesInterpolated.size() && i < mesh.bones.size(); ++i)
@@ -194,7 +198,7 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     }
     else
     {
-        const ke::Matrix4 model = renderer->m_transform->GetInterpolatedRenderMatrix(t);
+        model = renderer->m_transform->GetInterpolatedRenderMatrix(t);
         kgfx::setTransform(&model);
     }
 
@@ -220,7 +224,7 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     hash.begin();
     hash.add(material);
     const Shader* drawn = RigidSkinVariant(
-        SimpleLightingVariant(OpaqueCutoutVariant(shader, material), material, hasLightmap > 0.0f), mesh, hasBones);
+        SimpleLightingVariant(OpaqueCutoutVariant(shader, material), material, hasLightmap > 0.0f, &pose), mesh, hasBones);
     kgfx::submit(kgfx::ViewId(viewId), drawn->program, hash.end(), KGFX_DISCARD_ALL);
 }
 
@@ -242,7 +246,36 @@ const Shader* Render::GetShader(const Shader* shader)
     return shader;
 }
 
-const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap)
+bool Render::WorldSphereOf(const DrawnPose& pose, Sphere& out)
+{
+    if (!pose.mesh || !pose.matrices || pose.count == 0 || (pose.skinned && !pose.mesh->rigidSkin))
+        return false;
+    const Sphere& local = pose.mesh->boundingSphere;
+    // A rigid skin's vertex lies in its bone's image of the bind-pose sphere.
+    out = TransformAffine(pose.matrices[0], local);
+    for (size_t i = 1; i < pose.count; ++i)
+        out = Sphere::Combine(out, TransformAffine(pose.matrices[i], local));
+    return isfinite(out.radius) && isfinite(out.pos.x) && isfinite(out.pos.y) && isfinite(out.pos.z);
+}
+
+bool Render::ClusterItemsMayReach(const DrawnPose* pose)
+{
+    const RenderData& renderData = CurrentRenderData();
+    if (!renderData.hasClusterItems)
+        return false;
+    Sphere bounds;
+    if (renderData.clusterItemSpheres.empty() || !pose || !WorldSphereOf(*pose, bounds))
+        return true;
+    for (const Sphere& item : renderData.clusterItemSpheres)
+    {
+        if (item.IsOverlapping(bounds))
+            return true;
+    }
+    return false;
+}
+
+const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material* material, bool hasLightmap,
+                                            const DrawnPose* pose)
 {
     if (!shader || !defaultAssets || hasLightmap)
         return shader;
@@ -257,9 +290,9 @@ const Shader* Render::SimpleLightingVariant(const Shader* shader, const Material
     if (!simple)
         return shader;
 
-    const RenderData& renderData = CurrentRenderData();
-    if (renderData.hasClusterItems)
+    if (ClusterItemsMayReach(pose))
         return shader;
+    const RenderData& renderData = CurrentRenderData();
     const Scene* scene = renderData.currentScene;
     const SceneEnvironment* environment = scene ? scene->environment.get() : nullptr;
     if (!SHField::UsesFallback(environment ? environment->shField.get() : nullptr))

@@ -53,7 +53,7 @@ namespace
         {
             float weights[4];
             kgfx::vertexUnpack(weights, kgfx::Attrib::Weight, layout, vertices.data(), i);
-            if (weights[1] != 0.0f || weights[2] != 0.0f || weights[3] != 0.0f)
+            if (weights[0] != 1.0f || weights[1] != 0.0f || weights[2] != 0.0f || weights[3] != 0.0f)
                 return false;
         }
         return true;
