@@ -18,6 +18,7 @@
 #include "Gloamrun/PlayerController.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/Input/GlobalInputsState.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Render/RenderSettings.h"
 #include "KEngine/Scene.h"
@@ -93,6 +94,28 @@ namespace
             scene->SetGameObjectActive(object, on);
     }
 
+    // Switches the shadows of the posed (skinned) meshes, the zombies' and the player's, off and
+    // back on.
+    void SetPosedShadowCastersActive(bool on)
+    {
+        static std::vector<MeshRendererAbstract*> switchedOff;
+        if (on)
+        {
+            for (MeshRendererAbstract* renderer : switchedOff)
+                renderer->SetCastShadows(true);
+            switchedOff.clear();
+            return;
+        }
+        for (Component* component : CurrentScene()->enabledShadowCasters.dense)
+        {
+            auto* renderer = static_cast<MeshRendererAbstract*>(component);
+            if (!renderer->bonesFinalMatrices.empty())
+                switchedOff.push_back(renderer);
+        }
+        for (MeshRendererAbstract* renderer : switchedOff)
+            renderer->SetCastShadows(false);
+    }
+
     std::vector<FramePart> FrameParts()
     {
         return {
@@ -116,6 +139,7 @@ namespace
                  for (const tinystl::shared_ptr<GameObject>& zombie : Zombies(*CurrentScene()))
                      CurrentScene()->SetGameObjectActive(zombie, on);
              }},
+            {"the posed meshes' shadows", &SetPosedShadowCastersActive},
             {"the HUD", [](bool on) { SetTagActive("Hud", on); }},
             {"the screen effect", [](bool on) { SetTagActive("ScreenEffect", on); }},
             {"post-processing", [](bool on) { Render::Get()->renderSettings->disablePostProcess = !on; }},

@@ -98,6 +98,145 @@ namespace
         mesh->Init();
         return mesh;
     }
+
+    // A unit box of 24 vertices (four a face, as flat normals need) and 12 triangles wound alike
+    // seen from outside, with the faults a closed surface must not have.
+    struct BoxShape
+    {
+        int faces = 6;            // the first `faces` of the six
+        int flippedFace = -1;     // a face wound the other way
+        bool degenerate = false;  // one more triangle, of zero area
+        bool skinned = false;
+        bool boneAFace = false;   // skinned: each face follows its own bone, so its corners part
+    };
+
+    tinystl::shared_ptr<Mesh> BoxMesh(const BoxShape& shape)
+    {
+        tinystl::shared_ptr<Mesh> mesh = tinystl::make_shared<Mesh>();
+        mesh->name = "Box";
+        mesh->layout = CreateLayout(false, shape.skinned, false);
+        mesh->rawVertices.resize(size_t(mesh->layout.getStride()) * 24);
+        const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        std::vector<uint16_t> triangles;
+        for (int face = 0; face < shape.faces; ++face)
+        {
+            // The corners go round counter-clockwise about +axis (u x v = axis).
+            const int axis = face / 2;
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            const bool positiveSide = face % 2 == 1;
+            for (int k = 0; k < 4; ++k)
+            {
+                float position[4] = {0, 0, 0, 1};
+                position[axis] = positiveSide ? 0.5f : -0.5f;
+                position[u] = corners[k][0];
+                position[v] = corners[k][1];
+                const uint32_t vertex = uint32_t(face * 4 + k);
+                kgfx::vertexPack(position, false, kgfx::Attrib::Position, mesh->layout, mesh->rawVertices.data(), vertex);
+                if (shape.skinned)
+                {
+                    const float bones[4] = {shape.boneAFace ? float(face) : 0.0f, 0, 0, 0};
+                    const float weights[4] = {1, 0, 0, 0};
+                    kgfx::vertexPack(bones, false, kgfx::Attrib::Indices, mesh->layout, mesh->rawVertices.data(), vertex);
+                    kgfx::vertexPack(weights, false, kgfx::Attrib::Weight, mesh->layout, mesh->rawVertices.data(), vertex);
+                }
+            }
+            const bool outward = positiveSide != (face == shape.flippedFace);
+            const uint16_t base = uint16_t(face * 4);
+            const uint16_t outwardOrder[6] = {0, 1, 2, 0, 2, 3};
+            const uint16_t inwardOrder[6] = {0, 2, 1, 0, 3, 2};
+            for (uint16_t corner : outward ? outwardOrder : inwardOrder)
+                triangles.push_back(uint16_t(base + corner));
+        }
+        if (shape.degenerate)
+            triangles.insert(triangles.end(), {0, 0, 1});
+        mesh->rawIndices.assign(reinterpret_cast<const uint8_t*>(triangles.data()),
+                                reinterpret_cast<const uint8_t*>(triangles.data() + triangles.size()));
+        mesh->bones.resize(shape.skinned ? 6 : 0);
+        mesh->Init();
+        return mesh;
+    }
+
+    bool CullsBackFaces(const kgfx::CapturedDraw& draw)
+    {
+        return (draw.state & KGFX_STATE_CULL_MASK) == KGFX_STATE_CULL_CCW;
+    }
+}
+
+TEST_CASE("A mesh is a closed surface when every edge joins two triangles wound alike, its split corners moving together")
+{
+    DrawEngine engine(OneBox());
+    struct Case
+    {
+        const char* what;
+        BoxShape shape;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"a whole box", {}, true},
+        {"five faces", {5}, false},
+        {"one face wound the other way", {6, 3}, false},
+        {"with a triangle of zero area", {6, -1, true}, true},
+        {"skinned, one bone", {6, -1, false, true}, true},
+        {"skinned, a bone a face", {6, -1, false, true, true}, false},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        CHECK(BoxMesh(c.shape)->closedSurface == c.closed);
+    }
+}
+
+TEST_CASE("Shadow views cull the back faces of closed surfaces drawn unmirrored and draw both faces of the rest")
+{
+    DrawEngine engine(SceneText()
+                          .Box("[0, 0, 5]", "[1, 1, 1]", "box", "resources/materials/default.asset$0", false)
+                          .ShadowedDirLight("[50, -30, 0]", 1.0f)
+                          .Camera("[0, 0, 0]", "[0, 0, 0]")
+                          .Build());
+    MeshRendererAbstract* renderer = Renderers().at(0);
+    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
+    skin->shader = engine.render->defaultAssets->mainSkinnedShader;
+    const tinystl::shared_ptr<Material> plain = renderer->material;
+    struct Case
+    {
+        const char* what;
+        BoxShape shape;
+        float paletteScaleX; // posed with a bone palette of this x scale; 0: not skinned
+        bool shadowCulls;
+    };
+    const Case cases[] = {
+        {"a closed box", {}, 0.0f, true},
+        {"an open box", {5}, 0.0f, false},
+        {"a closed skin", {6, -1, false, true}, 1.0f, true},
+        {"a closed skin posed mirrored", {6, -1, false, true}, -1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        CAPTURE(c.what);
+        renderer->mesh = BoxMesh(c.shape);
+        renderer->material = c.paletteScaleX != 0.0f ? skin : plain;
+        const ke::Matrix4 bone = ke::Matrix4::Transform(ke::Vector3(0.0f, 0.0f, 5.0f), ke::Matrix3::Identity(),
+                                                        ke::Vector3(c.paletteScaleX, 1.0f, 1.0f));
+        renderer->bonesFinalMatrices.clear();
+        renderer->bonesFinalMatrices.resize(c.paletteScaleX != 0.0f ? 6 : 0, bone);
+        renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        const kgfx::FrameCapture& capture = DrawSceneCaptured(params);
+        const std::vector<kgfx::CapturedDraw>& geometry = GeometryDraws(capture);
+        REQUIRE(geometry.size() == 1);
+        CHECK(CullsBackFaces(geometry[0]));
+        int shadowDraws = 0;
+        for (const kgfx::CapturedView& view : capture.views)
+            if (view.name.rfind("Shadowmap view", 0) == 0)
+                for (const kgfx::CapturedDraw& draw : view.draws)
+                {
+                    ++shadowDraws;
+                    CHECK((draw.state & KGFX_STATE_CULL_MASK) == (c.shadowCulls ? KGFX_STATE_CULL_CCW : 0));
+                }
+        CHECK(shadowDraws == 1);
+    }
 }
 
 TEST_CASE("A material without a usable shader draws the broken material, or nothing")

@@ -343,13 +343,19 @@ TEST_CASE("300 skinned zombies in view on OpenGL at 1280 x 720 against the empty
     running.Tick(3);
     const tinystl::shared_ptr<Scene> current = SceneManager::GetCurrentScene();
     REQUIRE(current);
-    int posed = 0;
+    // The generated body is boxes, each on one bone: drawn with the rigid-skin shaders, and its
+    // shadows cull back faces.
+    int posed = 0, rigidAndClosed = 0;
     for (const tinystl::shared_ptr<GameObject>& object : current->FindAllGameObjectByTag(ke::string("zombie")))
     {
         const tinystl::shared_ptr<MeshRenderer> renderer = object->GetComponent<MeshRenderer>();
-        posed += renderer && renderer->mesh && !renderer->bonesFinalMatrices.empty() ? 1 : 0;
+        if (!renderer || !renderer->mesh || renderer->bonesFinalMatrices.empty())
+            continue;
+        ++posed;
+        rigidAndClosed += renderer->mesh->rigidSkin && renderer->mesh->closedSurface ? 1 : 0;
     }
     REQUIRE(posed == 300);
+    CHECK(rigidAndClosed == 300);
     // The crowd's own share: the same frame with the zombies switched off, beside B.
     Render& render = *Render::Get();
     const int frames = MeasuredFrames();

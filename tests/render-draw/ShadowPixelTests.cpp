@@ -6,8 +6,10 @@
 #include "KEngine/Render/DefaultRenderAssets.h"
 #include "KEngine/Render/InstancedMeshRenderer.h"
 #include "KEngine/Render/Light.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/Render/Render.h"
 #include "KEngine/Render/ShadowmapBuffer.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Scene.h"
 #include "KEngine/SceneManager.h"
 
@@ -64,6 +66,21 @@ TEST_CASE("On OpenGL a box over the ground casts its shadow there and nowhere el
 
     const Image shadowed = DrawFrame(running, 2);
     CHECK(AnyRegionEnabled());
+
+    // The boxes are closed, so the shadow view culls their back faces: drawing both faces gives
+    // the same picture.
+    const tinystl::shared_ptr<GameObject> caster = SceneManager::GetCurrentScene()->FindGameObjectByTag("caster");
+    REQUIRE(caster);
+    const tinystl::shared_ptr<MeshRenderer> casterRenderer = caster->GetComponent<MeshRenderer>();
+    REQUIRE((casterRenderer && casterRenderer->mesh));
+    Mesh& box = *casterRenderer->mesh;
+    REQUIRE(box.closedSurface);
+    box.closedSurface = false;
+    const Image bothFaces = DrawFrame(running);
+    box.closedSurface = true;
+    // Shadow-map texels whose centres lie exactly on a silhouette edge are taken only by the back
+    // face's fill rule: they may move a filtered pixel by one step.
+    CHECK(bothFaces.CountDifferent(shadowed, 0, 0, 160, 90, 1) == 0);
     const tinystl::shared_ptr<GameObject> sun = SceneManager::GetCurrentScene()->FindGameObjectByTag("Sun");
     REQUIRE(sun);
     const tinystl::shared_ptr<DirLight> light = sun->GetComponent<DirLight>();

@@ -141,6 +141,8 @@ public:
                        GetReplacementShaderFunc getShaderFunc, bool isShadowRenderer, bool drawStatic, bool drawDynamic,
                        bool writeRGB, bool frustumCulling, bool conservativeRaster);
     // Draws one renderer with the material (the broken material when its shader has no program).
+    // `disableCulling` draws both faces, except of a closed surface (Mesh::closedSurface) posed
+    // without mirroring, whose depth is the same with its back faces culled.
     void DrawMesh(const MeshRendererAbstract* renderer, const Material* material, GetReplacementShaderFunc getShaderFunc,
                   bool drawZ, int viewId, bool drawColor, bool conservativeRaster, bool disableCulling);
     // The bounds of the scene's enabled mesh renderers and instances; the empty box without any.

@@ -86,6 +86,21 @@ namespace
         return state | depthWrite;
     }
 
+    // Whether no matrix of the pose mirrors, so that its triangles keep their winding.
+    bool KeepsWinding(const Render::DrawnPose& pose)
+    {
+        for (size_t i = 0; i < pose.count; ++i)
+        {
+            const ke::Matrix4& m = pose.matrices[i];
+            const float determinant = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                                      m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                                      m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+            if (!(determinant > 0.0f))
+                return false;
+        }
+        return pose.count > 0;
+    }
+
     // The renderer's entry of the scene environment's lightmap table, when it has one.
     const ke::Vector4* LightmapOffsetOf(const MeshRendererAbstract& renderer, const Scene* scene)
     {
@@ -203,7 +218,10 @@ void Render::DrawMesh(const MeshRendererAbstract* renderer, const Material* mate
     }
 
     ApplyMaterialProperties(material);
-    kgfx::setState(DrawStateOf(*shader, drawZ, drawColor, conservativeRaster, disableCulling, settings.debugType));
+    // The back faces of a closed surface drawn unmirrored lie behind its front faces: culling them
+    // leaves the same depth, so a pass that asks for both faces still culls them there.
+    const bool drawsBackFaces = disableCulling && !(mesh.closedSurface && KeepsWinding(pose));
+    kgfx::setState(DrawStateOf(*shader, drawZ, drawColor, conservativeRaster, drawsBackFaces, settings.debugType));
 
     float hasLightmap = 0.0f;
     if (mesh.layout.has(kgfx::Attrib::TexCoord1))

@@ -1,5 +1,11 @@
 #include "KEngine/Resources/Mesh.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
 #include "KEngine/Resources/Animation.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/SimpleFieldAttributes.h"
@@ -32,6 +38,7 @@ Mesh& Mesh::operator=(const Mesh& other)
     aabb = other.aabb;
     boundingSphere = other.boundingSphere;
     rigidSkin = other.rigidSkin;
+    closedSurface = other.closedSurface;
     return *this;
 }
 
@@ -58,6 +65,105 @@ namespace
         }
         return true;
     }
+
+    // Where a vertex lands when drawn: its position and, in a skinned layout, its bones and weights.
+    using PlacedVertex = std::array<uint32_t, 11>;
+
+    PlacedVertex PlacedVertexOf(const kgfx::VertexLayout& layout, const ke::vector<uint8_t>& vertices, uint32_t index)
+    {
+        float values[11] = {};
+        float unpacked[4];
+        kgfx::vertexUnpack(unpacked, kgfx::Attrib::Position, layout, vertices.data(), index);
+        std::copy(unpacked, unpacked + 3, values);
+        if (layout.has(kgfx::Attrib::Weight))
+        {
+            kgfx::vertexUnpack(unpacked, kgfx::Attrib::Indices, layout, vertices.data(), index);
+            std::copy(unpacked, unpacked + 4, values + 3);
+            kgfx::vertexUnpack(unpacked, kgfx::Attrib::Weight, layout, vertices.data(), index);
+            std::copy(unpacked, unpacked + 4, values + 7);
+        }
+        PlacedVertex placed;
+        std::memcpy(placed.data(), values, sizeof(values));
+        return placed;
+    }
+
+    // One id per distinct placed vertex: vertices split only for their normals or texture
+    // coordinates share it.
+    std::vector<uint32_t> WeldedVertexIds(const kgfx::VertexLayout& layout, const ke::vector<uint8_t>& vertices,
+                                          uint32_t count)
+    {
+        std::vector<PlacedVertex> placed(count);
+        for (uint32_t i = 0; i < count; ++i)
+            placed[i] = PlacedVertexOf(layout, vertices, i);
+        std::vector<uint32_t> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&placed](uint32_t a, uint32_t b) { return placed[a] < placed[b]; });
+        std::vector<uint32_t> ids(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const bool sameAsLast = i > 0 && placed[order[i]] == placed[order[i - 1]];
+            ids[order[i]] = sameAsLast ? ids[order[i - 1]] : order[i];
+        }
+        return ids;
+    }
+
+    uint32_t IndexAt(const ke::vector<uint8_t>& indices, int bytesPerIndex, size_t i)
+    {
+        if (bytesPerIndex == 4)
+        {
+            uint32_t index;
+            std::memcpy(&index, indices.data() + i * 4, 4);
+            return index;
+        }
+        uint16_t index;
+        std::memcpy(&index, indices.data() + i * 2, 2);
+        return index;
+    }
+
+    // True when every directed edge of the triangle list appears once and its reverse appears too.
+    // Degenerate triangles cover nothing and are left out.
+    bool IsClosedSurface(const kgfx::VertexLayout& layout, const ke::vector<uint8_t>& vertices,
+                         const ke::vector<uint8_t>& indices, int bytesPerIndex)
+    {
+        const uint32_t stride = layout.getStride();
+        if (stride == 0 || !layout.has(kgfx::Attrib::Position))
+            return false;
+        const uint32_t vertexCount = uint32_t(vertices.size() / stride);
+        const size_t indexCount = indices.size() / size_t(bytesPerIndex == 4 ? 4 : 2);
+        if (vertexCount == 0 || indexCount < 3 || indexCount % 3 != 0)
+            return false;
+        const std::vector<uint32_t> ids = WeldedVertexIds(layout, vertices, vertexCount);
+        std::vector<uint64_t> edges;
+        edges.reserve(indexCount);
+        const auto edge = [](uint32_t from, uint32_t to) { return (uint64_t(from) << 32) | to; };
+        for (size_t i = 0; i < indexCount; i += 3)
+        {
+            uint32_t corner[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const uint32_t index = IndexAt(indices, bytesPerIndex, i + size_t(k));
+                if (index >= vertexCount)
+                    return false;
+                corner[k] = ids[index];
+            }
+            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[2] == corner[0])
+                continue;
+            for (int k = 0; k < 3; ++k)
+                edges.push_back(edge(corner[k], corner[(k + 1) % 3]));
+        }
+        if (edges.empty())
+            return false;
+        std::sort(edges.begin(), edges.end());
+        for (size_t i = 0; i < edges.size(); ++i)
+        {
+            if (i > 0 && edges[i] == edges[i - 1])
+                return false;
+            const uint64_t reverse = edge(uint32_t(edges[i]), uint32_t(edges[i] >> 32));
+            if (!std::binary_search(edges.begin(), edges.end(), reverse))
+                return false;
+        }
+        return true;
+    }
 }
 
 void Mesh::Init()
@@ -68,6 +174,7 @@ void Mesh::Init()
     const kgfx::Memory* vertices =
         VertexLayoutSystem::CreateBgfxMemory(layout, rawVertices.data(), uint32_t(rawVertices.size()), runtimeLayout);
     rigidSkin = HasRigidSkin(layout, rawVertices);
+    closedSurface = IsClosedSurface(layout, rawVertices, rawIndices, bytesPerIndex);
     vertexBuffer = kgfx::createVertexBuffer(vertices, runtimeLayout);
     kgfx::setName(vertexBuffer, name.c_str());
 

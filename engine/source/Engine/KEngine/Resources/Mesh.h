@@ -57,6 +57,10 @@ public:
     Sphere boundingSphere{ke::Vector3{0.0f, 0.0f, 0.0f}, 0.0f};
     // Every vertex has its whole weight on its first bone (set by Init from the CPU vertices).
     bool rigidSkin = false;
+    // Every edge of the triangles is shared by exactly two of them, once in each direction, where
+    // vertices at one position that move alike count as one (set by Init). A closed surface drawn
+    // without mirroring hides each back face behind a front face, so culling them keeps its depth.
+    bool closedSurface = false;
 
     Mesh() = default;
     Mesh(const Mesh&) = delete;
