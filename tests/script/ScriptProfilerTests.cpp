@@ -71,7 +71,8 @@ TEST_CASE("A capture of a script loop shows its functions as module:function fra
     REQUIRE(kprof::StartCapture(kprof::DEFAULT));
     f.host.Update();  // the capture asks for sampling
     REQUIRE(luaProfilerIsRunning());
-    REQUIRE(f.Run(BusyLoop(0.3)) == "1");
+    // Long enough for some 200 samples: the shares below hold within a few standard deviations.
+    REQUIRE(f.Run(BusyLoop(0.8)) == "1");
     kprof::StopCapture();
     REQUIRE(kprof::SaveCapture(kCapturePath.c_str()));
 
