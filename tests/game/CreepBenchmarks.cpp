@@ -1,4 +1,5 @@
-// Crowds of zombies chasing the player on a flat mesh floor: the whole fixed step beside Bullet's
+// Crowds of zombies chasing the player on a flat mesh floor, each posing the generated zombie's
+// skeleton as the game's do: the whole fixed step beside Bullet's
 // own step of the same world, the controllers' Update beside the raw body calls it makes, and a
 // wave of zombies instantiated from one serialized form beside Bullet creating the same bodies.
 // Each line gives the engine's median, the reference's and their ratio, measured in this run.
@@ -9,6 +10,7 @@
 #include <memory>
 #include <btBulletDynamicsCommon.h>
 #include "ZombieTestSupport.h"
+#include "KEngine/Render/MeshRenderer.h"
 #include "KEngine/SerializationContext.h"
 #include "KEngine/TimeSystem.h"
 
@@ -29,7 +31,7 @@ namespace
     struct Crowd
     {
         Arena arena;
-        ZombieClips clips;
+        ZombieModel model;
         tinystl::shared_ptr<GameObject> player;
         std::vector<Zombie> zombies;
         float angle = 0.0f;
@@ -42,7 +44,8 @@ namespace
             {
                 ZombieDesc desc;
                 desc.position = {float(i % 25) * 2.5f - 30.0f, 0.05f, float(i / 25) * 2.5f - 30.0f};
-                zombies.push_back(AddZombie(arena, desc, clips));
+                desc.mesh = model.mesh;
+                zombies.push_back(AddZombie(arena, desc, model.clips));
             }
             for (int i = 0; i < 60; ++i)
                 Step();
@@ -84,11 +87,16 @@ TEST_CASE("Zombie crowds chasing the player: the whole fixed step", "[!benchmark
         snprintf(what, sizeof(what), "fixed step, %d zombies chasing", count);
         PrintRatio(what, step, "raw btDiscreteDynamicsWorld::stepSimulation", raw, budgetMs);
         StepChecked(crowd.arena);
-        int upright = 0;
+        int upright = 0, posed = 0;
         for (const Zombie& zombie : crowd.zombies)
+        {
             upright += zombie.object->transform()->GetUp().y > 0.5f ? 1 : 0;
-        // The crowd keeps its feet while it chases.
+            const tinystl::shared_ptr<MeshRenderer> renderer = zombie.object->GetComponent<MeshRenderer>();
+            posed += zombie.animator->currentAnimation && renderer && renderer->bonesFinalMatrices.size() == 12 ? 1 : 0;
+        }
+        // The crowd keeps its feet while it chases, every skeleton posed by a clip.
         CHECK(upright > count * 9 / 10);
+        CHECK(posed == count);
     }
 }
 

@@ -2,6 +2,13 @@
 #include "PlayerTestSupport.h"
 #include "ZombieTestSupport.h"
 
+#include "ActorModels.h"
+#include "GlbWriter.h"
+#include "GltfImporter.h"
+#include "MeshAssetWriter.h"
+#include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Resources/MeshAssetReader.h"
+
 namespace
 {
     tinystl::shared_ptr<MeshAnimation> MakeClip(const char* name)
@@ -13,6 +20,33 @@ namespace
 }
 
 ZombieClips::ZombieClips() : walk(MakeClip("Walk")), roll(MakeClip("Roll")), attack(MakeClip("Attack")), dead(MakeClip("Dead")) {}
+
+ZombieModel::ZombieModel()
+{
+    std::vector<uint8_t> glb, converted;
+    std::string error;
+    REQUIRE(contentgen::WriteGlb(contentgen::ZombieScene(), glb, error));
+    kconvert::ConvertedModel model;
+    REQUIRE(kconvert::ConvertGlb(glb.data(), glb.size(), model, error));
+    REQUIRE(kconvert::WriteMeshAssetFile(model.content, converted, error));
+    BinaryBuffer file;
+    file.Write(converted.data(), converted.size());
+    REQUIRE(ReadMeshAssetFile(file, asset, "models/zombie.glb"));
+    for (const tinystl::shared_ptr<Mesh>& skinned : asset.meshes)
+        if (!skinned->bones.empty())
+            mesh = skinned;
+    REQUIRE(mesh);
+    tinystl::shared_ptr<MeshAnimation>* slots[] = {&clips.walk, &clips.roll, &clips.attack, &clips.dead};
+    for (tinystl::shared_ptr<MeshAnimation>* slot : slots)
+    {
+        const ke::string name = (*slot)->name;
+        slot->reset();
+        for (const tinystl::shared_ptr<MeshAnimation>& clip : asset.animations)
+            if (clip->name == name)
+                *slot = clip;
+        REQUIRE(*slot);
+    }
+}
 
 Zombie AddZombie(Arena& arena, const ZombieDesc& desc, const ZombieClips& clips, const std::vector<tinystl::shared_ptr<Component>>& extra,
                  const std::function<void(EnemyCreepController&)>& configure)
@@ -39,9 +73,17 @@ Zombie AddZombie(Arena& arena, const ZombieDesc& desc, const ZombieClips& clips,
         zombie.body->activateOnCreation = true;
         zombie.object->AddComponent(zombie.body);
     }
+    if (desc.mesh)
+    {
+        auto renderer = tinystl::make_shared<MeshRenderer>();
+        renderer->mesh = desc.mesh;
+        zombie.object->AddComponent(renderer);
+    }
     if (desc.withAnimator)
     {
         zombie.animator = tinystl::make_shared<Animator>();
+        if (desc.mesh)
+            zombie.animator->defaultAnimation = clips.walk;
         zombie.object->AddComponent(zombie.animator);
     }
     if (desc.withHealth)

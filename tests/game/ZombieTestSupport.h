@@ -9,6 +9,7 @@
 #include "Gloamrun/EnemyCreepController.h"
 #include "Gloamrun/Health.h"
 #include "KEngine/Resources/Animation.h"
+#include "KEngine/Resources/Mesh.h"
 
 struct ZombieDesc
 {
@@ -27,6 +28,8 @@ struct ZombieDesc
     bool withCollider = true;
     bool withAnimator = true;
     bool withHealth = true;
+    // A skinned mesh on a MeshRenderer for the animator to pose; none by default.
+    tinystl::shared_ptr<Mesh> mesh;
 };
 
 // The four clips of the zombie mesh, by name.
@@ -34,6 +37,16 @@ struct ZombieClips
 {
     tinystl::shared_ptr<MeshAnimation> walk, roll, attack, dead;
     ZombieClips();
+};
+
+// The generated zombie model converted in memory: its skinned mesh and its own four clips, for
+// zombies that pose their skeleton every step as the game's do.
+struct ZombieModel
+{
+    FullMeshAsset asset;
+    tinystl::shared_ptr<Mesh> mesh;
+    ZombieClips clips;
+    ZombieModel();
 };
 
 // The components of one zombie, each null when left out.
