@@ -39,6 +39,22 @@ namespace
         return geometry->draws;
     }
 
+    // The scene drawn once without post-processing, as the Noop layer captured it.
+    const kgfx::FrameCapture& CaptureScene()
+    {
+        Render::DrawSceneParams params;
+        params.applyPostProcessing = false;
+        return DrawSceneCaptured(params);
+    }
+
+    // The one draw of a capture's geometry view.
+    kgfx::CapturedDraw OnlyGeometryDraw(const kgfx::FrameCapture& capture)
+    {
+        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(capture);
+        REQUIRE(draws.size() == 1);
+        return draws[0];
+    }
+
     // A shader that borrows the handles of another, for one draw.
     struct BorrowedShader
     {
@@ -157,6 +173,24 @@ namespace
         return mesh;
     }
 
+    // A material drawn with the skinned lit shader of the default assets.
+    tinystl::shared_ptr<Material> SkinnedMaterial(const DefaultRenderAssets& assets)
+    {
+        const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
+        skin->shader = assets.mainSkinnedShader;
+        return skin;
+    }
+
+    // The draws of a capture's shadow views, in view order.
+    std::vector<kgfx::CapturedDraw> ShadowViewDraws(const kgfx::FrameCapture& capture)
+    {
+        std::vector<kgfx::CapturedDraw> draws;
+        for (const kgfx::CapturedView& view : capture.views)
+            if (view.name.rfind("Shadowmap view", 0) == 0)
+                draws.insert(draws.end(), view.draws.begin(), view.draws.end());
+        return draws;
+    }
+
     bool CullsBackFaces(const kgfx::CapturedDraw& draw)
     {
         return (draw.state & KGFX_STATE_CULL_MASK) == KGFX_STATE_CULL_CCW;
@@ -195,8 +229,7 @@ TEST_CASE("Shadow views cull the back faces of closed surfaces drawn unmirrored 
                           .Camera("[0, 0, 0]", "[0, 0, 0]")
                           .Build());
     MeshRendererAbstract* renderer = Renderers().at(0);
-    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
-    skin->shader = engine.render->defaultAssets->mainSkinnedShader;
+    const tinystl::shared_ptr<Material> skin = SkinnedMaterial(*engine.render->defaultAssets);
     const tinystl::shared_ptr<Material> plain = renderer->material;
     struct Case
     {
@@ -221,21 +254,12 @@ TEST_CASE("Shadow views cull the back faces of closed surfaces drawn unmirrored 
         renderer->bonesFinalMatrices.clear();
         renderer->bonesFinalMatrices.resize(c.paletteScaleX != 0.0f ? 6 : 0, bone);
         renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const kgfx::FrameCapture& capture = DrawSceneCaptured(params);
-        const std::vector<kgfx::CapturedDraw>& geometry = GeometryDraws(capture);
-        REQUIRE(geometry.size() == 1);
-        CHECK(CullsBackFaces(geometry[0]));
-        int shadowDraws = 0;
-        for (const kgfx::CapturedView& view : capture.views)
-            if (view.name.rfind("Shadowmap view", 0) == 0)
-                for (const kgfx::CapturedDraw& draw : view.draws)
-                {
-                    ++shadowDraws;
-                    CHECK((draw.state & KGFX_STATE_CULL_MASK) == (c.shadowCulls ? KGFX_STATE_CULL_CCW : 0));
-                }
-        CHECK(shadowDraws == 1);
+        const kgfx::FrameCapture& capture = CaptureScene();
+        const kgfx::CapturedDraw geometry = OnlyGeometryDraw(capture);
+        CHECK(CullsBackFaces(geometry));
+        const std::vector<kgfx::CapturedDraw> shadow = ShadowViewDraws(capture);
+        REQUIRE(shadow.size() == 1);
+        CHECK((shadow[0].state & KGFX_STATE_CULL_MASK) == (c.shadowCulls ? KGFX_STATE_CULL_CCW : 0));
     }
 }
 
@@ -315,11 +339,8 @@ TEST_CASE("The state word of a draw follows the shader's stages, blending and th
         engine.render->renderSettings->debugType = c.debugOverdraw ? RenderDebugDrawType::Overdraw : RenderDebugDrawType::None;
         // The debug preset would swap the shader: leave it out.
         engine.render->defaultAssets->debugPreset.reset();
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
-        REQUIRE(draws.size() == 1);
-        CHECK(draws[0].state == c.expected);
+        const kgfx::CapturedDraw draw = OnlyGeometryDraw(CaptureScene());
+        CHECK(draw.state == c.expected);
     }
 }
 
@@ -460,19 +481,16 @@ TEST_CASE("A mesh with lightmap coordinates takes its offset from the environmen
     {
         INFO("index " << c.index);
         renderer->lightmapMeshIndex = c.index;
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
-        REQUIRE(draws.size() == 1);
-        const kgfx::CapturedUniform* objectMask = draws[0].findUniform("u_objectMask");
+        const kgfx::CapturedDraw draw = OnlyGeometryDraw(CaptureScene());
+        const kgfx::CapturedUniform* objectMask = draw.findUniform("u_objectMask");
         REQUIRE(objectMask != nullptr);
         CHECK(objectMask->value[1] == c.flag);
         const Shader& expected = c.flag == 1.0f ? *engine.render->defaultAssets->mainShader
                                                 : *engine.render->defaultAssets->mainShaderPlain;
-        CHECK(draws[0].program.idx == expected.program.idx);
+        CHECK(draw.program.idx == expected.program.idx);
         if (c.flag == 1.0f)
         {
-            const kgfx::CapturedUniform* offset = draws[0].findUniform("u_lightmapOffset");
+            const kgfx::CapturedUniform* offset = draw.findUniform("u_lightmapOffset");
             REQUIRE(offset != nullptr);
             CHECK(offset->value == std::vector<float>{0.5f, 0.25f, 0.125f, 0.0625f});
         }
@@ -484,11 +502,8 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
     // Without screen-space occlusion and an environment cube the simple variant's plain-ambient form
     // draws; the blocks below check each.
     const auto geometryProgram = []() {
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
-        REQUIRE(draws.size() == 1);
-        return draws[0].program.idx;
+        const kgfx::CapturedDraw draw = OnlyGeometryDraw(CaptureScene());
+        return draw.program.idx;
     };
     {
         DrawEngine engine(OneBox());
@@ -562,12 +577,9 @@ TEST_CASE("Main lit shaders draw their simple-lighting variant only where the pa
 TEST_CASE("Cluster lights and decals keep the full lighting only on the draws their spheres reach")
 {
     const auto drawnProgram = []() {
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
-        REQUIRE(draws.size() == 1);
+        const kgfx::CapturedDraw draw = OnlyGeometryDraw(CaptureScene());
         CHECK(Render::Get()->GetMainRenderData().hasClusterItems);
-        return draws[0].program.idx;
+        return draw.program.idx;
     };
     // The unit box at z 5 has a sphere of radius 0.866; a unit decal box's sphere is as large.
     struct Case
@@ -604,9 +616,7 @@ TEST_CASE("Cluster lights and decals keep the full lighting only on the draws th
                           .Build());
     const DefaultRenderAssets& assets = *engine.render->defaultAssets;
     MeshRendererAbstract* renderer = Renderers().at(0);
-    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
-    skin->shader = assets.mainSkinnedShader;
-    renderer->material = skin;
+    renderer->material = SkinnedMaterial(assets);
     struct SkinCase
     {
         const char* what;
@@ -646,9 +656,7 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
     REQUIRE((assets.depthOnlyShaderSkinnedRigid && assets.depthOnlyShaderSkinnedRigid->HasProgram()));
     const uint16_t skinnedDepth = assets.mainSkinnedShader->depthOnlyShader->program.idx;
     MeshRendererAbstract* renderer = Renderers().at(0);
-    const tinystl::shared_ptr<Material> skin = tinystl::make_shared<Material>();
-    skin->shader = assets.mainSkinnedShader;
-    renderer->material = skin;
+    renderer->material = SkinnedMaterial(assets);
 
     struct Case
     {
@@ -674,18 +682,12 @@ TEST_CASE("Posed meshes whose every vertex follows its first bone draw the rigid
         renderer->bonesFinalMatrices.clear();
         renderer->bonesFinalMatrices.resize(c.posed ? 2 : 0, ke::Matrix4::Identity());
         renderer->bonesFinalMatricesPrevFrame = renderer->bonesFinalMatrices;
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const kgfx::FrameCapture& capture = DrawSceneCaptured(params);
-        const std::vector<kgfx::CapturedDraw>& geometry = GeometryDraws(capture);
-        REQUIRE(geometry.size() == 1);
-        CHECK(geometry[0].program.idx == c.geometry);
-        std::vector<uint16_t> shadowPrograms;
-        for (const kgfx::CapturedView& view : capture.views)
-            if (view.name.rfind("Shadowmap view", 0) == 0)
-                for (const kgfx::CapturedDraw& draw : view.draws)
-                    shadowPrograms.push_back(draw.program.idx);
-        CHECK(shadowPrograms == std::vector<uint16_t>{c.shadow});
+        const kgfx::FrameCapture& capture = CaptureScene();
+        const kgfx::CapturedDraw geometry = OnlyGeometryDraw(capture);
+        CHECK(geometry.program.idx == c.geometry);
+        const std::vector<kgfx::CapturedDraw> shadow = ShadowViewDraws(capture);
+        REQUIRE(shadow.size() == 1);
+        CHECK(shadow[0].program.idx == c.shadow);
     }
 }
 
@@ -728,10 +730,7 @@ TEST_CASE("Alpha-cutout materials draw the main shader where their albedo alpha 
             material->SetTexture("sparam_albedoTexture", texture);
         }
         renderer->material = material;
-        Render::DrawSceneParams params;
-        params.applyPostProcessing = false;
-        const std::vector<kgfx::CapturedDraw>& draws = GeometryDraws(DrawSceneCaptured(params));
-        REQUIRE(draws.size() == 1);
-        CHECK(draws[0].program.idx == c.program);
+        const kgfx::CapturedDraw draw = OnlyGeometryDraw(CaptureScene());
+        CHECK(draw.program.idx == c.program);
     }
 }
