@@ -1,5 +1,6 @@
 #include "MathTestSupport.h"
 
+#include <cstring>
 #include "KEngine/Math/BxMath.h"
 
 using ke::Matrix3;
@@ -82,6 +83,14 @@ TEST_CASE("Matrix products apply the right operand first", "[math][matrix]")
     Matrix4 mul;
     ke::bx::mtxMul(mul.Data(), a.Data(), b.Data());
     CHECK_THAT(mul, IsNear(b * a, 1e-5f));
+
+    // Each column is the matrix times the column as a Vector4, to the bit.
+    const Matrix4 product = a * Projection(true);
+    for (int col = 0; col < 4; ++col)
+    {
+        const Vector4 expected = a * Projection(true).GetColumn(col);
+        CHECK(std::memcmp(&product.GetColumn(col), &expected, sizeof(Vector4)) == 0);
+    }
 
     // A point is divided by w.
     Matrix4 halving = Matrix4::Identity();

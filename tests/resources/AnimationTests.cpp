@@ -214,6 +214,18 @@ TEST_CASE("The animator poses the skeleton of its renderer's mesh", "[resources]
         animator.ResetTime();
         CHECK(animator.currentTime == 0.0f);
     }
+    SECTION("channels drive the bones of their names, also after a channel is renamed in place")
+    {
+        auto clip = MakeClip("Tip");
+        animator.SetAnimation(clip);
+        animator.Step(0.5);
+        CHECK(bones.bonesLocalMatrices[1](12) == Approx(5.0f));
+        CHECK(bones.bonesLocalMatrices[0](12) == 0.0f);
+        clip->channelNames[0] = "Bone";
+        animator.Step(0.5);
+        CHECK(bones.bonesLocalMatrices[0](12) == Approx(10.0f));
+        CHECK(bones.bonesLocalMatrices[1](12) == Approx(5.0f));
+    }
     SECTION("the root bones follow the bound transform, and the previous final matrices trail by one step")
     {
         tinystl::shared_ptr<Transform> transform = tinystl::make_shared<Transform>();

@@ -5,6 +5,9 @@
 // the GPU per instance: three rows of (R(i,0), R(i,1), R(i,2), T(i)).
 
 #include "KEngine/Math/Vector.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ke
 {
@@ -104,13 +107,28 @@ namespace ke
     {
         return m.data_[0] * v.x + m.data_[1] * v.y + m.data_[2] * v.z + m.data_[3] * v.w;
     }
+    // Each column of the product is a * b's column, summed left to right as the Vector4 product
+    // above; the SSE form keeps that order, so both give the same bits (no fused multiply-add).
     inline Matrix4 operator*(const Matrix4& a, const Matrix4& b)
     {
         Matrix4 r;
+#if defined(__SSE2__)
+        const float* ad = a.Data();
+        const __m128 a0 = _mm_loadu_ps(ad), a1 = _mm_loadu_ps(ad + 4), a2 = _mm_loadu_ps(ad + 8), a3 = _mm_loadu_ps(ad + 12);
+        for (int col = 0; col < 4; ++col)
+        {
+            const Vector4& v = b.data_[col];
+            __m128 sum = _mm_add_ps(_mm_mul_ps(a0, _mm_set1_ps(v.x)), _mm_mul_ps(a1, _mm_set1_ps(v.y)));
+            sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_set1_ps(v.z)));
+            sum = _mm_add_ps(sum, _mm_mul_ps(a3, _mm_set1_ps(v.w)));
+            _mm_storeu_ps(&r.data_[col].x, sum);
+        }
+#else
         for (int col = 0; col < 4; ++col)
         {
             r.data_[col] = a * b.data_[col];
         }
+#endif
         return r;
     }
 

@@ -105,10 +105,8 @@ Mesh* Animator::GetSkinnedMesh() const
     return meshRenderer ? meshRenderer->mesh.get() : nullptr;
 }
 
-bool Animator::IsBoneInRange(const Mesh& mesh, int idx) const
+bool Animator::ReportBadBone(const Mesh& mesh, int idx) const
 {
-    if (idx >= 0 && size_t(idx) < mesh.bones.size())
-        return true;
     if (!reportedBadBone)
         Log(LogLevel::Warning, "Animator: bone index %d outside the %d bones of %s", idx, int(mesh.bones.size()),
             mesh.GetDbgName().c_str());
@@ -161,16 +159,43 @@ void Animator::Step(double deltaTime)
     if (currentAnimation)
     {
         currentTime = float(double(speed) * deltaTime + double(currentTime));
+        const MeshAnimation& clip = *currentAnimation;
         AnimationTransform sample;
-        for (const Mesh::BoneInfo& bone : mesh->bones)
+        for (size_t b = 0; b < mesh->bones.size(); ++b)
         {
-            if (!IsBoneInRange(*mesh, bone.idx) || !currentAnimation->GetTransform(sample, bone.name, currentTime))
+            const Mesh::BoneInfo& bone = mesh->bones[b];
+            if (!IsBoneInRange(*mesh, bone.idx))
                 continue;
+            const int channel = ChannelOfBone(clip, *mesh, b);
+            if (channel < 0)
+                continue;
+            clip.GetTransform(sample, channel, currentTime);
             sample.ToMatrix(meshRenderer->bonesLocalMatrices[size_t(bone.idx)]);
         }
     }
     meshRenderer->bonesFinalMatricesPrevFrame = meshRenderer->bonesFinalMatrices;
     UpdateWorldMatrices();
+}
+
+int Animator::ChannelOfBone(const MeshAnimation& clip, const Mesh& mesh, size_t boneIndex)
+{
+    const bool sameLists = boneChannelsClip == &clip && boneChannelsNames == clip.channelNames.data() &&
+                           boneChannelsBones == mesh.bones.data() && boneChannels.size() == mesh.bones.size();
+    if (!sameLists)
+    {
+        boneChannels.clear();
+        boneChannels.resize(mesh.bones.size(), -1);
+        boneChannelsClip = &clip;
+        boneChannelsNames = clip.channelNames.data();
+        boneChannelsBones = mesh.bones.data();
+    }
+    int& channel = boneChannels[boneIndex];
+    const ke::string& name = mesh.bones[boneIndex].name;
+    const bool stillNamed = channel >= 0 && size_t(channel) < clip.channelNames.size() &&
+                            clip.channelNames[size_t(channel)] == name;
+    if (!stillNamed)
+        channel = clip.GetBoneIdx(name);
+    return channel;
 }
 
 void Animator::UpdateWorldMatrices()

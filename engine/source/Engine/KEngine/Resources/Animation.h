@@ -16,6 +16,7 @@
 #include "KEngine/Math/Vector.h"
 #include "KEngine/Object.h"
 #include "KEngine/Reflect.h"
+#include "KEngine/Resources/Mesh.h"
 #include "KEngine/Types/String.h"
 #include "KEngine/Types/Vector.h"
 
@@ -99,7 +100,19 @@ private:
     // The renderer's bone lists grow to the skeleton before they are written.
     void EnsureBoneLists(const Mesh& mesh);
     // A bone whose idx or parent lies outside the skeleton is skipped and reported once.
-    bool IsBoneInRange(const Mesh& mesh, int idx) const;
+    bool IsBoneInRange(const Mesh& mesh, int idx) const
+    {
+        return (idx >= 0 && size_t(idx) < mesh.bones.size()) || ReportBadBone(mesh, idx);
+    }
+    bool ReportBadBone(const Mesh& mesh, int idx) const;
+    // The clip's first channel named as the mesh's bone at `boneIndex`, or -1. Found by name once
+    // per clip and skeleton, and checked by name on every use.
+    int ChannelOfBone(const MeshAnimation& clip, const Mesh& mesh, size_t boneIndex);
 
     mutable bool reportedBadBone = false;
+    // Per bone of the skeleton, the channel ChannelOfBone found, for the clip and skeleton below.
+    ke::vector<int> boneChannels;
+    const MeshAnimation* boneChannelsClip = nullptr;
+    const ke::string* boneChannelsNames = nullptr;
+    const Mesh::BoneInfo* boneChannelsBones = nullptr;
 };
