@@ -92,6 +92,84 @@ namespace level_digest
 
         constexpr int doorCount = 5;
 
+        struct Zombie
+        {
+            GameObject* object = nullptr;
+            const EnemyCreepController* controller = nullptr;
+            const Health* health = nullptr;
+        };
+
+        // What a component type is to the digest.
+        struct ComponentKind
+        {
+            bool controller = false;
+            bool health = false;
+            bool scenario = false;
+        };
+
+        // The answer is kept per type, because the walk asks it of every component of every object
+        // at every step.
+        ComponentKind KindOf(const ReflectedTypeBase* type)
+        {
+            const auto ask = [type] {
+                ComponentKind kind;
+                kind.controller = ReflectedTypeBase::IsAssignable(EnemyCreepController::TypeOf(), type);
+                kind.health = ReflectedTypeBase::IsAssignable(Health::TypeOf(), type);
+                kind.scenario = ReflectedTypeBase::IsAssignable(GameplaySceneScenario::TypeOf(), type);
+                return kind;
+            };
+            if (!type)
+                return ComponentKind{};
+            // An open-addressed table by the type's address; a full one asks every time.
+            struct Slot
+            {
+                const ReflectedTypeBase* type = nullptr;
+                ComponentKind kind;
+            };
+            constexpr size_t kSlots = 64;
+            static Slot slots[kSlots];
+            size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(type)) * 0x9e3779b97f4a7c15ull) >> 58);
+            for (size_t probe = 0; probe < kSlots; ++probe, at = (at + 1) % kSlots)
+            {
+                Slot& slot = slots[at];
+                if (slot.type == type)
+                    return slot.kind;
+                if (!slot.type)
+                {
+                    slot.type = type;
+                    slot.kind = ask();
+                    return slot.kind;
+                }
+            }
+            return ask();
+        }
+
+        // The object's first component of each kind the digest reads, in one pass.
+        struct ObjectParts
+        {
+            const EnemyCreepController* controller = nullptr;
+            const Health* health = nullptr;
+            const GameplaySceneScenario* scenario = nullptr;
+        };
+
+        ObjectParts PartsOf(const GameObject& object)
+        {
+            ObjectParts parts;
+            for (const tinystl::shared_ptr<Component>& component : object.GetComponents())
+            {
+                if (!component)
+                    continue;
+                const ComponentKind kind = KindOf(component->GetType());
+                if (kind.controller && !parts.controller)
+                    parts.controller = static_cast<const EnemyCreepController*>(component.get());
+                if (kind.health && !parts.health)
+                    parts.health = static_cast<const Health*>(component.get());
+                if (kind.scenario && !parts.scenario)
+                    parts.scenario = static_cast<const GameplaySceneScenario*>(component.get());
+            }
+            return parts;
+        }
+
         // What the digest reads, found in one walk over the scene's objects.
         struct LevelObjects
         {
@@ -100,7 +178,7 @@ namespace level_digest
             bool hidePlane = false;
             GameObject* doors[doorCount] = {};
             GameObject* lamps[doorCount] = {};
-            std::vector<std::pair<GameObject*, EnemyCreepController*>> zombies;
+            std::vector<Zombie> zombies;
         };
 
         // "door1" .. "door5" and their "_light" lamps.
@@ -120,6 +198,8 @@ namespace level_digest
 
         LevelObjects Gather(Scene& scene)
         {
+            // Made once: a literal would build a string (on the heap, for the longer tag) per object.
+            static const ke::string playerTag("Player"), hidePlaneTag("indoorHidePlane");
             LevelObjects level;
             for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
             {
@@ -127,14 +207,15 @@ namespace level_digest
                 if (object->parent.lock())
                     continue;
                 const ke::string& tag = object->tag;
-                if (const tinystl::shared_ptr<EnemyCreepController> zombie = object->GetComponent<EnemyCreepController>())
-                    level.zombies.push_back({object.get(), zombie.get()});
-                else if (!level.player && tag == "Player")
+                const ObjectParts parts = PartsOf(*object);
+                if (parts.controller)
+                    level.zombies.push_back({object.get(), parts.controller, parts.health});
+                else if (!level.player && tag == playerTag)
                     level.player = object.get();
-                else if (tag == "indoorHidePlane")
+                else if (tag == hidePlaneTag)
                     level.hidePlane = true;
-                else if (!level.scenario && object->GetComponent<GameplaySceneScenario>())
-                    level.scenario = object->GetComponent<GameplaySceneScenario>().get();
+                else if (!level.scenario && parts.scenario)
+                    level.scenario = parts.scenario;
                 else
                     SortDoor(level, *object);
             }
@@ -170,12 +251,12 @@ namespace level_digest
         std::string ZombiesHash(const LevelObjects& level)
         {
             Hash hash;
-            for (const auto& [object, zombie] : level.zombies)
+            for (const Zombie& zombie : level.zombies)
             {
-                hash.AddMatrix(object->transform());
-                AddHealth(hash, *object);
-                hash.Add(zombie->wasDead);
-                hash.Add(zombie->attackTimeLeft);
+                hash.AddMatrix(zombie.object->transform());
+                hash.Add(zombie.health ? zombie.health->amount : int32_t(-1));
+                hash.Add(zombie.controller->wasDead);
+                hash.Add(zombie.controller->attackTimeLeft);
             }
             return hash.Hex();
         }
