@@ -107,32 +107,15 @@ namespace
         return ids;
     }
 
-    uint32_t IndexAt(const ke::vector<uint8_t>& indices, int bytesPerIndex, size_t i)
-    {
-        if (bytesPerIndex == 4)
-        {
-            uint32_t index;
-            std::memcpy(&index, indices.data() + i * 4, 4);
-            return index;
-        }
-        uint16_t index;
-        std::memcpy(&index, indices.data() + i * 2, 2);
-        return index;
-    }
-
     // True when every directed edge of the triangle list appears once and its reverse appears too.
     // Degenerate triangles cover nothing and are left out.
-    bool IsClosedSurface(const kgfx::VertexLayout& layout, const ke::vector<uint8_t>& vertices,
-                         const ke::vector<uint8_t>& indices, int bytesPerIndex)
+    bool IsClosedSurface(const Mesh& mesh)
     {
-        const uint32_t stride = layout.getStride();
-        if (stride == 0 || !layout.has(kgfx::Attrib::Position))
+        const uint32_t vertexCount = mesh.GetVertexCount();
+        const size_t indexCount = mesh.GetIndexCount();
+        if (!mesh.layout.has(kgfx::Attrib::Position) || vertexCount == 0 || indexCount < 3 || indexCount % 3 != 0)
             return false;
-        const uint32_t vertexCount = uint32_t(vertices.size() / stride);
-        const size_t indexCount = indices.size() / size_t(bytesPerIndex == 4 ? 4 : 2);
-        if (vertexCount == 0 || indexCount < 3 || indexCount % 3 != 0)
-            return false;
-        const std::vector<uint32_t> ids = WeldedVertexIds(layout, vertices, vertexCount);
+        const std::vector<uint32_t> ids = WeldedVertexIds(mesh.layout, mesh.rawVertices, vertexCount);
         std::vector<uint64_t> edges;
         edges.reserve(indexCount);
         const auto edge = [](uint32_t from, uint32_t to) { return (uint64_t(from) << 32) | to; };
@@ -141,7 +124,7 @@ namespace
             uint32_t corner[3];
             for (int k = 0; k < 3; ++k)
             {
-                const uint32_t index = IndexAt(indices, bytesPerIndex, i + size_t(k));
+                const uint32_t index = mesh.GetIndex(i + size_t(k));
                 if (index >= vertexCount)
                     return false;
                 corner[k] = ids[index];
@@ -174,7 +157,7 @@ void Mesh::Init()
     const kgfx::Memory* vertices =
         VertexLayoutSystem::CreateBgfxMemory(layout, rawVertices.data(), uint32_t(rawVertices.size()), runtimeLayout);
     rigidSkin = HasRigidSkin(layout, rawVertices);
-    closedSurface = IsClosedSurface(layout, rawVertices, rawIndices, bytesPerIndex);
+    closedSurface = IsClosedSurface(*this);
     vertexBuffer = kgfx::createVertexBuffer(vertices, runtimeLayout);
     kgfx::setName(vertexBuffer, name.c_str());
 
@@ -203,6 +186,19 @@ uint32_t Mesh::GetVertexCount() const
 uint32_t Mesh::GetIndexCount() const
 {
     return uint32_t(rawIndices.size() / size_t(bytesPerIndex == 4 ? 4 : 2));
+}
+
+uint32_t Mesh::GetIndex(size_t i) const
+{
+    if (bytesPerIndex == 4)
+    {
+        uint32_t index;
+        std::memcpy(&index, rawIndices.data() + i * 4, 4);
+        return index;
+    }
+    uint16_t index;
+    std::memcpy(&index, rawIndices.data() + i * 2, 2);
+    return index;
 }
 
 int Mesh::GetBoneIndex(const ke::string& boneName) const

@@ -77,6 +77,8 @@ public:
 
     uint32_t GetVertexCount() const;
     uint32_t GetIndexCount() const;
+    // The i-th index of rawIndices (i below GetIndexCount()).
+    uint32_t GetIndex(size_t i) const;
     // idx of the first bone with that name, or -1.
     int GetBoneIndex(const ke::string& boneName) const;
     ke::string GetDbgName() const override;

@@ -265,12 +265,7 @@ namespace
             return Fail("an index stream does not decode");
         for (uint32_t i = 0; i < uint32_t(numIndices); ++i)
         {
-            uint32_t index = 0;
-            if (mesh.bytesPerIndex == 4)
-                memcpy(&index, &mesh.rawIndices[size_t(i) * 4], 4);
-            else
-                index = uint32_t(mesh.rawIndices[size_t(i) * 2]) | uint32_t(mesh.rawIndices[size_t(i) * 2 + 1]) << 8;
-            if (index >= uint32_t(numVertices))
+            if (mesh.GetIndex(i) >= uint32_t(numVertices))
                 return Fail("an index refers to a vertex that does not exist");
         }
         return true;
