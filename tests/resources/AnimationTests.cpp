@@ -1,10 +1,12 @@
 #include <math.h>
+#include <string.h>
 #include "KEngine/Resources/Animation.h"
 #include "KEngine/GameObject.h"
 #include "KEngine/KTime.h"
 #include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/Material.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Resources/SharedAnimationSamples.h"
 #include "KEngine/Scene.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Transform.h"
@@ -62,6 +64,27 @@ namespace
         mesh->bones.push_back(root);
         mesh->bones.push_back(tip);
         return mesh;
+    }
+
+    // Channels "Tip" (y from 0 to 4 over [0, 2], turning a quarter about z) and "Bone" (MakeClip's).
+    tinystl::shared_ptr<MeshAnimation> MakeTwoBoneClip()
+    {
+        tinystl::shared_ptr<MeshAnimation> clip = MakeClip();
+        AnimationKeyframe start, end;
+        end.time = 2.0f;
+        end.transform.position = ke::Vector3{0.0f, 4.0f, 0.0f};
+        end.transform.rotation = ke::Quaternion{0.0f, 0.0f, 0.70710678f, 0.70710678f};
+        clip->channelNames.insert(clip->channelNames.begin(), ke::string("Tip"));
+        ke::vector<AnimationKeyframe> keys;
+        keys.push_back(start);
+        keys.push_back(end);
+        clip->channelKeyframes.insert(clip->channelKeyframes.begin(), keys);
+        return clip;
+    }
+
+    bool SameBits(const ke::Matrix4& a, const ke::Matrix4& b)
+    {
+        return memcmp(&a, &b, sizeof(ke::Matrix4)) == 0;
     }
 
     // A game object outside any scene with a renderer of `mesh` and an animator, in that order.
@@ -345,4 +368,93 @@ TEST_CASE("An animator stored before its renderer poses the renderer's bones", "
     animator->Step(0.5);
     CHECK(renderer->bonesLocalMatrices[0](12) == Approx(5.0f));
     scene->Term();
+}
+
+TEST_CASE("Animators playing one clip at one time in a scene step share its samples, each on its own bones", "[resources][animation]")
+{
+    resources_test::EnsureTypesRegistered();
+    TimeClock::Init(ClockSettings{1.0f, 10});
+    tinystl::shared_ptr<Scene> scene = tinystl::make_shared<Scene>();
+    scene->Init(false);
+    const tinystl::shared_ptr<MeshAnimation> clip = MakeTwoBoneClip();
+    // The same skeleton with its bones' indices swapped.
+    tinystl::shared_ptr<Mesh> swappedMesh = MakeSkinnedMesh();
+    swappedMesh->bones[0].idx = 1;
+    swappedMesh->bones[1].idx = 0;
+    swappedMesh->bones[1].parentBoneIdx = 1;
+    Rig first(MakeSkinnedMesh()), second(MakeSkinnedMesh()), swapped(swappedMesh), faster(MakeSkinnedMesh());
+    faster.animator->speed = 2.0f;
+    for (Rig* rig : {&first, &second, &swapped, &faster})
+    {
+        rig->animator->defaultAnimation = clip;
+        scene->AddGameObject(rig->go);
+    }
+    SharedAnimationSamples& shared = SharedAnimationSamples::Get();
+
+    const auto expectPosedAlone = [&] {
+        for (Rig* rig : {&first, &second, &swapped, &faster})
+        {
+            Rig alone(MakeSkinnedMesh());
+            alone.animator->defaultAnimation = clip;
+            alone.animator->OnEnable();
+            alone.animator->currentTime = rig->animator->currentTime;
+            alone.animator->Step(0.0);
+            const ke::vector<ke::Matrix4>& pose = rig->renderer->bonesLocalMatrices;
+            const ke::vector<ke::Matrix4>& expected = alone.renderer->bonesLocalMatrices;
+            const bool isSwapped = rig == &swapped;
+            INFO("speed " << rig->animator->speed << (isSwapped ? ", swapped bones" : ""));
+            CHECK(SameBits(pose[isSwapped ? 1 : 0], expected[0]));
+            CHECK(SameBits(pose[isSwapped ? 0 : 1], expected[1]));
+        }
+    };
+
+    // The scene's clock reads 0 in its first step.
+    for (int step = 0; step < 2; ++step)
+    {
+        TimeClock::Update(ClockSettings{1.0f, 10});
+        scene->Update();
+    }
+    REQUIRE(first.animator->currentTime == second.animator->currentTime);
+    REQUIRE(first.animator->currentTime != faster.animator->currentTime);
+    // Two times, each sampled once per channel.
+    CHECK(shared.EntryCount() == 2);
+    CHECK(shared.SampleCount() == 4);
+    expectPosedAlone();
+
+    SECTION("a clip edited between steps is sampled again")
+    {
+        clip->channelKeyframes[0][1].transform.position.y = 40.0f;
+        TimeClock::Update(ClockSettings{1.0f, 10});
+        scene->Update();
+        CHECK(first.renderer->bonesLocalMatrices[1](13) == Approx(40.0f * first.animator->currentTime / 2.0f));
+        expectPosedAlone();
+    }
+    SECTION("a destroyed clip takes every sample with it")
+    {
+        tinystl::shared_ptr<MeshAnimation> other = MakeClip();
+        shared.EntryOf(*other, 0.5f);
+        CHECK(shared.EntryCount() == 3);
+        other = {};
+        CHECK(shared.EntryCount() == 0);
+    }
+    SECTION("an animator stepped by hand samples the clip itself")
+    {
+        first.animator->Step(0.05);
+        CHECK(shared.EntryCount() == 2);
+        CHECK(shared.SampleCount() == 4);
+        expectPosedAlone();
+    }
+    scene->Term();
+}
+
+TEST_CASE("A channel without a keyframe list leaves its bone as it was", "[resources][animation]")
+{
+    Rig rig(MakeSkinnedMesh());
+    tinystl::shared_ptr<MeshAnimation> clip = MakeClip();
+    clip->channelNames.push_back(ke::string("Tip"));
+    rig.animator->defaultAnimation = clip;
+    rig.animator->OnEnable();
+    rig.animator->Step(0.5);
+    CHECK(rig.renderer->bonesLocalMatrices[0](12) == Approx(5.0f));
+    CHECK(rig.renderer->bonesLocalMatrices[1](13) == 1.0f);
 }

@@ -128,6 +128,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Resources/MeshAssetReader.cpp
   ${KENGINE_DIR}/Resources/MeshAssetImporter.cpp
   ${KENGINE_DIR}/Resources/Animation.cpp
+  ${KENGINE_DIR}/Resources/SharedAnimationSamples.cpp
   ${KENGINE_DIR}/Resources/TextureReader.cpp
   ${KENGINE_DIR}/Resources/TextureImporter.cpp
   ${KENGINE_DIR}/Resources/TextureRectPacker.cpp

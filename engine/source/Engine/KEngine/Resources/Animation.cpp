@@ -7,6 +7,8 @@
 #include "KEngine/Logging.h"
 #include "KEngine/Resources/Mesh.h"
 #include "KEngine/Render/MeshRenderer.h"
+#include "KEngine/Resources/SharedAnimationSamples.h"
+#include "KEngine/Scene.h"
 #include "KEngine/Transform.h"
 
 AnimationTransform AnimationTransform::Lerp(const AnimationTransform& a, const AnimationTransform& b, float t)
@@ -30,6 +32,11 @@ ReflectedTypeBase* MeshAnimation::TypeOf()
     return ReflectUtils::DescribeType<MeshAnimation>(staticType, "MeshAnimation", [](ReflectedTypeBase* t) {
         ReflectUtils::SetParentType<MeshAnimation, Object>(t);
     });
+}
+
+MeshAnimation::~MeshAnimation()
+{
+    SharedAnimationSamples::OnClipDestroyed();
 }
 
 int MeshAnimation::GetBoneIdx(const ke::string& boneName) const
@@ -147,10 +154,26 @@ void Animator::Update()
 {
     // The scene's own clock: it only advances in the steps in which the scene is updated.
     const SceneTime* sceneTime = SceneTime::Get(this);
-    Step(sceneTime != nullptr ? sceneTime->deltaTime() : 0.0);
+    if (!sceneTime)
+    {
+        Advance(0.0, nullptr);
+        return;
+    }
+    SharedAnimationSamples* shared = nullptr;
+    if (const tinystl::shared_ptr<Scene> scene = GetScene(); scene && !scene->IsInEditMode())
+    {
+        shared = &SharedAnimationSamples::Get();
+        shared->BeginStep(scene, sceneTime->updatesCount());
+    }
+    Advance(sceneTime->deltaTime(), shared);
 }
 
 void Animator::Step(double deltaTime)
+{
+    Advance(deltaTime, nullptr);
+}
+
+void Animator::Advance(double deltaTime, SharedAnimationSamples* shared)
 {
     const Mesh* mesh = GetSkinnedMesh();
     if (!mesh)
@@ -160,6 +183,7 @@ void Animator::Step(double deltaTime)
     {
         currentTime = float(double(speed) * deltaTime + double(currentTime));
         const MeshAnimation& clip = *currentAnimation;
+        const uint32_t entry = shared ? shared->EntryOf(clip, currentTime) : 0;
         AnimationTransform sample;
         for (size_t b = 0; b < mesh->bones.size(); ++b)
         {
@@ -169,8 +193,14 @@ void Animator::Step(double deltaTime)
             const int channel = ChannelOfBone(clip, *mesh, b);
             if (channel < 0)
                 continue;
+            ke::Matrix4& local = meshRenderer->bonesLocalMatrices[size_t(bone.idx)];
+            if (shared)
+            {
+                shared->Sample(entry, channel, local);
+                continue;
+            }
             clip.GetTransform(sample, channel, currentTime);
-            sample.ToMatrix(meshRenderer->bonesLocalMatrices[size_t(bone.idx)]);
+            sample.ToMatrix(local);
         }
     }
     meshRenderer->bonesFinalMatricesPrevFrame = meshRenderer->bonesFinalMatrices;
@@ -195,7 +225,7 @@ int Animator::ChannelOfBone(const MeshAnimation& clip, const Mesh& mesh, size_t 
                             clip.channelNames[size_t(channel)] == name;
     if (!stillNamed)
         channel = clip.GetBoneIdx(name);
-    return channel;
+    return size_t(channel) < clip.channelKeyframes.size() ? channel : -1;
 }
 
 void Animator::UpdateWorldMatrices()

@@ -22,6 +22,7 @@
 
 class Mesh;
 class MeshRenderer;
+class SharedAnimationSamples;
 class Transform;
 
 struct AnimationTransform
@@ -57,6 +58,7 @@ public:
     MeshAnimation() = default;
     MeshAnimation(const MeshAnimation&) = default;
     MeshAnimation& operator=(const MeshAnimation&) = default;
+    ~MeshAnimation() override;
 
     // Index of the first channel with that name, or -1.
     int GetBoneIdx(const ke::string& boneName) const;
@@ -69,7 +71,8 @@ public:
 
 // Plays a clip on the skeleton of the mesh shown by its game object's MeshRenderer, writing the
 // renderer's bone lists every fixed step. Without a renderer with a mesh it keeps out of the
-// update set until it is enabled again.
+// update set until it is enabled again. In a scene's fixed step, animators that play one clip at
+// one time share its samples (SharedAnimationSamples).
 class Animator : public Component
 {
     KE_REFLECTED_OBJECT()
@@ -90,11 +93,13 @@ public:
     // Binds the renderer and the transform, sets the rest pose, then starts the default clip.
     void OnEnable() override;
     void Update() override;
-    // Advances the clock by deltaTime * speed and poses the skeleton.
+    // Advances the clock by deltaTime * speed and poses the skeleton, sampling the clip itself.
     void Step(double deltaTime);
     void UpdateWorldMatrices();
 
 private:
+    // Step, with the clip's samples taken from `shared` when it is not null.
+    void Advance(double deltaTime, SharedAnimationSamples* shared);
     // The renderer's mesh, or null when there is nothing to pose.
     Mesh* GetSkinnedMesh() const;
     // The renderer's bone lists grow to the skeleton before they are written.
@@ -105,8 +110,9 @@ private:
         return (idx >= 0 && size_t(idx) < mesh.bones.size()) || ReportBadBone(mesh, idx);
     }
     bool ReportBadBone(const Mesh& mesh, int idx) const;
-    // The clip's first channel named as the mesh's bone at `boneIndex`, or -1. Found by name once
-    // per clip and skeleton, and checked by name on every use.
+    // The clip's first channel named as the mesh's bone at `boneIndex`, or -1, also when the clip
+    // has no keyframe list for it. Found by name once per clip and skeleton, and checked by name
+    // on every use.
     int ChannelOfBone(const MeshAnimation& clip, const Mesh& mesh, size_t boneIndex);
 
     mutable bool reportedBadBone = false;
