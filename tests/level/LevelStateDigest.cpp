@@ -61,7 +61,7 @@ namespace level_digest
                 Add(c.b);
                 Add(c.a);
             }
-            void AddMatrix(const tinystl::shared_ptr<Transform>& transform)
+            void AddMatrix(Transform* transform)
             {
                 const ke::Matrix4 m = transform ? transform->GetMatrix() : ke::Matrix4::Identity();
                 for (int column = 0; column < 4; ++column)
@@ -94,54 +94,56 @@ namespace level_digest
 
         struct Zombie
         {
-            GameObject* object = nullptr;
+            Transform* transform = nullptr;
             const EnemyCreepController* controller = nullptr;
             const Health* health = nullptr;
         };
 
-        // What a component type is to the digest.
-        struct ComponentKind
+        // What a component type is to the digest: the kinds it is assignable to.
+        enum ComponentKind : uint8_t
         {
-            bool controller = false;
-            bool health = false;
-            bool scenario = false;
+            kController = 1,
+            kHealth = 2,
+            kScenario = 4,
+            kTransform = 8,
         };
 
-        // The answer is kept per type, because the walk asks it of every component of every object
-        // at every step.
-        ComponentKind KindOf(const ReflectedTypeBase* type)
+        uint8_t AskKindOf(const ReflectedTypeBase* type)
         {
-            const auto ask = [type] {
-                ComponentKind kind;
-                kind.controller = ReflectedTypeBase::IsAssignable(EnemyCreepController::TypeOf(), type);
-                kind.health = ReflectedTypeBase::IsAssignable(Health::TypeOf(), type);
-                kind.scenario = ReflectedTypeBase::IsAssignable(GameplaySceneScenario::TypeOf(), type);
-                return kind;
+            const auto is = [type](ReflectedTypeBase* kind, ComponentKind bit) {
+                return ReflectedTypeBase::IsAssignable(kind, type) ? uint8_t(bit) : uint8_t(0);
             };
-            if (!type)
-                return ComponentKind{};
-            // An open-addressed table by the type's address; a full one asks every time.
+            return is(EnemyCreepController::TypeOf(), kController) | is(Health::TypeOf(), kHealth) |
+                   is(GameplaySceneScenario::TypeOf(), kScenario) | is(Transform::TypeOf(), kTransform);
+        }
+
+        // The answer is kept per type, because the walk asks it of every component of every object
+        // at every step: an open-addressed table by the type's address; a full one asks every time.
+        uint8_t KindOf(const ReflectedTypeBase* type)
+        {
             struct Slot
             {
                 const ReflectedTypeBase* type = nullptr;
-                ComponentKind kind;
+                uint8_t kind = 0;
             };
-            constexpr size_t kSlots = 64;
+            constexpr int kSlotBits = 8;
+            constexpr size_t kSlots = size_t(1) << kSlotBits;
             static Slot slots[kSlots];
-            size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(type)) * 0x9e3779b97f4a7c15ull) >> 58);
-            for (size_t probe = 0; probe < kSlots; ++probe, at = (at + 1) % kSlots)
+            if (!type)
+                return 0;
+            size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(type)) * 0x9e3779b97f4a7c15ull) >> (64 - kSlotBits));
+            for (size_t probe = 0; probe < kSlots; ++probe, at = (at + 1) & (kSlots - 1))
             {
                 Slot& slot = slots[at];
                 if (slot.type == type)
                     return slot.kind;
                 if (!slot.type)
                 {
-                    slot.type = type;
-                    slot.kind = ask();
+                    slot = Slot{type, AskKindOf(type)};
                     return slot.kind;
                 }
             }
-            return ask();
+            return AskKindOf(type);
         }
 
         // The object's first component of each kind the digest reads, in one pass.
@@ -150,6 +152,8 @@ namespace level_digest
             const EnemyCreepController* controller = nullptr;
             const Health* health = nullptr;
             const GameplaySceneScenario* scenario = nullptr;
+            // As GameObject::transform() finds it.
+            Transform* transform = nullptr;
         };
 
         ObjectParts PartsOf(const GameObject& object)
@@ -157,15 +161,18 @@ namespace level_digest
             ObjectParts parts;
             for (const tinystl::shared_ptr<Component>& component : object.GetComponents())
             {
-                if (!component)
+                const uint8_t kind = component ? KindOf(component->GetType()) : 0;
+                if (!kind)
                     continue;
-                const ComponentKind kind = KindOf(component->GetType());
-                if (kind.controller && !parts.controller)
-                    parts.controller = static_cast<const EnemyCreepController*>(component.get());
-                if (kind.health && !parts.health)
-                    parts.health = static_cast<const Health*>(component.get());
-                if (kind.scenario && !parts.scenario)
-                    parts.scenario = static_cast<const GameplaySceneScenario*>(component.get());
+                Component* c = component.get();
+                if ((kind & kController) && !parts.controller)
+                    parts.controller = static_cast<const EnemyCreepController*>(c);
+                if ((kind & kHealth) && !parts.health)
+                    parts.health = static_cast<const Health*>(c);
+                if ((kind & kScenario) && !parts.scenario)
+                    parts.scenario = static_cast<const GameplaySceneScenario*>(c);
+                if ((kind & kTransform) && !parts.transform)
+                    parts.transform = static_cast<Transform*>(c);
             }
             return parts;
         }
@@ -209,7 +216,7 @@ namespace level_digest
                 const ke::string& tag = object->tag;
                 const ObjectParts parts = PartsOf(*object);
                 if (parts.controller)
-                    level.zombies.push_back({object.get(), parts.controller, parts.health});
+                    level.zombies.push_back({parts.transform, parts.controller, parts.health});
                 else if (!level.player && tag == playerTag)
                     level.player = object.get();
                 else if (tag == hidePlaneTag)
@@ -229,7 +236,7 @@ namespace level_digest
                 level.player ? level.player->GetComponent<PlayerController>() : nullptr;
             if (!controller)
                 return hash.Hex();
-            hash.AddMatrix(level.player->transform());
+            hash.AddMatrix(level.player->transform().get());
             AddHealth(hash, *level.player);
             if (const tinystl::shared_ptr<RigidBody> body = level.player->GetComponent<RigidBody>())
                 hash.AddVector(body->GetLinearVelocity());
@@ -253,7 +260,7 @@ namespace level_digest
             Hash hash;
             for (const Zombie& zombie : level.zombies)
             {
-                hash.AddMatrix(zombie.object->transform());
+                hash.AddMatrix(zombie.transform);
                 hash.Add(zombie.health ? zombie.health->amount : int32_t(-1));
                 hash.Add(zombie.controller->wasDead);
                 hash.Add(zombie.controller->attackTimeLeft);
