@@ -174,6 +174,7 @@ add_library(KEngine OBJECT
   ${KENGINE_DIR}/Physics/PhysicsSettings.cpp
   ${KENGINE_DIR}/Physics/PhysicsLayers.cpp
   ${KENGINE_DIR}/Physics/PhysicsWorld.cpp
+  ${KENGINE_DIR}/Physics/ContactSolver.cpp
   ${KENGINE_DIR}/Physics/PhysicsQueries.cpp
   ${KENGINE_DIR}/Physics/PhysicsWorldState.cpp
   ${KENGINE_DIR}/Physics/ContactListener.cpp

@@ -6,6 +6,7 @@
 #include "KEngine/Physics/BulletConversions.h"
 #include "KEngine/TimeSystem.h"
 #include "KEngine/Physics/ContactListener.h"
+#include "KEngine/Physics/ContactSolver.h"
 #include "KEngine/Physics/ContactTracker.h"
 #include "KEngine/Physics/PhysicsDebugDraw.h"
 #include "KEngine/Physics/PhysicsLayers.h"
@@ -111,7 +112,7 @@ bool PhysicsWorld::Init(tinystl::weak_ptr<Scene> owner)
     // A quarter of the moving tree is rebuilt each step (Bullet's default: one leaf), which keeps
     // it tight for pair finding and queries in a crowd that stays awake.
     static_cast<btDbvtBroadphase*>(broadphase.get())->m_dupdates = 25;
-    solver = ke::unique_ptr<btSequentialImpulseConstraintSolver>(new btSequentialImpulseConstraintSolver());
+    solver = ke::unique_ptr<btSequentialImpulseConstraintSolver>(new ContactSolver());
     dynamicsWorld = ke::unique_ptr<btDiscreteDynamicsWorld>(
         new btDiscreteDynamicsWorld(dispatcher.get(), broadphase.get(), solver.get(), collisionConfiguration.get()));
     dynamicsWorld->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
