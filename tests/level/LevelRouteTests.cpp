@@ -413,3 +413,43 @@ TEST_CASE("The state digest names the step and the section where two runs part, 
     CHECK_FALSE(fs::exists("/tmp/kelmir-escape.txt"));
     CHECK_FALSE(fs::exists(folder / "digest.txt"));
 }
+
+TEST_CASE("The state digest follows the components an object loses and gains between steps", "[level]")
+{
+    const fs::path folder = PrepareGameAssets("level-digest-components");
+    RunningGame game(folder, {"scene=scenes/level.asset", "disableCheckpoints=true"}, true);
+    REQUIRE(game.started);
+    game.Frames(3);
+    Scene& scene = *CurrentScene();
+    const auto section = [&scene](const char* name) {
+        for (const auto& [key, hash] : level_digest::DigestSections(scene))
+            if (key == name)
+                return hash;
+        return std::string();
+    };
+    const std::vector<tinystl::shared_ptr<GameObject>> zombies = Zombies(scene);
+    REQUIRE(!zombies.empty());
+    const std::string before = section("zombies");
+    CHECK(section("zombies") == before);
+
+    // The same number of components, the Health in another place.
+    GameObject& zombie = *zombies.front();
+    const tinystl::shared_ptr<Health> health = zombie.GetComponent<Health>();
+    REQUIRE(health);
+    const int32_t amount = health->amount;
+    zombie.RemoveComponent(health);
+    const tinystl::shared_ptr<Health> replacement = tinystl::make_shared<Health>();
+    replacement->amount = amount + 5;
+    zombie.AddComponent(replacement);
+    CHECK(section("zombies") != before);
+    replacement->amount = amount;
+    CHECK(section("zombies") == before);
+
+    // A plain object that takes a creep controller in place of a component is a zombie now.
+    const tinystl::shared_ptr<GameObject> door = scene.FindGameObjectByTag(ke::string("door5"));
+    REQUIRE(door);
+    REQUIRE(!door->GetComponents().empty());
+    door->RemoveComponent(door->GetComponents().back());
+    door->AddComponent(tinystl::make_shared<EnemyCreepController>());
+    CHECK(section("zombies") != before);
+}

@@ -177,6 +177,52 @@ namespace level_digest
             return parts;
         }
 
+        // The parts of each object at the last digest, by the object's position in the scene's list.
+        // An object keeps its parts while it is the same object with the same components in the
+        // same order, so the walk reads each component only when its object's list has changed.
+        // "The same" is the identity of the control blocks, which the cache pins with weak
+        // references: a later object or component can never take the address of a cached one.
+        class PartsCache
+        {
+        public:
+            const ObjectParts& PartsAt(size_t position, const tinystl::shared_ptr<GameObject>& object)
+            {
+                if (position >= entries.size())
+                    entries.resize(position + 1);
+                Entry& entry = entries[position];
+                const ke::vector<tinystl::shared_ptr<Component>>& components = object->GetComponents();
+                if (entry.object.mRefCount != object.mRefCount || !HasComponents(entry, components))
+                {
+                    entry.object = object;
+                    entry.components.assign(components.begin(), components.end());
+                    entry.parts = PartsOf(*object);
+                }
+                return entry.parts;
+            }
+
+        private:
+            struct Entry
+            {
+                tinystl::weak_ptr<GameObject> object;
+                std::vector<tinystl::weak_ptr<Component>> components;
+                ObjectParts parts;
+            };
+
+            static bool HasComponents(const Entry& entry, const ke::vector<tinystl::shared_ptr<Component>>& components)
+            {
+                if (entry.components.size() != components.size())
+                    return false;
+                for (size_t i = 0; i < components.size(); ++i)
+                {
+                    if (entry.components[i].mRefCount != components[i].mRefCount)
+                        return false;
+                }
+                return true;
+            }
+
+            std::vector<Entry> entries;
+        };
+
         // What the digest reads, found in one walk over the scene's objects.
         struct LevelObjects
         {
@@ -207,14 +253,17 @@ namespace level_digest
         {
             // Made once: a literal would build a string (on the heap, for the longer tag) per object.
             static const ke::string playerTag("Player"), hidePlaneTag("indoorHidePlane");
+            static PartsCache cache;
             LevelObjects level;
-            for (const tinystl::shared_ptr<GameObject>& object : scene.GetAllGameObjects())
+            const ke::vector<tinystl::shared_ptr<GameObject>>& objects = scene.GetAllGameObjects();
+            for (size_t i = 0; i < objects.size(); ++i)
             {
+                const tinystl::shared_ptr<GameObject>& object = objects[i];
                 // Loaders' children carry no state of their own.
                 if (object->parent.lock())
                     continue;
                 const ke::string& tag = object->tag;
-                const ObjectParts parts = PartsOf(*object);
+                const ObjectParts& parts = cache.PartsAt(i, object);
                 if (parts.controller)
                     level.zombies.push_back({parts.transform, parts.controller, parts.health});
                 else if (!level.player && tag == playerTag)
