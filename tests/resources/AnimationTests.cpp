@@ -437,6 +437,16 @@ TEST_CASE("Animators playing one clip at one time in a scene step share its samp
         other = {};
         CHECK(shared.EntryCount() == 0);
     }
+    SECTION("a channel added to a clip after its entry was made is sampled without being kept")
+    {
+        const uint32_t entry = shared.EntryOf(*clip, 0.5f);
+        clip->channelNames.push_back(ke::string("Late"));
+        clip->channelKeyframes.push_back(clip->channelKeyframes[1]);
+        ke::Matrix4 late;
+        shared.Sample(entry, 2, late);
+        CHECK(late(12) == Approx(5.0f));
+        CHECK(shared.SampleCount() == 4);
+    }
     SECTION("an animator stepped by hand samples the clip itself")
     {
         first.animator->Step(0.05);

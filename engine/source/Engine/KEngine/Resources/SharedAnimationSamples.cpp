@@ -64,7 +64,7 @@ uint32_t SharedAnimationSamples::EntryOf(const MeshAnimation& clip, float time)
         if (slot == kEmptySlot)
         {
             slot = uint32_t(entries.size());
-            entries.push_back(Entry{&clip, time, timeBits, uint32_t(channelSamples.size())});
+            entries.push_back(Entry{&clip, time, timeBits, uint32_t(channelSamples.size()), uint32_t(clip.channelNames.size())});
             channelSamples.resize(channelSamples.size() + clip.channelNames.size(), -1);
             return slot;
         }
@@ -77,10 +77,16 @@ uint32_t SharedAnimationSamples::EntryOf(const MeshAnimation& clip, float time)
 void SharedAnimationSamples::Sample(uint32_t entryIndex, int channel, ke::Matrix4& out)
 {
     const Entry& entry = entries[entryIndex];
+    AnimationTransform transform;
+    if (uint32_t(channel) >= entry.channelCount)
+    {
+        entry.clip->GetTransform(transform, channel, entry.time);
+        transform.ToMatrix(out);
+        return;
+    }
     int32_t& sampleIndex = channelSamples[entry.firstChannel + size_t(channel)];
     if (sampleIndex < 0)
     {
-        AnimationTransform transform;
         entry.clip->GetTransform(transform, channel, entry.time);
         sampleIndex = int32_t(matrices.size());
         matrices.push_back(ke::Matrix4::Identity());

@@ -32,7 +32,8 @@ public:
     void BeginStep(const tinystl::shared_ptr<Scene>& scene, uint64_t step);
     // The samples of `clip` at `time` in this step, made (with no channel sampled) when new.
     uint32_t EntryOf(const MeshAnimation& clip, float time);
-    // The local matrix of `channel`, which must index both of the clip's channel lists.
+    // The local matrix of `channel`, which must index both of the clip's channel lists; a channel
+    // added to the clip since the entry was made is sampled without being kept.
     void Sample(uint32_t entry, int channel, ke::Matrix4& out);
     void Clear();
 
@@ -46,6 +47,7 @@ private:
         float time;
         uint32_t timeBits;
         uint32_t firstChannel;  // into channelSamples
+        uint32_t channelCount;  // the clip's channels when the entry was made
     };
     static constexpr uint32_t kEmptySlot = UINT32_MAX;
 
