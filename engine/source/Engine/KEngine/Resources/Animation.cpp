@@ -153,14 +153,15 @@ void Animator::OnEnable()
 void Animator::Update()
 {
     // The scene's own clock: it only advances in the steps in which the scene is updated.
-    const SceneTime* sceneTime = SceneTime::Get(this);
+    const tinystl::shared_ptr<Scene> scene = GetScene();
+    const SceneTime* sceneTime = SceneTime::Get(scene);
     if (!sceneTime)
     {
         Advance(0.0, nullptr);
         return;
     }
     SharedAnimationSamples* shared = nullptr;
-    if (const tinystl::shared_ptr<Scene> scene = GetScene(); scene && !scene->IsInEditMode())
+    if (!scene->IsInEditMode())
     {
         shared = &SharedAnimationSamples::Get();
         shared->BeginStep(scene, sceneTime->updatesCount());
